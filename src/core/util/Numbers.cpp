@@ -1,0 +1,223 @@
+#include "core/util/Numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace zentyr {
+
+long double roundHalfEven(long double value) { return std::nearbyintl(value); }
+
+std::int64_t roundToInt(long double value) {
+    long double r = roundHalfEven(value);
+    if (!(r == r)) return 0;
+    if (r >= 9.2e18L) return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9.2e18L) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
+
+std::string formatFixed(double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > 18) decimals = 18;
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    // "-0.00" -> "0.00": a value that rounds to zero has no sign.
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+std::string formatTrimmed(double value, int decimals) {
+    std::string text = formatFixed(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    return text;
+}
+
+std::string groupDigits(std::string_view numberText) {
+    std::size_t start = (!numberText.empty() && (numberText[0] == '-' || numberText[0] == '+')) ? 1 : 0;
+    std::size_t end = start;
+    while (end < numberText.size() && numberText[end] >= '0' && numberText[end] <= '9') ++end;
+    std::string out(numberText.substr(0, start));
+    std::size_t digits = end - start;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) out += ',';
+        out += numberText[start + i];
+    }
+    out.append(numberText.substr(end));
+    return out;
+}
+
+std::string formatGrouped(double value, int decimals) { return groupDigits(formatFixed(value, decimals)); }
+
+std::string formatDuration(double seconds) {
+    std::string out;
+    long double rest = seconds;
+    if (seconds >= 60) {
+        long long minutes = static_cast<long long>(std::floor(seconds / 60));
+        out = std::to_string(minutes) + "m";
+        rest = seconds - 60.0L * minutes;
+    }
+    if (rest >= 1) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(roundToInt(rest)) + "s";
+    }
+    return out;
+}
+
+std::string formatAge(double days) {
+    if (!(days > 0)) days = 0;
+    long long wholeDays = static_cast<long long>(std::floor(days));
+    long long ms = roundToInt((static_cast<long double>(days) - wholeDays) * 86400000.0L);
+    if (ms >= 86400000) {
+        ++wholeDays;
+        ms -= 86400000;
+    }
+    long long secondsOfDay = ms / 1000;
+    long long h = secondsOfDay / 3600, m = secondsOfDay / 60 % 60, s = secondsOfDay % 60;
+    std::string out;
+    if (wholeDays >= 1) out = std::to_string(wholeDays) + "d";
+    if (h > 0) out += " " + std::to_string(h) + "h";
+    if (m > 0) out += " " + std::to_string(m) + "m";
+    if (s > 0) out += " " + std::to_string(s) + "s";
+    return out;
+}
+
+std::string romanNumeral(int level) {
+    static const char* const kNumerals[] = {"", "I", "II", "III", "IV", "V"};
+    return level >= 1 && level <= 5 ? kNumerals[level] : "";
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> parseInteger(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    bool negative = false;
+    std::size_t i = 0;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    const std::int64_t limit = static_cast<std::int64_t>(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        int digit = c - '0';
+        if (value > (limit - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (negative) {
+        if (value == limit && std::is_same_v<T, std::int64_t>) return std::numeric_limits<T>::min();
+        return static_cast<T>(-value);
+    }
+    return static_cast<T>(value);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parseInt32(std::string_view text) { return parseInteger<std::int32_t>(text); }
+std::optional<std::int64_t> parseInt64(std::string_view text) { return parseInteger<std::int64_t>(text); }
+
+std::optional<double> parseDecimal(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::size_t i = 0;
+    if (text[0] == '+' || text[0] == '-') i = 1;
+    // Validate the shape ourselves: from_chars would accept "inf", "nan" and hex.
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++expDigits;
+        if (expDigits == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    std::string_view body = text[0] == '+' ? text.substr(1) : text;
+    double value = 0;
+    auto result = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (result.ec == std::errc::result_out_of_range) return std::nullopt;
+    if (result.ec != std::errc() || result.ptr != body.data() + body.size()) return std::nullopt;
+    return value;
+}
+
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}
+
+std::string base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
+        out += kAlphabet[n >> 18];
+        out += kAlphabet[(n >> 12) & 63];
+        out += kAlphabet[(n >> 6) & 63];
+        out += kAlphabet[n & 63];
+    }
+    std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        std::uint32_t n = std::uint8_t(bytes[i]) << 16;
+        out += kAlphabet[n >> 18];
+        out += kAlphabet[(n >> 12) & 63];
+        out += "==";
+    } else if (rest == 2) {
+        std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8);
+        out += kAlphabet[n >> 18];
+        out += kAlphabet[(n >> 12) & 63];
+        out += kAlphabet[(n >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int v[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                v[k] = 0;
+                ++padding;
+            } else {
+                if (padding) return std::nullopt;
+                v[k] = value(c);
+                if (v[k] < 0) return std::nullopt;
+            }
+        }
+        std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out += static_cast<char>(n >> 16);
+        if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
+        if (padding < 1) out += static_cast<char>(n & 0xFF);
+    }
+    return out;
+}
+
+}  // namespace zentyr

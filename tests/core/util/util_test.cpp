@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/util/Bytes.h"
+#include "core/util/Error.h"
+#include "core/util/Files.h"
+#include "core/util/Numbers.h"
+#include "core/util/Text.h"
+#include "support/TempDir.h"
+
+namespace zentyr {
+namespace {
+
+TEST(ByteReaderTest, ReadsEveryEncodingBackFromTheWriter) {
+    ByteWriter w;
+    w.i32(-5);
+    w.u32(0xFFFFFFFFu);
+    w.u16(0xBEEF);
+    w.u8(7);
+    w.f32(1.5f);
+    w.shortText("Frigates");
+    w.longText("long|text");
+    w.groupIds({1, 2, 3, 0, 0});
+    w.skillRef({-1, 4});
+    auto bytes = w.take();
+    ASSERT_EQ(bytes.size(), 4u + 4 + 2 + 1 + 4 + 9 + 13 + 20 + 8);
+
+    ByteReader r(bytes, "x.dat");
+    EXPECT_EQ(r.i32(), -5);
+    EXPECT_EQ(r.u32(), 0xFFFFFFFFu);
+    EXPECT_EQ(r.u16(), 0xBEEF);
+    EXPECT_EQ(r.u8(), 7);
+    EXPECT_EQ(r.f32(), 1.5f);
+    EXPECT_EQ(r.shortText(), "Frigates");
+    EXPECT_EQ(r.longText(), "long|text");
+    EXPECT_EQ(r.groupIds(), (GroupIds{1, 2, 3, 0, 0}));
+    auto ref = r.skillRef();
+    EXPECT_EQ(ref.index, -1);
+    EXPECT_EQ(ref.level, 4);
+    EXPECT_TRUE(r.atEnd());
+}
+
+TEST(ByteReaderTest, LittleEndianLayout) {
+    ByteWriter w;
+    w.i32(0x01020304);
+    EXPECT_EQ(w.data(), (std::vector<std::uint8_t>{4, 3, 2, 1}));
+}
+
+TEST(ByteReaderTest, ShortfallsNameFileAndOffset) {
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 10, 'a', 'b'};
+    struct Case {
+        const char* what;
+        std::size_t skip;
+        std::function<void(ByteReader&)> read;
+        const char* expected;
+    };
+    std::vector<Case> cases = {
+        {"int past end", 3, [](ByteReader& r) { r.i32(); }, "t.dat: byte offset 3: unexpected end"},
+        {"short text longer than file", 3, [](ByteReader& r) { r.shortText(); }, "t.dat: byte offset 4: unexpected end"},
+        {"short text over its limit", 3, [](ByteReader& r) { r.shortText(5); }, "t.dat: byte offset 3: name is 10"},
+        {"long text over the file", 0, [](ByteReader& r) { r.longText(); }, "t.dat: byte offset 0: text length"},
+        {"group key past end", 0, [](ByteReader& r) { r.groupIds(); }, "t.dat: byte offset 0: unexpected end"},
+    };
+    for (const auto& c : cases) {
+        ByteReader r(bytes, "t.dat");
+        r.skip(c.skip);
+        try {
+            c.read(r);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << c.what << ": " << e.what();
+            EXPECT_EQ(e.file(), "t.dat");
+        }
+    }
+}
+
+TEST(ByteReaderTest, CountsThatCannotFitAreRefused) {
+    ByteWriter w;
+    w.i32(1000);
+    w.i32(-1);
+    auto bytes = w.take();
+    ByteReader r(bytes, "c.dat");
+    EXPECT_THROW(r.count(r.i32(), 8, "record"), FileError);
+    ByteReader r2(bytes, "c.dat");
+    r2.skip(4);
+    EXPECT_THROW(r2.count(r2.i32(), 0, "record"), FileError);
+}
+
+TEST(ByteWriterTest, RefusesTextsOverTheirLimit) {
+    ByteWriter w;
+    EXPECT_THROW(w.shortText(std::string(31, 'x'), 30), std::length_error);
+    EXPECT_THROW(w.shortText(std::string(256, 'x')), std::length_error);
+    EXPECT_NO_THROW(w.shortText(std::string(255, 'x')));
+}
+
+TEST(TextTest, Windows1252RoundTrip) {
+    std::string all;
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    EXPECT_EQ(utf8ToCp1252(cp1252ToUtf8(all)), all);
+    EXPECT_EQ(cp1252ToUtf8("\x97"), "\xE2\x80\x94");  // em dash
+    EXPECT_EQ(cp1252ToUtf8("\x80"), "\xE2\x82\xAC");  // euro sign
+    EXPECT_EQ(utf8ToCp1252("\xE4\xB8\xAD"), "?");     // no code in the code page
+    EXPECT_EQ(utf8ToCp1252("a\xC3"), "a?");           // cut sequence
+}
+
+TEST(TextTest, CaseFolding) {
+    EXPECT_TRUE(sameTextIgnoreCase("Rifter", "rIFTER"));
+    EXPECT_FALSE(sameTextIgnoreCase("Rift", "Rifter"));
+    EXPECT_EQ(upperText("\xE9t\xE9 \x9A"), "\xC9T\xC9 \x8A");
+    EXPECT_EQ(upperText("\xF7"), "\xF7");  // division sign has no case
+}
+
+TEST(TextTest, LineSplitting) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> crlf;
+        std::vector<std::string> any;
+    };
+    std::vector<Case> cases = {
+        {"a\r\nb\r\n", {"a", "b"}, {"a", "b"}},
+        {"a\r\nb", {"a"}, {"a", "b"}},
+        {"a\nb\rc\r\n\r\nd", {"a\nb\rc", ""}, {"a", "b", "c", "", "d"}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto crlf = splitCrLfLines(c.text);
+        auto any = splitTextLines(c.text);
+        EXPECT_EQ(std::vector<std::string>(crlf.begin(), crlf.end()), c.crlf) << c.text;
+        EXPECT_EQ(std::vector<std::string>(any.begin(), any.end()), c.any) << c.text;
+    }
+}
+
+TEST(TextTest, KeyValueSplitting) {
+    auto kv = splitKeyValue("Gunnery=3=more");
+    EXPECT_EQ(kv.key, "Gunnery");
+    EXPECT_EQ(kv.value, "3");
+    kv = splitKeyValue("NoEquals");
+    EXPECT_FALSE(kv.hasEquals);
+    EXPECT_EQ(kv.value, "");
+}
+
+TEST(NumbersTest, TrimmedFixedNotation) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{12.5, 2, "12.5"},
+                                           {3.0, 2, "3"},
+                                           {0.125, 2, "0.12"},  // exact tie goes to even
+                                           {0.375, 2, "0.38"},
+                                           {-0.001, 2, "0"},
+                                           {33.333, 2, "33.33"},
+                                           {1234.5, 0, "1234"},
+                                           {1235.5, 0, "1236"},
+                                           {-2.5, 1, "-2.5"}}) {
+        EXPECT_EQ(formatTrimmed(c.value, c.decimals), c.text) << c.value;
+    }
+    EXPECT_EQ(formatFixed(-0.001, 2), "0.00");
+}
+
+TEST(NumbersTest, DigitGrouping) {
+    EXPECT_EQ(groupDigits("1234567.25"), "1,234,567.25");
+    EXPECT_EQ(groupDigits("-1234"), "-1,234");
+    EXPECT_EQ(groupDigits("123"), "123");
+    EXPECT_EQ(formatGrouped(1000000, 0), "1,000,000");
+}
+
+TEST(NumbersTest, RoundingSendsHalvesToEven) {
+    EXPECT_EQ(roundToInt(2.5L), 2);
+    EXPECT_EQ(roundToInt(3.5L), 4);
+    EXPECT_EQ(roundToInt(-2.5L), -2);
+    EXPECT_EQ(roundToInt(2.6L), 3);
+}
+
+TEST(NumbersTest, DurationsAgesAndNumerals) {
+    EXPECT_EQ(formatDuration(125), "2m 5s");
+    EXPECT_EQ(formatDuration(120), "2m");
+    EXPECT_EQ(formatDuration(45), "45s");
+    EXPECT_EQ(formatDuration(0.5), "");
+    EXPECT_EQ(formatAge(1 + 2.0 / 24 + 5.0 / 86400), "1d 2h 5s");
+    EXPECT_EQ(formatAge(3.0 / 24 + 60.0 / 86400), " 3h 1m");
+    EXPECT_EQ(romanNumeral(4), "IV");
+    EXPECT_EQ(romanNumeral(0), "");
+    EXPECT_EQ(romanNumeral(6), "");
+}
+
+TEST(NumbersTest, Parsing) {
+    EXPECT_EQ(parseInt32("42"), 42);
+    EXPECT_EQ(parseInt32("-2147483648"), std::numeric_limits<std::int32_t>::min());
+    for (const char* bad : {"", "-", "2147483648", " 1", "1 ", "1.0", "0x10", "true"}) {
+        EXPECT_FALSE(parseInt32(bad).has_value()) << bad;
+    }
+    EXPECT_DOUBLE_EQ(*parseDecimal("12.5"), 12.5);
+    EXPECT_DOUBLE_EQ(*parseDecimal("-3"), -3.0);
+    EXPECT_DOUBLE_EQ(*parseDecimal(".5"), 0.5);
+    for (const char* bad : {"", "1,5", "1.2.3", "inf", "nan", "0x1p3", "1e", "."}) {
+        EXPECT_FALSE(parseDecimal(bad).has_value()) << bad;
+    }
+}
+
+TEST(NumbersTest, Base64) {
+    const char* pairs[][2] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"user:pass", "dXNlcjpwYXNz"}};
+    for (auto& p : pairs) {
+        EXPECT_EQ(base64Encode(p[0]), p[1]);
+        EXPECT_EQ(base64Decode(p[1]), std::string(p[0]));
+    }
+    EXPECT_FALSE(base64Decode("Zg=").has_value());
+    EXPECT_FALSE(base64Decode("Z=g=").has_value());
+}
+
+TEST(FilesTest, AtomicReplaceAndErrors) {
+    test::TempDir dir;
+    auto file = dir / "a.txt";
+    writeFileAtomic(file, std::string_view("one"));
+    writeFileAtomic(file, std::string_view("two"));
+    EXPECT_EQ(readFileText(file), "two");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+    EXPECT_THROW(readFileBytes(dir / "missing"), FileError);
+    EXPECT_THROW(writeFileAtomic(dir / "no/such/folder/x", std::string_view("x")), FileError);
+    EXPECT_THROW(readFileBytes(file, 2), FileError);
+    removeFileIfExists(file);
+    removeFileIfExists(file);
+    EXPECT_FALSE(dir.exists("a.txt"));
+}
+
+}  // namespace
+}  // namespace zentyr
