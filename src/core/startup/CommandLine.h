@@ -1,0 +1,31 @@
+#pragma once
+
+// Command-line switches of the programs: /SETUPDIR, /DATADIR, /PROXYAUTH and
+// /OLDHINTS in any letter case, their --setupdir, --datadir, --proxyauth and
+// --oldhints twins (also written --name=value), --help and --version.
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zentyr {
+
+struct CommandLine {
+    std::string setupsSubdirectory = "Setups";  // relative to the program folder
+    std::string dataDirectoryOverride;          // relative to the program folder; empty: "Data"
+    std::string proxyAuth;                      // Base64 of what was typed
+    bool oldHints = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses arguments 1 to N (without the program name). Every argument is
+// examined, even one already taken as the value of the switch before it; a
+// switch given last takes an empty value; unknown arguments are ignored.
+// Values longer than 255 characters are cut there.
+CommandLine ParseCommandLine(std::span<const std::string> arguments);
+
+// The text printed by --help.
+std::string CommandLineHelp(const std::string& programName);
+
+}  // namespace zentyr
