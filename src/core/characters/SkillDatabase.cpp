@@ -76,9 +76,9 @@ void readRequirements(ByteReader& in, std::span<const TSkill> skills, std::array
 }
 
 void checkIcon(ByteReader& in, std::int32_t icon, const TSkillLoadContext* context) {
-    if (context && context->iconCount >= 0 && (icon < 0 || icon >= context->iconCount)) {
+    if (context && context->iconCount && (icon < 0 || static_cast<std::size_t>(icon) >= *context->iconCount)) {
         in.failAt(in.offset() - 4, "icon index " + std::to_string(icon) + " is outside the " +
-                                       std::to_string(context->iconCount) + " icons");
+                                       std::to_string(*context->iconCount) + " icons");
     }
 }
 

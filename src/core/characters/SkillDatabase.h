@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,8 +32,8 @@ struct TSkillLoadContext {
     // must be 0 or a position in this table; kAllItems only in the first
     // target place of an effect.
     const TNameTable* itemGroups = nullptr;
-    // Implant and booster icon indexes must lie in [0, iconCount) when >= 0.
-    std::int32_t iconCount = -1;
+    // When given, implant and booster icon indexes must lie in [0, iconCount).
+    std::optional<std::size_t> iconCount;
 };
 
 inline constexpr std::size_t kMaxSkillNameLength = 40;

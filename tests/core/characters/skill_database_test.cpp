@@ -42,6 +42,13 @@ TEST(SkillFilesTest, RoundTripByteForByte) {
     EXPECT_EQ(serializeSkillsFile(db.groups, db.skills), files.skills);
     EXPECT_EQ(serializeImplantsFile(db.implants, db.skills), files.implants);
     EXPECT_EQ(serializeBoostersFile(db.boosters, db.skills), files.boosters);
+
+    // A requirement that points outside the skill array has no index to write.
+    TSkill foreign;
+    db.boosters[0].requirements[1].skill = &foreign;
+    EXPECT_THROW(serializeBoostersFile(db.boosters, db.skills), std::invalid_argument);
+    db.skills[1].name = std::string(41, 'x');
+    EXPECT_THROW(serializeSkillsFile(db.groups, db.skills), std::invalid_argument);
 }
 
 TEST(SkillFilesTest, ReadsFieldsGroupsAndRequirementPointers) {
@@ -192,7 +199,7 @@ TEST(SkillFilesTest, ContextRangeChecks) {
     // The fixture fits these tables: -1 attributes and kAllItems first targets pass.
     EXPECT_NO_THROW(parseAll(makeSkillFiles(), &context));
 
-    TSkillLoadContext fewAttributes{&attributes, nullptr, -1};
+    TSkillLoadContext fewAttributes{&attributes, nullptr, std::nullopt};
     TNameTable sixAttributes;
     for (int i = 0; i < 6; ++i) sixAttributes.findOrAdd("attr" + std::to_string(i));
     fewAttributes.attributeNames = &sixAttributes;  // attribute 6 of skill 2 no longer exists
@@ -200,7 +207,7 @@ TEST(SkillFilesTest, ContextRangeChecks) {
 
     TNameTable eightGroups;
     for (int i = 0; i < 8; ++i) eightGroups.findOrAdd("g" + std::to_string(i));
-    TSkillLoadContext fewGroups{nullptr, &eightGroups, -1};  // target group 9 of skill 2 is unknown
+    TSkillLoadContext fewGroups{nullptr, &eightGroups, std::nullopt};  // target group 9 of skill 2 is unknown
     EXPECT_THROW(parseSkillsFile(makeSkillFiles().skills, "Skills.dat", &fewGroups), FileError);
 
     TSkillLoadContext fewIcons{nullptr, nullptr, 42};  // implant 2 has icon 42
