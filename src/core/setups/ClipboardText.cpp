@@ -1,0 +1,219 @@
+#include "core/setups/ClipboardText.h"
+
+#include "core/itemdb/ItemDatabase.h"
+#include "core/util/Numbers.h"
+#include "core/util/Text.h"
+
+namespace zentyr {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kEmptySlotTexts = {
+    "[empty low slot]", "[empty med slot]", "[empty high slot]", "[empty rig slot]", "[empty subsystem slot]"};
+
+// The text up to its first NUL.
+std::string_view untilNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// The form in which texts are compared with the last text.
+std::string comparable(std::string_view text) {
+    text = untilNul(text);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c != '\r') out += c;
+    }
+    return out;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+struct Header {
+    std::string_view shipName;
+    std::string_view setupName;
+    std::string_view body;  // the text after the header line
+};
+
+std::optional<Header> parseHeader(std::string_view text) {
+    text = untilNul(text);
+    std::size_t start = text.find_first_not_of(std::string_view("\t\n\r ", 4));
+    if (start == std::string_view::npos) return std::nullopt;
+    text = text.substr(start);
+    if (text.size() < 6) return std::nullopt;
+    std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = trimBlanks(text.substr(0, end));
+    Header header;
+    if (end != std::string_view::npos) {
+        std::size_t next = end + 1;
+        if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+        header.body = text.substr(next);
+    }
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
+    std::string_view inside = line.substr(1, line.size() - 2);
+    std::size_t comma = inside.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    header.shipName = inside.substr(0, comma);
+    std::string_view rest = inside.substr(comma + 1);
+    header.setupName = rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
+    return header;
+}
+
+}  // namespace
+
+std::string ExportSetupText(const TSetup& setup, TClipboardMemory& memory) {
+    std::string text = "[";
+    if (setup.ship != nullptr) text += std::string_view(setup.ship->name).substr(0, kShipNameMax);
+    text += ", ";
+    text += setup.name;
+    text += "]\r\n";
+    std::uint8_t previousKind = kSlotLow;
+    for (const auto& slot : setup.slots) {
+        if (slot.slotKind != previousKind) {
+            text += "\r\n";
+            previousKind = slot.slotKind;
+        }
+        if (slot.module != nullptr) {
+            text += slot.module->name;
+            if (slot.charge != nullptr) {
+                text += ", ";
+                text += slot.charge->name;
+            }
+            if (slot.moduleState == kStateOffline) text += " /OFFLINE";
+            text += "\r\n";
+        } else if (slot.slotKind >= kSlotLow && slot.slotKind <= kSlotSubsystem) {
+            text += kEmptySlotTexts[slot.slotKind - 1];
+            text += "\r\n";
+        }
+    }
+    if (!setup.drones.empty()) {
+        text += "\r\n";
+        for (const auto& node : setup.drones) {
+            if (node.drone == nullptr) continue;
+            text += node.drone->name;
+            text += " x";
+            text += std::to_string(node.count);
+            text += "\r\n";
+        }
+    }
+    memory.lastText = comparable(text);
+    return text;
+}
+
+std::optional<ClipboardOffer> CheckClipboardText(std::string_view clipboardText, TClipboardMemory& memory,
+                                                 const TShipDatabase& ships) {
+    std::string seen = comparable(clipboardText);
+    if (seen.empty() || seen == memory.lastText) return std::nullopt;
+    memory.lastText = std::move(seen);
+    auto header = parseHeader(clipboardText);
+    if (!header) return std::nullopt;
+    const TShip* ship = ships.shipByName(header->shipName);
+    if (ship == nullptr) return std::nullopt;
+    ClipboardOffer offer;
+    offer.ship = ship;
+    offer.shipName = std::string(header->shipName);
+    offer.setupName = std::string(header->setupName);
+    offer.question = "Do you want to import setup for " + offer.shipName + " named \"" + offer.setupName +
+                     "\" from the clipboard?";
+    offer.text = std::string(untilNul(clipboardText));
+    return offer;
+}
+
+ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context, const ClipboardOffer& offer) {
+    ClipboardImport result;
+    auto header = parseHeader(offer.text);
+    if (!header || offer.ship == nullptr) {
+        result.error = "The text is not a setup.";
+        return result;
+    }
+    const TShip& ship = *offer.ship;
+
+    std::vector<TSlot> entries;
+    std::vector<TSetupDrone> drones;
+    for (std::string_view rawLine : splitTextLines(header->body)) {
+        std::string_view line = trimBlanks(rawLine);
+        if (line.empty()) continue;
+
+        std::size_t mark = line.rfind(" x");
+        if (mark != std::string_view::npos) {
+            if (const TDrone* drone = context.modules.droneByName(line.substr(0, mark))) {
+                std::string_view countText = line.substr(mark + 2);
+                auto count = parseInt32(countText);
+                if (!count) {
+                    result.error = "The drone count \"" + std::string(countText.substr(0, 40)) + "\" of " +
+                                   drone->name + " is not an integer.";
+                    return result;
+                }
+                drones.push_back(TSetupDrone{drone, *count, false});
+                continue;
+            }
+        }
+        if (entries.size() >= kSlotCount) continue;
+
+        bool marker = false;
+        for (std::size_t k = 0; k < kEmptySlotTexts.size(); ++k) {
+            if (line == kEmptySlotTexts[k]) {
+                entries.push_back(TSlot{static_cast<std::uint8_t>(k + 1), kStateOnline, nullptr, nullptr});
+                marker = true;
+                break;
+            }
+        }
+        if (marker) continue;
+
+        bool offline = false;
+        if (line.size() >= 9 && upperText(line.substr(line.size() - 9)) == " /OFFLINE") {
+            line.remove_suffix(9);
+            offline = true;
+        }
+        const TModule* module = nullptr;
+        const TCharge* charge = nullptr;
+        std::size_t comma = line.find(',');
+        if (comma == std::string_view::npos) {
+            module = context.modules.moduleByName(line);
+        } else {
+            module = context.modules.moduleByName(line.substr(0, comma));
+            std::string_view chargeName = line.substr(comma + 1);
+            chargeName = chargeName.substr(0, chargeName.find(','));
+            if (chargeName.size() > 1 && chargeName.front() == ' ') chargeName.remove_prefix(1);
+            charge = context.charges.chargeByName(chargeName);
+        }
+        if (module == nullptr) continue;
+        entries.push_back(TSlot{module->slotKind, offline ? kStateOffline : kStateActive, module, charge});
+    }
+
+    // Slot runs kind by kind: the ship's slots plus the slot modifiers of the
+    // imported modules; entries beyond a kind's capacity are dropped.
+    const auto ids = slotAttributeIds(context.keywords);
+    std::array<TSlot, kSlotCount> slots{};
+    std::size_t place = 0;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        std::int64_t capacity = shipSlotCount(ship, ids[k]);
+        for (const auto& entry : entries) {
+            if (entry.module == nullptr) continue;
+            if (const TItemAttribute* modifier = findModuleModifier(*entry.module, ids[k])) {
+                capacity += roundValue(modifier->value);
+            }
+        }
+        const auto kind = static_cast<std::uint8_t>(k + 1);
+        for (const auto& entry : entries) {
+            if (capacity <= 0 || place >= kSlotCount) break;
+            if (entry.slotKind != kind) continue;
+            slots[place++] = entry;
+            --capacity;
+        }
+        for (; capacity > 0 && place < kSlotCount; --capacity) slots[place++] = TSlot{kind, kStateOnline, nullptr, nullptr};
+    }
+
+    TSetup* setup = store.createSetup(UniqueImportName(store, &ship, offer.setupName), ship, context.keywords);
+    setup->slots = slots;
+    for (const auto& d : drones) setup->drones.push_back(d);
+    setup->loadDefaultCharges(context.charges, context.keywords);
+    setup->modified = true;
+    result.setup = setup;
+    return result;
+}
+
+}  // namespace zentyr

@@ -1,0 +1,59 @@
+#pragma once
+
+// The setup text exchanged through the clipboard:
+//   [Ship name, Setup name]
+//   module[, charge][ /OFFLINE] | [empty low slot] ...   (a blank line between kinds)
+//
+//   drone name xCOUNT
+// Export remembers its text as the last text; the check on activation offers
+// a text only when it differs from the last text, so the program's own
+// exports are never offered back and a foreign text is offered once.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/setups/Setup.h"
+
+namespace zentyr {
+
+// The most recent setup text exported or seen on the clipboard, kept without
+// the clipboard's terminating NUL and without CR characters, so that the
+// comparison holds whatever line ends or terminator the clipboard gives back.
+struct TClipboardMemory {
+    std::string lastText;
+};
+
+// The setup as clipboard text (CR LF line ends, no terminating NUL; the
+// clipboard adds its own). The text is also remembered as the last text.
+std::string ExportSetupText(const TSetup& setup, TClipboardMemory& memory);
+
+// What the clipboard check offers to import.
+struct ClipboardOffer {
+    const TShip* ship = nullptr;
+    std::string shipName;   // as written in the text
+    std::string setupName;  // as written in the text
+    std::string question;   // the Yes/No question to ask
+    std::string text;       // the clipboard text, for ImportSetupText
+};
+
+// First half of the clipboard check: `clipboardText` is the clipboard's whole
+// text (a NUL ends it, if present). Returns nothing for a text seen last time,
+// for a text that is not a setup and for an unknown ship; a new text is
+// remembered either way.
+std::optional<ClipboardOffer> CheckClipboardText(std::string_view clipboardText, TClipboardMemory& memory,
+                                                 const TShipDatabase& ships);
+
+struct ClipboardImport {
+    TSetup* setup = nullptr;  // the new setup (modified), null on failure
+    std::string error;        // why nothing was imported
+};
+
+// Second half, after the player said Yes: creates the setup (a clash with an
+// existing name adds " import " and a number), reads the slot and drone lines,
+// lays out the slots and loads default charges. Lines may end with CR LF, LF
+// or CR. A drone count that is not an integer imports nothing and returns the
+// error.
+ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context, const ClipboardOffer& offer);
+
+}  // namespace zentyr

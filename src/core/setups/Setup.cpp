@@ -1,0 +1,223 @@
+#include "core/setups/Setup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "core/characters/SkillDatabase.h"
+#include "core/itemdb/ItemDatabase.h"
+#include "core/util/Numbers.h"
+
+namespace zentyr {
+
+TSetup::TSetup(std::string name_, const TShip* ship_) : name(std::move(name_)), ship(ship_) {}
+TSetup::~TSetup() = default;
+
+TSetupDrone* TSetup::addDrones(const TDrone* drone, TSetupDrone* existing, std::int32_t count, bool active) {
+    modified = true;
+    if (existing != nullptr && existing->drone == drone) {
+        if (existing->count < std::numeric_limits<std::int32_t>::max()) ++existing->count;
+        return existing;
+    }
+    drones.push_back(TSetupDrone{drone, count, active});
+    return &drones.back();
+}
+
+void TSetup::removeDroneNode(const TSetupDrone* node) {
+    for (auto it = drones.begin(); it != drones.end(); ++it) {
+        if (&*it == node) {
+            drones.erase(it);
+            modified = true;
+            return;
+        }
+    }
+}
+
+void TSetup::deactivateAllDrones() {
+    for (auto& d : drones) d.active = false;
+}
+
+std::int64_t TSetup::activeDroneCount() const {
+    std::int64_t sum = 0;
+    for (const auto& d : drones) {
+        if (d.active) sum += d.count;
+    }
+    return sum;
+}
+
+std::int64_t TSetup::droneBayUsed(std::int32_t volumeId) const {
+    std::int64_t sum = 0;
+    for (const auto& d : drones) {
+        if (d.drone != nullptr) sum += static_cast<std::int64_t>(d.count) * roundValue(d.drone->attribute(volumeId));
+    }
+    return sum;
+}
+
+std::int64_t TSetup::bandwidthUsed(std::int32_t bandwidthId) const {
+    std::int64_t sum = 0;
+    for (const auto& d : drones) {
+        if (d.active && d.drone != nullptr) {
+            sum += static_cast<std::int64_t>(d.count) * roundValue(d.drone->attribute(bandwidthId));
+        }
+    }
+    return sum;
+}
+
+void TSetup::loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords) {
+    for (auto& slot : slots) {
+        if (slot.module == nullptr || slot.charge != nullptr) continue;
+        std::int32_t group = roundValue(slot.module->attribute(keywords.chargeGroup));
+        if (group == 0 || !moduleHasAttribute(*slot.module, keywords.capacity)) continue;
+        for (const auto& charge : charges.charges()) {
+            if (static_cast<std::int64_t>(charge.chargeGroup) == group) {
+                slot.charge = &charge;
+                break;
+            }
+        }
+    }
+}
+
+std::int32_t roundValue(float value) {
+    std::int64_t r = roundToInt(static_cast<long double>(value));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(r, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+int shipSlotCount(const TShip& ship, std::int32_t attributeId) {
+    return std::clamp<int>(roundValue(ship.attribute(attributeId)), 0, static_cast<int>(kSlotCount));
+}
+
+std::array<std::int32_t, 5> slotAttributeIds(const AttributeKeywords& keywords) {
+    return {keywords.lowSlots, keywords.medSlots, keywords.hiSlots, keywords.rigSlots, keywords.subsystemSlots};
+}
+
+void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords) {
+    for (auto& slot : setup.slots) slot = TSlot{};
+    if (setup.ship == nullptr) return;
+    const auto ids = slotAttributeIds(keywords);
+    std::size_t place = 0;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        int count = shipSlotCount(*setup.ship, ids[k]);
+        for (int i = 0; i < count && place < kSlotCount; ++i) {
+            setup.slots[place++].slotKind = static_cast<std::uint8_t>(k + 1);
+        }
+    }
+}
+
+bool moduleHasAttribute(const TModule& module, std::int32_t attributeId) {
+    return findModuleEntry(module, attributeId, 0) != nullptr;
+}
+
+const TItemAttribute* findModuleEntry(const TModule& module, std::int32_t attributeId, std::uint8_t kind) {
+    if (attributeId < 0) return nullptr;
+    for (const auto& e : module.entries) {
+        if (e.attribute == attributeId && e.kind == kind) return &e;
+    }
+    return nullptr;
+}
+
+const TItemAttribute* findModuleModifier(const TModule& module, std::int32_t attributeId) {
+    if (attributeId < 0) return nullptr;
+    for (const auto& e : module.entries) {
+        if (e.attribute == attributeId && e.kind != 0) return &e;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the store
+
+TSetup* TSetupCache::append(std::unique_ptr<TSetup> setup) {
+    setups_.push_back(std::move(setup));
+    return setups_.back().get();
+}
+
+TSetup* TSetupCache::createSetup(std::string name, const TShip& ship, const AttributeKeywords& keywords) {
+    auto setup = std::make_unique<TSetup>(std::move(name), &ship);
+    LayoutShipSlots(*setup, keywords);
+    return append(std::move(setup));
+}
+
+TSetup* TSetupCache::duplicateSetup(const TSetup& source) {
+    auto it = std::find_if(setups_.begin(), setups_.end(), [&](const auto& p) { return p.get() == &source; });
+    auto copy = std::make_unique<TSetup>(std::string(), source.ship);
+    copy->slots = source.slots;
+    copy->drones = source.drones;
+    copy->implants = source.implants;
+    copy->implantActive = source.implantActive;
+    copy->boosterActive = source.boosterActive;
+    for (std::size_t i = 0; i < kBoosterPlaces; ++i) {
+        if (source.boosters[i]) copy->boosters[i] = std::make_unique<TBooster>(CopyBooster(*source.boosters[i]));
+    }
+    copy->modified = true;
+    TSetup* result = copy.get();
+    if (it == setups_.end()) {
+        setups_.push_back(std::move(copy));
+    } else {
+        setups_.insert(std::next(it), std::move(copy));
+    }
+    return result;
+}
+
+void TSetupCache::deleteSetup(const TSetup* setup) {
+    auto it = std::find_if(setups_.begin(), setups_.end(), [&](const auto& p) { return p.get() == setup; });
+    if (it == setups_.end()) return;
+    for (auto& other : setups_) {
+        if (other.get() != setup && other->ship == setup->ship) {
+            other->modified = true;
+            break;
+        }
+    }
+    setups_.erase(it);
+}
+
+std::int32_t TSetupCache::countSetupsOfShip(const TShip* ship, bool excludeOpen) const {
+    std::int32_t n = 0;
+    for (const auto& s : setups_) {
+        if (s->ship == ship && !(excludeOpen && s->openInWindow)) ++n;
+    }
+    return n;
+}
+
+TSetup* TSetupCache::findSetup(const TShip* ship, std::string_view name) const {
+    for (const auto& s : setups_) {
+        if (s->ship == ship && s->name == name) return s.get();
+    }
+    return nullptr;
+}
+
+void TSetupCache::listSetupNames(const TShip* ship, std::vector<std::string>& names, const TSetup* current) const {
+    names.clear();
+    for (const auto& s : setups_) {
+        if (s->ship != ship) continue;
+        if (s->openInWindow && s.get() != current) continue;
+        names.push_back(s->name);
+    }
+}
+
+void TSetupCache::releaseAll() {
+    setups_.clear();
+    protectedShips_.clear();
+}
+
+std::vector<TSetup*> TSetupCache::setupsOfShip(const TShip* ship) const {
+    std::vector<TSetup*> result;
+    for (const auto& s : setups_) {
+        if (s->ship == ship) result.push_back(s.get());
+    }
+    return result;
+}
+
+std::string UniqueImportName(const TSetupCache& store, const TShip* ship, const std::string& name) {
+    if (store.findSetup(ship, name) == nullptr) return name;
+    std::unordered_set<std::string_view> used;
+    for (const auto& s : store.setups()) {
+        if (s->ship == ship) used.insert(s->name);
+    }
+    for (std::uint64_t n = 1;; ++n) {
+        std::string candidate = name + " import " + std::to_string(n);
+        if (used.count(candidate) == 0) return candidate;
+    }
+}
+
+}  // namespace zentyr

@@ -1,0 +1,174 @@
+#pragma once
+
+// The setup record and the setup store. A setup is one named fitting of one
+// ship: 32 slot places, drone stacks, implants and boosters. The store keeps
+// every setup of every ship in one ordered list; the order within one ship is
+// the order in which its setups were loaded or created.
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/characters/SkillRecords.h"
+#include "core/itemdb/Items.h"
+#include "core/startup/Keywords.h"
+
+namespace zentyr {
+
+struct TSkillDatabase;
+class TShipDatabase;
+class TModuleDatabase;
+class TChargeDatabase;
+
+inline constexpr std::size_t kSlotCount = 32;
+inline constexpr std::size_t kImplantPlaces = 10;
+inline constexpr std::size_t kBoosterPlaces = 3;
+
+// Slot kind 0: a place that is not a slot. Kinds 1..5 are kSlotLow..kSlotSubsystem.
+inline constexpr std::uint8_t kSlotNone = 0;
+
+// Module states of TSlot::moduleState.
+inline constexpr std::uint8_t kStateActive = 0;
+inline constexpr std::uint8_t kStateOnline = 1;
+inline constexpr std::uint8_t kStateOverloaded = 2;
+inline constexpr std::uint8_t kStateOffline = 3;
+
+struct TSlot {
+    std::uint8_t slotKind = kSlotNone;
+    std::uint8_t moduleState = kStateOnline;
+    const TModule* module = nullptr;
+    const TCharge* charge = nullptr;
+
+    bool operator==(const TSlot&) const = default;
+};
+
+struct TSetupDrone {
+    const TDrone* drone = nullptr;
+    std::int32_t count = 0;
+    bool active = false;
+};
+
+// What the setup code needs from the loaded databases. Everything is borrowed.
+struct SetupsContext {
+    const TShipDatabase& ships;
+    const TModuleDatabase& modules;
+    const TChargeDatabase& charges;
+    const TSkillDatabase& skills;
+    const AttributeKeywords& keywords;
+};
+
+struct TSetup {
+    TSetup(std::string name, const TShip* ship);
+    ~TSetup();
+    TSetup(const TSetup&) = delete;
+    TSetup& operator=(const TSetup&) = delete;
+
+    std::string name;
+    const TShip* ship = nullptr;
+    bool openInWindow = false;
+    bool modified = true;
+    // Drone stacks in insertion order; node addresses stay valid until removed.
+    std::list<TSetupDrone> drones;
+    std::array<TSlot, kSlotCount> slots{};
+    // Implant places 1..10 and booster places 1..3 are stored at index place - 1.
+    std::array<bool, kImplantPlaces> implantActive{};
+    std::array<bool, kBoosterPlaces> boosterActive{};
+    std::array<const TImplant*, kImplantPlaces> implants{};
+    // The setup's own booster copies (made with CopyBooster).
+    std::array<std::unique_ptr<TBooster>, kBoosterPlaces> boosters;
+
+    // When `existing` holds the same drone its count grows by one (`count` is
+    // not used) and it is returned; otherwise a new stack {drone, count,
+    // active} is appended. Marks the setup modified.
+    TSetupDrone* addDrones(const TDrone* drone, TSetupDrone* existing, std::int32_t count, bool active = false);
+    // Removes a stack of this setup (a foreign pointer is ignored). Marks the setup modified.
+    void removeDroneNode(const TSetupDrone* node);
+    void deactivateAllDrones();
+    // Sum of the counts of launched stacks.
+    std::int64_t activeDroneCount() const;
+    // Sum over all stacks of count x round(drone VOLUME); `volumeId` is the
+    // attribute identifier of VOLUME.
+    std::int64_t droneBayUsed(std::int32_t volumeId) const;
+    // Sum over launched stacks of count x round(drone BANDWIDTH).
+    std::int64_t bandwidthUsed(std::int32_t bandwidthId) const;
+    // Every slot with a module and no charge whose module has a non-zero
+    // rounded CHARGEGROUP and a CAPACITY attribute gets the first charge (file
+    // order) of that charge group.
+    void loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords);
+};
+
+// The rounded slot attribute of a ship, clamped to 0..32.
+int shipSlotCount(const TShip& ship, std::int32_t attributeId);
+// Attribute identifiers of the slot counts in kind order low, med, high, rig, subsystem.
+std::array<std::int32_t, 5> slotAttributeIds(const AttributeKeywords& keywords);
+// Resets every place to kind 0, online, empty, then lays the ship's slot runs
+// out in the order low, med, high, rig, subsystem (never past 32 places).
+void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords);
+
+// Whether the module has a kind-0 entry of this attribute.
+bool moduleHasAttribute(const TModule& module, std::int32_t attributeId);
+// The first entry of this attribute and kind; null when none.
+const TItemAttribute* findModuleEntry(const TModule& module, std::int32_t attributeId, std::uint8_t kind);
+// The first entry of this attribute with any non-zero kind; null when none.
+const TItemAttribute* findModuleModifier(const TModule& module, std::int32_t attributeId);
+// A float value rounded to an integer, halves to even, clamped to int32.
+std::int32_t roundValue(float value);
+
+// The store. Setups are owned by it; a TSetup* stays valid until that setup
+// is deleted or the store released.
+class TSetupCache {
+public:
+    using List = std::list<std::unique_ptr<TSetup>>;
+
+    TSetupCache() = default;
+    TSetupCache(TSetupCache&&) noexcept = default;
+    TSetupCache& operator=(TSetupCache&&) noexcept = default;
+
+    // Creates a setup with the ship's slot layout, appended at the end; modified.
+    TSetup* createSetup(std::string name, const TShip& ship, const AttributeKeywords& keywords);
+    // A copy with an empty name inserted directly after `source`: slots,
+    // drones, implants, fresh booster copies and active flags; modified.
+    TSetup* duplicateSetup(const TSetup& source);
+    // Marks the first other setup of the same ship modified (so that the
+    // ship's file is rewritten), then removes and frees the setup.
+    void deleteSetup(const TSetup* setup);
+    std::int32_t countSetupsOfShip(const TShip* ship, bool excludeOpen) const;
+    // First setup of the ship with exactly this name (case-sensitive).
+    TSetup* findSetup(const TShip* ship, std::string_view name) const;
+    // The names of the ship's setups in list order, skipping setups open in a
+    // window other than `current`.
+    void listSetupNames(const TShip* ship, std::vector<std::string>& names, const TSetup* current) const;
+    void releaseAll();
+
+    // The head (first setup), null when empty.
+    TSetup* head() const { return setups_.empty() ? nullptr : setups_.front().get(); }
+    bool empty() const { return setups_.empty(); }
+    std::size_t size() const { return setups_.size(); }
+    const List& setups() const { return setups_; }
+    // The setups of one ship in list order.
+    std::vector<TSetup*> setupsOfShip(const TShip* ship) const;
+
+    // Adds an already built setup at the end (used by the loaders).
+    TSetup* append(std::unique_ptr<TSetup> setup);
+
+    // Ships whose setups file could not be read or parsed: their files are
+    // left alone by SaveSetups.
+    bool isProtected(const TShip* ship) const { return protectedShips_.count(ship) != 0; }
+    void protectShip(const TShip* ship) { protectedShips_.insert(ship); }
+    const std::set<const TShip*>& protectedShips() const { return protectedShips_; }
+
+private:
+    List setups_;
+    std::set<const TShip*> protectedShips_;
+};
+
+// The name under which a new setup of `ship` is stored: `name` when unused,
+// otherwise name + " import " + the first unused number from 1.
+std::string UniqueImportName(const TSetupCache& store, const TShip* ship, const std::string& name);
+
+}  // namespace zentyr

@@ -1,0 +1,307 @@
+#include "core/setups/SetupFiles.h"
+
+#include <optional>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/characters/SkillDatabase.h"
+#include "core/itemdb/ItemDatabase.h"
+#include "core/util/Files.h"
+#include "core/util/Numbers.h"
+#include "core/util/Text.h"
+
+namespace zentyr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDronesActive = "Drones_Active=";
+constexpr std::string_view kDronesInactive = "Drones_Inactive=";
+constexpr std::string_view kImplantActive = "Implant_Active=";
+constexpr std::string_view kImplantInactive = "Implant_Inactive=";
+constexpr std::string_view kBoosterActive = "Booster_Active=";
+constexpr std::string_view kBoosterInactive = "Booster_Inactive=";
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// The piece of `text` before the first comma and the piece between the first
+// and the second comma (empty when there is no comma).
+std::pair<std::string_view, std::string_view> firstTwoPieces(std::string_view text) {
+    std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return {text, {}};
+    std::string_view rest = text.substr(comma + 1);
+    return {text.substr(0, comma), rest.substr(0, rest.find(','))};
+}
+
+// A value quoted in an error message, cut to a readable length.
+std::string quoted(std::string_view value) {
+    constexpr std::size_t kMax = 40;
+    std::string out = "\"";
+    out += value.substr(0, kMax);
+    if (value.size() > kMax) out += "...";
+    out += "\"";
+    return out;
+}
+
+struct ParsedSlotLine {
+    const TModule* module = nullptr;
+    const TCharge* charge = nullptr;
+};
+
+class BlockParser {
+public:
+    BlockParser(const TShip& ship, const SetupsContext& context, const std::string& fileName)
+        : ship_(ship), context_(context), fileName_(fileName) {}
+
+    void parse(std::string_view text) {
+        std::size_t lineNumber = 0;
+        for (std::string_view line : splitCrLfLines(text)) {
+            ++lineNumber;
+            if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+                finishBlock();
+                current_ = std::make_unique<TSetup>(std::string(line.substr(1, line.size() - 2)), &ship_);
+                LayoutShipSlots(*current_, context_.keywords);
+                current_->modified = false;
+                lines_.clear();
+                continue;
+            }
+            if (!current_) continue;
+            parseLine(line, lineNumber);
+        }
+        finishBlock();
+    }
+
+    std::vector<std::unique_ptr<TSetup>> take() { return std::move(setups_); }
+
+private:
+    void parseLine(std::string_view line, std::size_t lineNumber) {
+        if (startsWith(line, kDronesActive)) return parseDrone(line.substr(kDronesActive.size()), true, lineNumber);
+        if (startsWith(line, kDronesInactive)) {
+            return parseDrone(line.substr(kDronesInactive.size()), false, lineNumber);
+        }
+        if (startsWith(line, kImplantActive)) return parseImplant(line.substr(kImplantActive.size()), true);
+        if (startsWith(line, kImplantInactive)) return parseImplant(line.substr(kImplantInactive.size()), false);
+        if (startsWith(line, kBoosterActive)) return parseBooster(line.substr(kBoosterActive.size()), true);
+        if (startsWith(line, kBoosterInactive)) return parseBooster(line.substr(kBoosterInactive.size()), false);
+
+        if (lines_.size() >= kSlotCount) return;
+        ParsedSlotLine parsed;
+        if (!line.empty()) {
+            auto [moduleName, chargeName] = firstTwoPieces(line);
+            parsed.module = context_.modules.moduleByName(moduleName);
+            if (parsed.module != nullptr && line.find(',') != std::string_view::npos) {
+                parsed.charge = context_.charges.chargeByName(chargeName);
+            }
+        }
+        lines_.push_back(parsed);
+    }
+
+    void parseDrone(std::string_view rest, bool active, std::size_t lineNumber) {
+        auto [name, countText] = firstTwoPieces(rest);
+        const TDrone* drone = context_.modules.droneByName(name);
+        if (drone == nullptr) return;
+        std::optional<std::int32_t> count = parseInt32(countText);
+        if (!count) {
+            throw FileError::atLine(fileName_, lineNumber, "the drone count " + quoted(countText) + " is not an integer");
+        }
+        current_->drones.push_back(TSetupDrone{drone, *count, active});
+    }
+
+    void parseImplant(std::string_view name, bool active) {
+        const TImplant* implant = context_.skills.findImplant(name);
+        if (implant == nullptr || implant->slot < 1 || implant->slot > static_cast<std::int32_t>(kImplantPlaces)) {
+            return;
+        }
+        auto place = static_cast<std::size_t>(implant->slot - 1);
+        current_->implants[place] = implant;
+        current_->implantActive[place] = active;
+    }
+
+    void parseBooster(std::string_view name, bool active) {
+        const TBooster* booster = context_.skills.findBooster(name);
+        if (booster == nullptr || booster->slot < 1 || booster->slot > static_cast<std::int32_t>(kBoosterPlaces)) {
+            return;
+        }
+        auto place = static_cast<std::size_t>(booster->slot - 1);
+        current_->boosters[place] = std::make_unique<TBooster>(CopyBooster(*booster));
+        current_->boosterActive[place] = active;
+    }
+
+    // Lays the parsed slot lines into the setup's places, within the
+    // capacities of the ship plus the slot modifiers of the parsed modules.
+    void finishBlock() {
+        if (!current_) return;
+        const auto& kw = context_.keywords;
+        const auto ids = slotAttributeIds(kw);
+        std::array<std::int64_t, 5> capacity{};
+        for (std::size_t k = 0; k < 5; ++k) capacity[k] = shipSlotCount(ship_, ids[k]);
+        const std::array<std::int32_t, 4> modifierIds = {kw.lowSlots, kw.medSlots, kw.hiSlots, kw.rigSlots};
+        for (const auto& parsed : lines_) {
+            if (parsed.module == nullptr) continue;
+            for (std::size_t k = 0; k < modifierIds.size(); ++k) {
+                capacity[k] += roundValue(parsed.module->modifier(modifierIds[k], 1));
+            }
+        }
+        std::size_t place = 0;
+        for (const auto& parsed : lines_) {
+            if (place >= kSlotCount) break;
+            if (parsed.module != nullptr) {
+                std::uint8_t kind = parsed.module->slotKind;
+                if (kind < kSlotLow || kind > kSlotSubsystem || capacity[kind - 1] <= 0) continue;
+                --capacity[kind - 1];
+                current_->slots[place++] = TSlot{kind, kStateActive, parsed.module, parsed.charge};
+            } else {
+                for (std::size_t k = 0; k < 5; ++k) {
+                    if (capacity[k] > 0) {
+                        --capacity[k];
+                        current_->slots[place++] = TSlot{static_cast<std::uint8_t>(k + 1), kStateOnline, nullptr, nullptr};
+                        break;
+                    }
+                }
+            }
+        }
+        setups_.push_back(std::move(current_));
+        lines_.clear();
+    }
+
+    const TShip& ship_;
+    const SetupsContext& context_;
+    const std::string& fileName_;
+    std::unique_ptr<TSetup> current_;
+    std::vector<ParsedSlotLine> lines_;
+    std::vector<std::unique_ptr<TSetup>> setups_;
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<TSetup>> parseShipSetups(std::string_view text, const TShip& ship,
+                                                     const SetupsContext& context, const std::string& fileName) {
+    BlockParser parser(ship, context, fileName);
+    parser.parse(text);
+    return parser.take();
+}
+
+std::string serializeShipSetups(std::span<TSetup* const> setups) {
+    std::string out;
+    for (const TSetup* setup : setups) {
+        out += '[';
+        out += setup->name;
+        out += "]\r\n";
+        for (const auto& slot : setup->slots) {
+            if (slot.slotKind == kSlotNone) continue;
+            if (slot.module != nullptr) {
+                out += slot.module->name;
+                if (slot.charge != nullptr) {
+                    out += ',';
+                    out += slot.charge->name;
+                }
+            }
+            out += "\r\n";
+        }
+        for (const auto& node : setup->drones) {
+            if (node.drone == nullptr) continue;
+            out += node.active ? kDronesActive : kDronesInactive;
+            out += node.drone->name;
+            out += ',';
+            out += std::to_string(node.count);
+            out += "\r\n";
+        }
+        for (std::size_t i = 0; i < kImplantPlaces; ++i) {
+            if (setup->implants[i] == nullptr) continue;
+            out += setup->implantActive[i] ? kImplantActive : kImplantInactive;
+            out += setup->implants[i]->name;
+            out += "\r\n";
+        }
+        for (std::size_t i = 0; i < kBoosterPlaces; ++i) {
+            if (!setup->boosters[i]) continue;
+            out += setup->boosterActive[i] ? kBoosterActive : kBoosterInactive;
+            out += setup->boosters[i]->name;
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+fs::path shipSetupsFile(const fs::path& setupsDir, const TShip& ship) {
+    const std::string& name = ship.name;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
+        return {};
+    }
+    return setupsDir / (name + ".cfg");
+}
+
+namespace {
+
+// The ships that own a setups file, in database order: ships with a usable
+// name, the first of several ships sharing a name.
+std::vector<std::pair<const TShip*, fs::path>> filesOfShips(const TShipDatabase& ships, const fs::path& setupsDir) {
+    std::vector<std::pair<const TShip*, fs::path>> result;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& ship : ships.ships()) {
+        fs::path file = shipSetupsFile(setupsDir, ship);
+        if (file.empty() || !seen.insert(ship.name).second) continue;
+        result.emplace_back(&ship, std::move(file));
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir) {
+    store.releaseAll();
+    std::vector<FileError> errors;
+    std::error_code ec;
+    if (!fs::exists(setupsDir, ec)) {
+        fs::create_directories(setupsDir, ec);
+        if (ec) throw FileError(displayPath(setupsDir), "cannot create the folder: " + ec.message());
+        return errors;
+    }
+    TSetupCache loaded;
+    for (const auto& [ship, file] : filesOfShips(context.ships, setupsDir)) {
+        std::error_code existsError;
+        if (!fs::exists(file, existsError) && !existsError) continue;
+        try {
+            std::string text = readFileText(file);
+            for (auto& setup : parseShipSetups(text, *ship, context, displayPath(file))) {
+                loaded.append(std::move(setup));
+            }
+        } catch (const FileError& e) {
+            errors.push_back(e);
+            loaded.protectShip(ship);
+        }
+    }
+    store = std::move(loaded);
+    return errors;
+}
+
+std::vector<FileError> SaveSetups(const TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir) {
+    std::vector<FileError> errors;
+    std::unordered_map<const TShip*, std::vector<TSetup*>> byShip;
+    for (const auto& setup : store.setups()) byShip[setup->ship].push_back(setup.get());
+    static const std::vector<TSetup*> kNone;
+    for (const auto& [ship, file] : filesOfShips(context.ships, setupsDir)) {
+        if (store.isProtected(ship)) continue;
+        auto it = byShip.find(ship);
+        const std::vector<TSetup*>& setups = it == byShip.end() ? kNone : it->second;
+        try {
+            if (setups.empty()) {
+                removeFileIfExists(file);
+                continue;
+            }
+            bool modified = false;
+            for (const TSetup* s : setups) modified = modified || s->modified;
+            if (modified) writeFileAtomic(file, serializeShipSetups(setups));
+        } catch (const FileError& e) {
+            errors.push_back(e);
+        } catch (const fs::filesystem_error& e) {
+            errors.push_back(FileError(displayPath(file), e.what()));
+        }
+    }
+    return errors;
+}
+
+}  // namespace zentyr

@@ -1,0 +1,57 @@
+#pragma once
+
+// The setups files: one "<ship name>.cfg" per ship in the setups folder, 8-bit
+// text with CR LF line ends, a sequence of blocks
+//   [setup name]
+//   module name | module name,charge name | (empty line: empty slot)
+//   Drones_Active=drone,count | Drones_Inactive=drone,count
+//   Implant_Active=name | Implant_Inactive=name
+//   Booster_Active=name | Booster_Inactive=name
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/setups/Setup.h"
+#include "core/util/Error.h"
+
+namespace zentyr {
+
+// Parses the text of one ship's file into unmodified setups of `ship`. Only
+// lines ended by CR LF are read (a final line without one is ignored); lines
+// before the first block header are ignored; unknown items are skipped; slot
+// lines beyond 32 in a block are ignored. A drone count that is not an integer
+// raises FileError naming `fileName` and the line.
+std::vector<std::unique_ptr<TSetup>> parseShipSetups(std::string_view text, const TShip& ship,
+                                                     const SetupsContext& context, const std::string& fileName);
+
+// The file text of the given setups (all of one ship), in the given order.
+std::string serializeShipSetups(std::span<TSetup* const> setups);
+
+// The setups file of a ship; empty when the ship's name cannot be a file name
+// in the folder (empty, "." or "..", or holding a path separator or NUL).
+std::filesystem::path shipSetupsFile(const std::filesystem::path& setupsDir, const TShip& ship);
+
+// Empties the store and loads the file of every ship of the ship database in
+// database order. A missing folder is created (failure raises FileError).
+// A file that cannot be read or parsed loads none of its setups: its error is
+// returned, the ship is protected in the store (SaveSetups never rewrites or
+// deletes its file) and loading goes on with the next ship. Every loaded
+// setup is unmodified. Ships sharing a name share one file, which belongs to
+// the first of them.
+std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& context,
+                                  const std::filesystem::path& setupsDir);
+
+// For every ship of the ship database in database order, except protected
+// ships: with no setups in the store its file is deleted (a missing file is no
+// error); otherwise, when one of its setups is modified, its file is replaced
+// atomically with all its setups in list order. Ships whose setups are all
+// unmodified keep their files untouched. A failure on one file does not stop
+// the others; the failures are returned.
+std::vector<FileError> SaveSetups(const TSetupCache& store, const SetupsContext& context,
+                                  const std::filesystem::path& setupsDir);
+
+}  // namespace zentyr
