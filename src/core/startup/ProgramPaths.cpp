@@ -21,10 +21,12 @@ fs::path relative(const std::string& text) {
 
 }  // namespace
 
-fs::path ProgramPaths::dataFile(const std::string& name) const {
-    if (dataDirectoryOverride.empty()) return programDirectory / "Data" / name;
-    return programDirectory / relative(dataDirectoryOverride) / name;
+fs::path ProgramPaths::dataDirectory() const {
+    if (dataDirectoryOverride.empty()) return programDirectory / "Data";
+    return programDirectory / relative(dataDirectoryOverride);
 }
+
+fs::path ProgramPaths::dataFile(const std::string& name) const { return dataDirectory() / name; }
 
 fs::path ProgramPaths::programDataFile(const std::string& name) const { return programDirectory / "Data" / name; }
 

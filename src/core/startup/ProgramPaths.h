@@ -17,6 +17,7 @@ struct ProgramPaths {
 
     // Program folder + "Data/" + name, or program folder + override + "/" + name.
     std::filesystem::path dataFile(const std::string& name) const;
+    std::filesystem::path dataDirectory() const;
     // Always the program folder's own Data folder (market categories).
     std::filesystem::path programDataFile(const std::string& name) const;
     std::filesystem::path setupsDirectory() const;

@@ -1,0 +1,204 @@
+#include "core/startup/Session.h"
+
+#include <exception>
+#include <system_error>
+
+#include "core/characters/Character.h"
+#include "core/util/Error.h"
+
+namespace zentyr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+StoredIconColours storedColoursOf(const TOptions& o) {
+    return {o.windowR, o.windowG, o.windowB, o.buttonR, o.buttonG, o.buttonB, o.captionR, o.captionG, o.captionB};
+}
+
+void storeColours(TOptions& o, const StoredIconColours& s) {
+    o.windowR = s.windowR;
+    o.windowG = s.windowG;
+    o.windowB = s.windowB;
+    o.buttonR = s.buttonR;
+    o.buttonG = s.buttonG;
+    o.buttonB = s.buttonB;
+    o.captionR = s.captionR;
+    o.captionG = s.captionG;
+    o.captionB = s.captionB;
+}
+
+IconRgb rgbOf(SystemColour colour) {
+    return {static_cast<std::uint8_t>(colour & 0xFF), static_cast<std::uint8_t>((colour >> 8) & 0xFF),
+            static_cast<std::uint8_t>((colour >> 16) & 0xFF)};
+}
+
+template <typename Hook>
+void runHook(const Hook& hook, Session& session) {
+    if (hook) hook(session);
+}
+
+}  // namespace
+
+bool UseHighColorIcons(int screenDepth, bool forceHighColorIcons) { return screenDepth == 16 || forceHighColorIcons; }
+
+SystemColour ChooseFrameColour(const SystemColours& colours) {
+    if (colours.highlight == colours.window) {
+        return colours.buttonFace != colours.window ? colours.buttonFace : colours.windowFrame;
+    }
+    return colours.highlight;
+}
+
+IconColours IconColoursOf(const SystemColours& colours) {
+    return {rgbOf(colours.window), rgbOf(colours.buttonFace), rgbOf(colours.activeCaption)};
+}
+
+std::string VersionText(const std::string& programName) { return programName + " 0.1.0\n"; }
+
+Session::Session(StartupHooks hooks) : hooks_(std::move(hooks)) {}
+
+StartupResult Session::start(const StartupEnvironment& environment) {
+    StartupResult result;
+    if (started_) {
+        result.message = "The start-up sequence has already run.";
+        return result;
+    }
+    started_ = true;
+    try {
+        runSteps(environment, result);
+    } catch (const std::exception& e) {
+        ready_ = false;
+        result.outcome = StartupOutcome::Failed;
+        result.message = e.what();
+    }
+    return result;
+}
+
+void Session::runSteps(const StartupEnvironment& environment, StartupResult& result) {
+    // Program folder and the ZIP check.
+    paths.programDirectory = ResolveProgramDirectory(environment.zentyrHome, environment.executable);
+    if (auto zip = ZipArchiveMessage(paths.programDirectory)) {
+        result.outcome = StartupOutcome::ZipArchive;
+        result.message = *zip;
+        return;
+    }
+
+    // Command line; the proxy credential and old hints come only from it.
+    commandLine = ParseCommandLine(environment.arguments);
+    if (commandLine.help) {
+        result.outcome = StartupOutcome::Help;
+        result.message = CommandLineHelp("zentyr");
+        return;
+    }
+    if (commandLine.version) {
+        result.outcome = StartupOutcome::Version;
+        result.message = VersionText("zentyr");
+        return;
+    }
+    paths.dataDirectoryOverride = commandLine.dataDirectoryOverride;
+    paths.setupsSubdirectory = commandLine.setupsSubdirectory;
+    options.proxyAuth = commandLine.proxyAuth;
+    options.oldHints = commandLine.oldHints;
+
+    LoadOptions(options, paths.configFile(), environment.proxy, environment.scrollBarWidth);
+    loaded.options = true;
+
+    iconNames = loadIconNames(paths.dataFile("Icons.dat"));
+    if (hooks_.loadIcons) chooseAndLoadIcons(environment, result);
+
+    attributeNames = TNameTable::load(paths.dataFile("AttributeNames.dat").string());
+    itemGroups = TNameTable::load(paths.dataFile("ItemGroups.dat").string());
+
+    TSkillLoadContext skillContext;
+    skillContext.attributeNames = &attributeNames;
+    skillContext.itemGroups = &itemGroups;
+    skillContext.iconCount = iconNames.size();
+    skills = LoadSkillDatabase(paths.dataDirectory(), &skillContext);
+    loaded.skills = true;
+    LoadCharacters(skills, paths.charactersDirectory());
+    loaded.characters = true;
+
+    ItemLoadContext itemContext;
+    itemContext.skills = skills.skills;
+    itemContext.attributeNames = &attributeNames;
+    itemContext.itemGroups = &itemGroups;
+    itemContext.iconCount = iconNames.size();
+    charges = TChargeDatabase::load(paths.dataFile("Charges.dat"), itemContext);
+    modules = TModuleDatabase::load(paths.dataFile("Modules.dat"), paths.dataFile("Drones.dat"), itemContext);
+    ships = TShipDatabase::load(paths.dataFile("Ships.dat"), itemContext);
+    loaded.items = true;
+
+    keywords = ResolveAttributeKeywords(attributeNames, itemGroups);
+
+    runHook(hooks_.loadFavoritesAndPrices, *this);
+    runHook(hooks_.createFittingPanel, *this);
+    runHook(hooks_.loadSetups, *this);
+    recentItems.fill(0);
+    runHook(hooks_.restoreWindows, *this);
+    frameColour = ChooseFrameColour(environment.colours);
+
+    ready_ = true;
+    result.outcome = StartupOutcome::Ready;
+}
+
+void Session::chooseAndLoadIcons(const StartupEnvironment& environment, StartupResult& result) {
+    highColorIcons = UseHighColorIcons(environment.screenDepth, options.forceHighColorIcons);
+    const IconColours current = IconColoursOf(environment.colours);
+    auto regenerate = [&](bool force) {
+        StoredIconColours stored = storedColoursOf(options);
+        if (GenerateHighColorIcons(paths.programDirectory, paths.dataFile("Icons.dat"), force, current, stored)) {
+            storeColours(options, stored);
+            options.modified = true;
+        }
+    };
+    if (!highColorIcons) {
+        iconsDirectory = paths.trueColorIconsDirectory();
+    } else {
+        iconsDirectory = paths.highColorIconsDirectory();
+        std::error_code ec;
+        fs::create_directories(iconsDirectory / "Other", ec);
+        if (ec) throw FileError(iconsDirectory.string(), "cannot create the folder: " + ec.message());
+        regenerate(false);
+    }
+    bool ok = hooks_.loadIcons(*this, iconsDirectory);
+    if (!ok && highColorIcons) {
+        runHook(hooks_.clearIcons, *this);
+        regenerate(true);
+        ok = hooks_.loadIcons(*this, iconsDirectory);
+    }
+    if (!ok) result.warnings.push_back("Some icons could not be loaded from " + iconsDirectory.string() + ".");
+}
+
+std::vector<std::string> Session::shutdown() {
+    std::vector<std::string> failures;
+    if (shutDown_) return failures;
+    shutDown_ = true;
+    auto attempt = [&](auto&& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            failures.emplace_back(e.what());
+        }
+    };
+    attempt([&] { runHook(hooks_.stopPriceWorker, *this); });
+    attempt([&] { runHook(hooks_.closeSetupWindows, *this); });
+    attempt([&] { runHook(hooks_.storeWindowPlacement, *this); });
+    if (loaded.options) attempt([&] { SaveOptions(options, paths.configFile()); });
+    attempt([&] { runHook(hooks_.saveFavoritesAndPrices, *this); });
+    attempt([&] { runHook(hooks_.saveSetups, *this); });
+
+    // Release in order: modules and drones, charges, attribute names, item
+    // groups, ships, skills (writing the modified characters), prices.
+    modules = TModuleDatabase();
+    charges = TChargeDatabase();
+    attributeNames.clear();
+    itemGroups.clear();
+    ships = TShipDatabase();
+    if (loaded.characters) attempt([&] { SaveCharacters(skills); });
+    skills = TSkillDatabase();
+    attempt([&] { runHook(hooks_.releasePrices, *this); });
+    ready_ = false;
+    return failures;
+}
+
+}  // namespace zentyr

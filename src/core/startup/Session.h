@@ -1,0 +1,154 @@
+#pragma once
+
+// The program's start-up and shutdown, shared by the desktop program and the
+// command-line tools. A Session owns every database, the options and the
+// character list for the program's life; windows and later subsystems join
+// through the hooks.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/characters/SkillDatabase.h"
+#include "core/itemdb/ItemDatabase.h"
+#include "core/itemdb/Icons.h"
+#include "core/itemdb/NameTable.h"
+#include "core/options/Options.h"
+#include "core/startup/CommandLine.h"
+#include "core/startup/Keywords.h"
+#include "core/startup/ProgramPaths.h"
+
+namespace zentyr {
+
+// A colour as red + 256·green + 65536·blue.
+using SystemColour = std::int32_t;
+
+// The system colours the start-up reads (the GUI takes them from its palette).
+struct SystemColours {
+    SystemColour window = 0xFFFFFF;
+    SystemColour buttonFace = 0xF0F0F0;
+    SystemColour activeCaption = 0xD1B499;
+    SystemColour highlight = 0xFF9933;
+    SystemColour windowFrame = 0x646464;
+};
+
+// What the platform tells the start-up.
+struct StartupEnvironment {
+    std::filesystem::path executable;          // argv[0]; /proc/self/exe is preferred
+    std::optional<std::string> zentyrHome;     // ZENTYR_HOME
+    std::vector<std::string> arguments;        // arguments 1 to N
+    int screenDepth = 32;                      // bits per pixel
+    SystemColours colours;
+    SystemProxy proxy;                         // the system proxy setting
+    int scrollBarWidth = 17;
+};
+
+class Session;
+
+// Seams for the steps that belong to windows or to later subsystems. Empty
+// hooks are skipped.
+struct StartupHooks {
+    // Fills the image lists from an icons folder; false when an icon failed.
+    // Without it the session loads no icons (command-line tools).
+    std::function<bool(Session&, const std::filesystem::path& iconsDirectory)> loadIcons;
+    std::function<void(Session&)> clearIcons;
+    std::function<void(Session&)> loadFavoritesAndPrices;  // after the keywords
+    std::function<void(Session&)> createFittingPanel;
+    std::function<void(Session&)> loadSetups;
+    std::function<void(Session&)> restoreWindows;          // placement, panels, tool windows
+
+    std::function<void(Session&)> stopPriceWorker;
+    std::function<void(Session&)> closeSetupWindows;
+    std::function<void(Session&)> storeWindowPlacement;    // may change the options
+    std::function<void(Session&)> saveFavoritesAndPrices;
+    std::function<void(Session&)> saveSetups;
+    std::function<void(Session&)> releasePrices;
+};
+
+enum class StartupOutcome {
+    Ready,       // every step ran; the program may be used
+    ZipArchive,  // the program folder is inside a ZIP archive; message says so
+    Help,        // --help: message holds the usage text
+    Version,     // --version: message holds the version text
+    Failed,      // a file could not be read; message names it; nothing may be used
+};
+
+struct StartupResult {
+    StartupOutcome outcome = StartupOutcome::Failed;
+    std::string message;
+    std::vector<std::string> warnings;  // things worth telling that did not stop the start
+};
+
+class Session {
+public:
+    explicit Session(StartupHooks hooks = {});
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Runs the start-up sequence once. After an outcome other than Ready the
+    // databases must not be used; shutdown() still saves only what loaded.
+    StartupResult start(const StartupEnvironment& environment);
+
+    // Runs the shutdown sequence once: options, then setups, then the release
+    // of every database (characters are written as the skill database goes).
+    // A file that cannot be written does not stop the others; the returned
+    // messages name each file that failed.
+    std::vector<std::string> shutdown();
+
+    bool ready() const { return ready_; }
+    bool shutDown() const { return shutDown_; }
+
+    // Everything below is valid from start() to shutdown().
+    ProgramPaths paths;
+    CommandLine commandLine;
+    TOptions options;
+    std::vector<std::string> iconNames;  // Icons.dat
+    TNameTable attributeNames;
+    TNameTable itemGroups;
+    TSkillDatabase skills;               // with the characters
+    TChargeDatabase charges;
+    TModuleDatabase modules;
+    TShipDatabase ships;
+    AttributeKeywords keywords;
+    bool highColorIcons = false;
+    std::filesystem::path iconsDirectory;
+    SystemColour frameColour = 0;
+    std::array<std::uint32_t, 25> recentItems{};
+
+    // Which stores loaded completely; only those are written at shutdown.
+    struct Loaded {
+        bool options = false;
+        bool skills = false;
+        bool characters = false;
+        bool items = false;
+    } loaded;
+
+private:
+    void runSteps(const StartupEnvironment& environment, StartupResult& result);
+    void chooseAndLoadIcons(const StartupEnvironment& environment, StartupResult& result);
+
+    StartupHooks hooks_;
+    bool started_ = false;
+    bool ready_ = false;
+    bool shutDown_ = false;
+};
+
+// Whether the high-colour icon set is used: on a 16-bit screen, or when forced.
+bool UseHighColorIcons(int screenDepth, bool forceHighColorIcons);
+
+// The frame colour of the doomsday bars: the highlight colour, unless it
+// equals the window colour; then the button face when that differs from the
+// window colour, else the window frame colour.
+SystemColour ChooseFrameColour(const SystemColours& colours);
+
+// The system colours as the icon generation needs them.
+IconColours IconColoursOf(const SystemColours& colours);
+
+// The version text of --version.
+std::string VersionText(const std::string& programName);
+
+}  // namespace zentyr
