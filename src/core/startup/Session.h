@@ -19,7 +19,7 @@
 #include "core/itemdb/NameTable.h"
 #include "core/options/Options.h"
 #include "core/startup/CommandLine.h"
-#include "core/startup/Keywords.h"
+#include "core/itemdb/Keywords.h"
 #include "core/startup/ProgramPaths.h"
 
 namespace zentyr {

@@ -2,7 +2,7 @@
 
 #include "core/itemdb/NameTable.h"
 #include "core/startup/CommandLine.h"
-#include "core/startup/Keywords.h"
+#include "core/itemdb/Keywords.h"
 #include "core/startup/ProgramPaths.h"
 
 namespace zentyr {

@@ -1,4 +1,4 @@
-#include "core/startup/Keywords.h"
+#include "core/itemdb/Keywords.h"
 
 namespace zentyr {
 
