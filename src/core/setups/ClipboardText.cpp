@@ -184,31 +184,8 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         entries.push_back(TSlot{module->slotKind, offline ? kStateOffline : kStateActive, module, charge});
     }
 
-    // Slot runs kind by kind: the ship's slots plus the slot modifiers of the
-    // imported modules; entries beyond a kind's capacity are dropped.
-    const auto ids = slotAttributeIds(context.keywords);
-    std::array<TSlot, kSlotCount> slots{};
-    std::size_t place = 0;
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-        std::int64_t capacity = shipSlotCount(ship, ids[k]);
-        for (const auto& entry : entries) {
-            if (entry.module == nullptr) continue;
-            if (const TItemAttribute* modifier = findModuleModifier(*entry.module, ids[k])) {
-                capacity += roundValue(modifier->value);
-            }
-        }
-        const auto kind = static_cast<std::uint8_t>(k + 1);
-        for (const auto& entry : entries) {
-            if (capacity <= 0 || place >= kSlotCount) break;
-            if (entry.slotKind != kind) continue;
-            slots[place++] = entry;
-            --capacity;
-        }
-        for (; capacity > 0 && place < kSlotCount; --capacity) slots[place++] = TSlot{kind, kStateOnline, nullptr, nullptr};
-    }
-
     TSetup* setup = store.createSetup(UniqueImportName(store, &ship, offer.setupName), ship, context.keywords);
-    setup->slots = slots;
+    setup->slots = LayoutImportedSlots(ship, entries, context.keywords);
     for (const auto& d : drones) setup->drones.push_back(d);
     setup->loadDefaultCharges(context.charges, context.keywords);
     setup->modified = true;

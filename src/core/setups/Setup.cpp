@@ -105,6 +105,31 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords) {
     }
 }
 
+std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
+                                                  const AttributeKeywords& keywords) {
+    const auto ids = slotAttributeIds(keywords);
+    std::array<TSlot, kSlotCount> slots{};
+    std::size_t place = 0;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        std::int64_t capacity = shipSlotCount(ship, ids[k]);
+        for (const auto& entry : entries) {
+            if (entry.module == nullptr) continue;
+            if (const TItemAttribute* modifier = findModuleModifier(*entry.module, ids[k])) {
+                capacity += roundValue(modifier->value);
+            }
+        }
+        const auto kind = static_cast<std::uint8_t>(k + 1);
+        for (const auto& entry : entries) {
+            if (capacity <= 0 || place >= kSlotCount) break;
+            if (entry.slotKind != kind) continue;
+            slots[place++] = entry;
+            --capacity;
+        }
+        for (; capacity > 0 && place < kSlotCount; --capacity) slots[place++] = TSlot{kind, kStateOnline, nullptr, nullptr};
+    }
+    return slots;
+}
+
 bool moduleHasAttribute(const TModule& module, std::int32_t attributeId) {
     return findModuleEntry(module, attributeId, 0) != nullptr;
 }

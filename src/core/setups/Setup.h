@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,15 @@ std::array<std::int32_t, 5> slotAttributeIds(const AttributeKeywords& keywords);
 // Resets every place to kind 0, online, empty, then lays the ship's slot runs
 // out in the order low, med, high, rig, subsystem (never past 32 places).
 void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords);
+
+// The slot places of an imported setup, kind by kind in the order low, med,
+// high, rig, subsystem: a kind's capacity is the ship's rounded slot attribute
+// plus, for every entry with a module, the rounded value of that module's
+// first modifier (non-zero kind) on the same attribute; the entries of the
+// kind are taken in order while capacity remains (the rest are dropped), then
+// empty online slots fill the remaining capacity. Later places are kind 0.
+std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
+                                                  const AttributeKeywords& keywords);
 
 // Whether the module has a kind-0 entry of this attribute.
 bool moduleHasAttribute(const TModule& module, std::int32_t attributeId);
