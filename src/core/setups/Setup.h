@@ -17,7 +17,7 @@
 
 #include "core/characters/SkillRecords.h"
 #include "core/itemdb/Items.h"
-#include "core/startup/Keywords.h"
+#include "core/itemdb/Keywords.h"
 
 namespace zentyr {
 

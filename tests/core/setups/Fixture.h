@@ -11,7 +11,7 @@
 #include "core/characters/SkillDatabase.h"
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/Setup.h"
-#include "core/startup/Keywords.h"
+#include "core/itemdb/Keywords.h"
 
 namespace zentyr::test {
 
