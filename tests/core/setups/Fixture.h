@@ -111,7 +111,7 @@ struct SetupsWorld {
         moduleList.push_back(module("Sub Zero", kSlotSubsystem, {}));
         moduleList.push_back(module("Frig Only", kSlotLow, {attr(kFittedOn, 0.0f)}));
         moduleList.push_back(module("Cruiser Only", kSlotLow, {attr(kFittedOn, 2.0f), attr(kFittedOn, 3.0f, 1)}));
-        moduleList.push_back(module("Hobgoblin I", kSlotHigh, {}));  // a module named like a drone
+        moduleList.push_back(module("Smartbomb x5", kSlotHigh, {}));  // a module whose name looks like a drone line
 
         std::vector<TDrone> droneList;
         droneList.push_back(drone("Hobgoblin II", 5.4f, 5.0f));

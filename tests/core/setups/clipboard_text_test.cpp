@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/setups/ClipboardText.h"
+#include "core/setups/Fixture.h"
+
+namespace zentyr {
+namespace {
+
+using test::SetupsWorld;
+
+struct SlotView {
+    int kind;
+    std::string module;
+    std::string charge;
+    int state;
+    bool operator==(const SlotView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SlotView& v) {
+    return os << "{" << v.kind << "," << v.module << "," << v.charge << "," << v.state << "}";
+}
+
+std::vector<SlotView> slotsOf(const TSetup& s) {
+    std::vector<SlotView> out;
+    for (const auto& slot : s.slots) {
+        if (slot.slotKind == 0 && slot.module == nullptr) continue;
+        out.push_back({slot.slotKind, slot.module ? slot.module->name : "", slot.charge ? slot.charge->name : "",
+                       slot.moduleState});
+    }
+    return out;
+}
+
+// A Rifter setup: low [Gyrostabilizer, -, -], med [Webifier offline, -], high [Autocannon+EMP S, -, Autocannon].
+TSetup* sampleSetup(SetupsWorld& w, TSetupCache& store, bool withDrones) {
+    TSetup* s = store.createSetup("My Fit", w.shipNamed("Rifter"), w.keywords);
+    s->slots[0] = {kSlotLow, kStateActive, w.mod("Gyrostabilizer"), nullptr};
+    s->slots[3] = {kSlotMedium, kStateOffline, w.mod("Stasis Webifier"), nullptr};
+    s->slots[5] = {kSlotHigh, kStateOverloaded, w.mod("Autocannon"), w.ch("Phased Plasma S")};
+    s->slots[7] = {kSlotHigh, kStateOnline, w.mod("Autocannon"), w.ch("EMP S")};
+    if (withDrones) {
+        s->drones.push_back({w.dr("Hobgoblin II"), 2, true});
+        s->drones.push_back({w.dr("Warrior I"), 3, false});
+    }
+    return s;
+}
+
+const std::string kSampleSlots =
+    "[Rifter, My Fit]\r\n"
+    "Gyrostabilizer\r\n[empty low slot]\r\n[empty low slot]\r\n"
+    "\r\nStasis Webifier /OFFLINE\r\n[empty med slot]\r\n"
+    "\r\nAutocannon, Phased Plasma S\r\n[empty high slot]\r\nAutocannon, EMP S\r\n"
+    "\r\n";
+
+TEST(ClipboardText, ExportIsByteExact) {
+    SetupsWorld w;
+    TSetupCache store;
+    TClipboardMemory memory;
+    EXPECT_EQ(ExportSetupText(*sampleSetup(w, store, false), memory), kSampleSlots);
+    EXPECT_EQ(ExportSetupText(*sampleSetup(w, store, true), memory),
+              kSampleSlots + "\r\nHobgoblin II x2\r\nWarrior I x3\r\n");
+    // A ship filling all 32 places gets no blank line after its last slot.
+    TSetup* full = store.createSetup("F", w.shipNamed("Huge"), w.keywords);
+    std::string text = ExportSetupText(*full, memory);
+    EXPECT_EQ(text.substr(text.size() - 20), "\r\n[empty med slot]\r\n");
+}
+
+TEST(ClipboardText, RoundTripKeepsSlotsStatesChargesAndDrones) {
+    SetupsWorld w;
+    TSetupCache store;
+    TClipboardMemory mine;
+    TSetup* original = sampleSetup(w, store, true);
+    const std::string text = ExportSetupText(*original, mine);
+    // Our own export is never offered back, however the clipboard returns it.
+    EXPECT_FALSE(CheckClipboardText(text, mine, w.ships));
+    EXPECT_FALSE(CheckClipboardText(text + '\0', mine, w.ships));
+
+    TClipboardMemory other;
+    auto offer = CheckClipboardText(text + '\0', other, w.ships);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->ship, &w.shipNamed("Rifter"));
+    EXPECT_EQ(offer->question, "Do you want to import setup for Rifter named \"My Fit\" from the clipboard?");
+    auto imported = ImportSetupText(store, *w.context, *offer);
+    ASSERT_NE(imported.setup, nullptr) << imported.error;
+    EXPECT_EQ(imported.setup->name, "My Fit import 1");
+    EXPECT_TRUE(imported.setup->modified);
+    // Overloaded and online modules come back active; offline stays offline.
+    auto expected = slotsOf(*original);
+    expected[0].state = kStateActive;
+    expected[5].state = kStateActive;
+    expected[7].state = kStateActive;
+    EXPECT_EQ(slotsOf(*imported.setup), expected);
+    ASSERT_EQ(imported.setup->drones.size(), 2u);
+    auto it = imported.setup->drones.begin();
+    EXPECT_EQ(it->drone, w.dr("Hobgoblin II"));
+    EXPECT_EQ(it->count, 2);
+    EXPECT_FALSE(it->active);  // imported drones start in the bay
+    ++it;
+    EXPECT_EQ(it->drone, w.dr("Warrior I"));
+    EXPECT_EQ(it->count, 3);
+    EXPECT_FALSE(it->active);
+}
+
+TEST(ClipboardText, EachForeignTextIsOfferedOnce) {
+    SetupsWorld w;
+    TClipboardMemory memory;
+    const std::string a = "[Rifter, A]\r\nGyrostabilizer\r\n";
+    const std::string b = "[Rifter, B]\r\nGyrostabilizer\r\n";
+    EXPECT_TRUE(CheckClipboardText(a, memory, w.ships));
+    EXPECT_FALSE(CheckClipboardText(a, memory, w.ships));
+    EXPECT_FALSE(CheckClipboardText("[Rifter, A]\nGyrostabilizer\n", memory, w.ships));  // same text, LF ends
+    EXPECT_FALSE(CheckClipboardText("not a setup at all", memory, w.ships));
+    EXPECT_EQ(memory.lastText, "not a setup at all");
+    EXPECT_TRUE(CheckClipboardText(b, memory, w.ships));
+    EXPECT_FALSE(CheckClipboardText("", memory, w.ships));
+    EXPECT_FALSE(CheckClipboardText(b, memory, w.ships));
+}
+
+TEST(ClipboardText, HeaderForms) {
+    SetupsWorld w;
+    struct Case {
+        std::string text;
+        std::optional<std::string> setupName;  // nullopt: nothing offered
+    };
+    const std::vector<Case> cases = {
+        {"[Rifter,Fit]\r\n", "Fit"},
+        {"[Rifter,    Fit]\r\n", "Fit"},
+        {" \t\r\n\r\n  [rifter, Fit]\t \r\nGyrostabilizer", "Fit"},
+        {"[Rifter, Fit, more]\r\n", "Fit, more"},
+        {"[Rifter, Fit]", "Fit"},
+        {"[Rifter, Fit]\nAutocannon\n", "Fit"},
+        {"[Rifter Fit]\r\n", std::nullopt},
+        {"[Rifterx, Fit]\r\n", std::nullopt},
+        {"[Unknown, Fit]\r\n", std::nullopt},
+        {"Rifter, Fit\r\n", std::nullopt},
+        {"[Rifter, Fit\r\n]", std::nullopt},
+        {"[R,]", std::nullopt},
+        {std::string("[Rifter, Fit]\0garbage", 21), "Fit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TClipboardMemory memory;
+        auto offer = CheckClipboardText(c.text, memory, w.ships);
+        ASSERT_EQ(offer.has_value(), c.setupName.has_value());
+        if (offer) EXPECT_EQ(offer->setupName, *c.setupName);
+    }
+}
+
+TEST(ClipboardText, ImportLineRules) {
+    SetupsWorld w;
+    struct Case {
+        const char* label;
+        const char* ship;
+        std::string body;
+        std::vector<SlotView> slots;
+        std::vector<std::pair<std::string, int>> drones;
+    };
+    const std::vector<Case> cases = {
+        {"charges and offline markers",
+         "Rifter",
+         "Autocannon, EMP S\r\nAutocannon,Phased Plasma S /offline\r\nAutocannon,  EMP S\r\n"
+         "Stasis Webifier, No Charge, extra\r\n",
+         {{1, "", "", 1}, {1, "", "", 1}, {1, "", "", 1}, {2, "Stasis Webifier", "", 0}, {2, "", "", 1},
+          {3, "Autocannon", "EMP S", 0}, {3, "Autocannon", "Phased Plasma S", 3},
+          {3, "Autocannon", "EMP S", 0}},  // "  EMP S" loses one space only: no charge, then the default
+         {}},
+        {"drone lines, and a drone-like line that is a module",
+         "Rifter",
+         "\tWarrior I x4  \r\nSmartbomb x5\r\nUnknown Drone x2\r\nHobgoblin II x1\r\n",
+         {{1, "", "", 1}, {1, "", "", 1}, {1, "", "", 1}, {2, "", "", 1}, {2, "", "", 1},
+          {3, "Smartbomb x5", "", 0}, {3, "", "", 1}, {3, "", "", 1}},
+         {{"Warrior I", 4}, {"Hobgoblin II", 1}}},
+        {"markers take capacity; surplus modules of a kind are dropped",
+         "Rifter",
+         "[empty low slot]\r\nGyrostabilizer\r\nGyrostabilizer\r\nGyrostabilizer\r\n[empty med slot]\r\n"
+         "[empty rig slot]\r\n[Empty high slot]\r\n",
+         {{1, "", "", 1}, {1, "Gyrostabilizer", "", 0}, {1, "Gyrostabilizer", "", 0}, {2, "", "", 1},
+          {2, "", "", 1}, {3, "", "", 1}, {3, "", "", 1}, {3, "", "", 1}},
+         {}},
+        {"subsystem modifiers add capacity",
+         "Tengu",
+         "Autocannon\r\nAutocannon\r\nAutocannon\r\nSub Offensive\r\nGyrostabilizer\r\n",
+         {{1, "Gyrostabilizer", "", 0}, {3, "Autocannon", "EMP S", 0}, {3, "Autocannon", "EMP S", 0},
+          {4, "", "", 1}, {4, "", "", 1}, {4, "", "", 1}, {5, "Sub Offensive", "", 0}, {5, "", "", 1},
+          {5, "", "", 1}, {5, "", "", 1}, {5, "", "", 1}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* lineEnd : {"\r\n", "\n"}) {
+            SetupsWorld local;
+            TSetupCache store;
+            TClipboardMemory memory;
+            std::string text = std::string("[") + c.ship + ", X]\r\n" + c.body;
+            if (std::string(lineEnd) == "\n") {
+                std::string lf;
+                for (char ch : text) {
+                    if (ch != '\r') lf += ch;
+                }
+                text = lf;
+            }
+            auto offer = CheckClipboardText(text, memory, local.ships);
+            ASSERT_TRUE(offer);
+            auto imported = ImportSetupText(store, *local.context, *offer);
+            ASSERT_NE(imported.setup, nullptr) << imported.error;
+            EXPECT_EQ(slotsOf(*imported.setup), c.slots);
+            std::vector<std::pair<std::string, int>> drones;
+            for (const auto& d : imported.setup->drones) drones.emplace_back(d.drone->name, d.count);
+            EXPECT_EQ(drones, c.drones);
+        }
+    }
+}
+
+TEST(ClipboardText, NameClashesCountUpAndBadDroneCountsImportNothing) {
+    SetupsWorld w;
+    TSetupCache store;
+    store.createSetup("Fit", w.shipNamed("Rifter"), w.keywords);
+    for (const char* expected : {"Fit import 1", "Fit import 2"}) {
+        TClipboardMemory memory;
+        auto offer = CheckClipboardText("[Rifter, Fit]\r\n", memory, w.ships);
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(ImportSetupText(store, *w.context, *offer).setup->name, expected);
+    }
+    TClipboardMemory memory;
+    auto offer = CheckClipboardText("[Rifter, Bad]\r\nGyrostabilizer\r\nWarrior I xlots\r\n", memory, w.ships);
+    ASSERT_TRUE(offer);
+    auto result = ImportSetupText(store, *w.context, *offer);
+    EXPECT_EQ(result.setup, nullptr);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(store.size(), 3u);
+}
+
+TEST(ClipboardText, AtMost32EntriesAndGarbageNeverCrashes) {
+    SetupsWorld w;
+    TSetupCache store;
+    TClipboardMemory memory;
+    std::string text = "[Huge, Many]\r\n";
+    for (int i = 0; i < 50; ++i) text += "Gyrostabilizer\r\n";
+    text += "Warrior I x2\r\n" + std::string(100000, 'z') + "\r\n";
+    auto offer = CheckClipboardText(text, memory, w.ships);
+    ASSERT_TRUE(offer);
+    auto imported = ImportSetupText(store, *w.context, *offer);
+    ASSERT_NE(imported.setup, nullptr);
+    int fitted = 0;
+    for (const auto& slot : imported.setup->slots) fitted += slot.module != nullptr;
+    EXPECT_EQ(fitted, 20);
+    EXPECT_EQ(imported.setup->drones.size(), 1u);
+
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    static const std::string kPieces[] = {"[Rifter, G]\r\n", "\r\n", "\n", ", ", " x", " /OFFLINE", "Autocannon",
+                                          "Warrior I", "[empty low slot]", "\0", "\t", " "};
+    for (int round = 0; round < 200; ++round) {
+        std::string garbage = kPieces[0];
+        for (int i = 0; i < round; ++i) {
+            int b = byte(rng);
+            garbage += b < 120 ? kPieces[b % 12] : std::string(1, static_cast<char>(b));
+        }
+        TClipboardMemory fresh;
+        if (auto o = CheckClipboardText(garbage, fresh, w.ships)) ImportSetupText(store, *w.context, *o);
+    }
+}
+
+}  // namespace
+}  // namespace zentyr
