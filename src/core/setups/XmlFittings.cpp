@@ -121,6 +121,7 @@ bool isExistingFile(const fs::path& file) {
 // The text between `from` and the next `until` inside [from, to); the rest of
 // the range when `until` does not occur.
 std::string_view valueUntil(std::string_view text, std::size_t from, std::size_t to, std::string_view until) {
+    if (from > to || to > text.size()) return {};
     std::size_t end = findIn(text, until, from, to);
     if (end == npos) end = to;
     return text.substr(from, end - from);
@@ -339,7 +340,7 @@ std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& 
             continue;
         }
         std::string name = span->fitting.name;
-        const std::string prefix = parsed.shipName + " - ";
+        const std::string prefix = parsed.ship->name + " - ";
         if (name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
         TSetup* setup = store.createSetup(UniqueImportName(store, parsed.ship, name), *parsed.ship, context.keywords);
         setup->slots = LayoutImportedSlots(*parsed.ship, parsed.modules, context.keywords);

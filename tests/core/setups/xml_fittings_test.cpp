@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/setups/Fixture.h"
+#include "core/setups/XmlFittings.h"
+#include "core/util/Prompter.h"
+#include "support/TempDir.h"
+
+namespace zentyr {
+namespace {
+
+using test::SetupsWorld;
+using test::TempDir;
+
+class RecordingPrompter : public Prompter {
+public:
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    bool askYesNo(const std::string&) override { return false; }
+    std::vector<std::string> messages;
+};
+
+TSetup* rifterSetup(SetupsWorld& w, TSetupCache& store, const std::string& name) {
+    TSetup* s = store.createSetup(name, w.shipNamed("Rifter"), w.keywords);
+    s->slots[0].module = w.mod("Gyrostabilizer");
+    s->slots[2].module = w.mod("Damage Control I");
+    s->slots[5].module = w.mod("Autocannon");
+    s->slots[5].charge = w.ch("EMP S");
+    s->slots[5].moduleState = kStateOffline;
+    s->drones.push_back({w.dr("Hobgoblin II"), 2, false});
+    return s;
+}
+
+const std::string kRifterFitting =
+    "\t\t<fitting name=\"Rifter - Fit &quot;Q&quot;\">\n"
+    "\t\t\t<description value=\"\"/>\n"
+    "\t\t\t<shipType value=\"Rifter\"/>\n"
+    "\t\t\t<hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>\n"
+    "\t\t\t<hardware slot=\"low slot 1\" type=\"Damage Control I\"/>\n"
+    "\t\t\t<hardware slot=\"hi slot 0\" type=\"Autocannon\"/>\n"
+    "\t\t\t<hardware qty=\"2\" slot=\"drone bay\" type=\"Hobgoblin II\"/>\n"
+    "\t\t</fitting>\n";
+const std::string kHead = "<?xml version=\"1.0\" ?>\n\t<fittings>\n";
+const std::string kTail = "\t</fittings>\n";
+
+TEST(XmlExport, NewFileIsByteExact) {
+    SetupsWorld w;
+    TSetupCache store;
+    TempDir dir;
+    TSetup* s = rifterSetup(w, store, "Fit \"Q\"");
+    auto written = ExportSetupToXml(*s, dir / "fits.XML");
+    EXPECT_EQ(written, dir / "fits.xml");
+    EXPECT_EQ(dir.read("fits.xml"), kHead + kRifterFitting + kTail);
+    EXPECT_FALSE(dir.exists("fits.XML"));
+
+    // Labels of every kind; the subsystem label has no space before its number.
+    TSetup* t = store.createSetup("T", w.shipNamed("Tengu"), w.keywords);
+    t->slots[1].module = w.mod("Rig A");
+    t->slots[4].module = w.mod("Sub Zero");
+    t->slots[6].module = w.mod("Sub Offensive");
+    EXPECT_EQ(xmlHardwareText(*t),
+              "\t\t<hardware slot=\"rig slot 0\" type=\"Rig A\"/>\n\t"
+              "\t\t<hardware slot=\"subsystem slot0\" type=\"Sub Zero\"/>\n\t"
+              "\t\t<hardware slot=\"subsystem slot1\" type=\"Sub Offensive\"/>\n\t");
+}
+
+TEST(XmlExport, UpdatesOnlyTheFittingOfTheSameWholeName) {
+    SetupsWorld w;
+    TSetupCache store;
+    TempDir dir;
+    TSetup* fit = rifterSetup(w, store, "Fit \"Q\"");
+    TSetup* longer = rifterSetup(w, store, "Fit \"Q\" longer");
+    longer->drones.clear();
+    const auto file = dir / "f.xml";
+    ExportSetupToXml(*longer, file);  // a name that starts with the other one comes first
+    ExportSetupToXml(*fit, file);
+    const std::string longerFitting =
+        "\t\t<fitting name=\"Rifter - Fit &quot;Q&quot; longer\">\n"
+        "\t\t\t<description value=\"\"/>\n"
+        "\t\t\t<shipType value=\"Rifter\"/>\n"
+        "\t\t\t<hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>\n"
+        "\t\t\t<hardware slot=\"low slot 1\" type=\"Damage Control I\"/>\n"
+        "\t\t\t<hardware slot=\"hi slot 0\" type=\"Autocannon\"/>\n"
+        "\t\t</fitting>\n";
+    EXPECT_EQ(dir.read("f.xml"), kHead + longerFitting + kRifterFitting + kTail);
+
+    // A second export of the quoted name replaces its hardware only.
+    fit->slots[0].module = nullptr;
+    fit->drones.front().count = 5;
+    ExportSetupToXml(*fit, file);
+    std::string updated = kRifterFitting;
+    const std::string gyroLine = "\t\t\t<hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>\n";
+    updated.erase(updated.find(gyroLine), gyroLine.size());
+    updated.replace(updated.find("low slot 1"), 10, "low slot 0");
+    updated.replace(updated.find("qty=\"2\""), 7, "qty=\"5\"");
+    EXPECT_EQ(dir.read("f.xml"), kHead + longerFitting + updated + kTail);
+}
+
+TEST(XmlExport, OddFilesKeepTheirContent) {
+    SetupsWorld w;
+    TSetupCache store;
+    TempDir dir;
+    TSetup* fit = rifterSetup(w, store, "Fit \"Q\"");
+    fit->drones.clear();
+    const std::string hardware = xmlHardwareText(*fit);
+    struct Case {
+        const char* label;
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"no closing tag: the fitting and the closing tag are appended",
+         "<?xml version=\"1.0\" ?>\n\t<fittings>\n\t\t<fitting name=\"Other\">\n\t\t</fitting>\n",
+         "<?xml version=\"1.0\" ?>\n\t<fittings>\n\t\t<fitting name=\"Other\">\n\t\t</fitting>\n\t" +
+             std::string(xmlNewFileText(*fit)).substr(kHead.size() + 1)},
+        {"matching fitting without hardware lines",
+         kHead + "\t\t<fitting name=\"Rifter - Fit &quot;Q&quot;\">\n\t\t\t<description value=\"kept\"/>\n"
+                 "\t\t\t<shipType value=\"Rifter\"/>\n\t\t</fitting>\n\t\t<fitting name=\"Next\">\n"
+                 "\t\t\t<hardware slot=\"low slot 0\" type=\"X\"/>\n\t\t</fitting>\n" + kTail,
+         kHead + "\t\t<fitting name=\"Rifter - Fit &quot;Q&quot;\">\n\t\t\t<description value=\"kept\"/>\n"
+                 "\t\t\t<shipType value=\"Rifter\"/>\n\t" + hardware + "\t</fitting>\n\t\t<fitting name=\"Next\">\n"
+                 "\t\t\t<hardware slot=\"low slot 0\" type=\"X\"/>\n\t\t</fitting>\n" + kTail},
+        {"matching fitting cut short is left alone, a new one is added",
+         kHead + "\t\t<fitting name=\"Rifter - Fit &quot;Q&quot;\">\n\t\t\t<hardware slot=\"low slot 0\" type=\"X\"/>\n",
+         kHead + "\t\t<fitting name=\"Rifter - Fit &quot;Q&quot;\">\n\t\t\t<hardware slot=\"low slot 0\" type=\"X\"/>\n\t" +
+             std::string(xmlNewFileText(*fit)).substr(kHead.size() + 1)},
+        {"not XML at all", "just some text", "just some text\n\t" + xmlNewFileText(*fit).substr(kHead.size() + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dir.write("odd.xml", c.before);
+        ExportSetupToXml(*fit, dir / "odd.xml");
+        EXPECT_EQ(dir.read("odd.xml"), c.after);
+    }
+    // An empty existing file becomes a new file; ".XML" updates an existing ".xml".
+    dir.write("empty.xml", "");
+    ExportSetupToXml(*fit, dir / "empty.xml");
+    EXPECT_EQ(dir.read("empty.xml"), xmlNewFileText(*fit));
+    ExportSetupToXml(*rifterSetup(w, store, "Other"), dir / "empty.XML");
+    EXPECT_EQ(scanXmlFittings(dir.read("empty.xml")).size(), 2u);
+}
+
+// A fittings file as other tools write it, with the cases the import must keep apart.
+const std::string kForeignFile =
+    "<?xml version=\"1.0\" ?>\n\t<fittings>\n"
+    "\t\t<fitting name=\"Rifter - Brawler\">\n\t\t\t<description value=\"\"/>\n\t\t\t<shipType value=\"rifter\"/>\n"
+    "\t\t\t<hardware slot=\"low slot 0\" type=\"gyrostabilizer\"/>\n"
+    "\t\t\t<hardware slot=\"hi slot 0\" type=\"Autocannon\"/>\n"
+    "\t\t\t<hardware slot=\"hi slot 1\" type=\"Unknown Gun\"/>\n"
+    "\t\t\t<hardware qty=\"3\" slot=\"drone bay\" type=\"Warrior I\"/>\n\t\t</fitting>\n"
+    "\t\t<fitting name=\"Drones only\">\n\t\t\t<description value=\"\"/>\n\t\t\t<shipType value=\"Rifter\"/>\n"
+    "\t\t\t<hardware qty=\"1\" slot=\"drone bay\" type=\"Hobgoblin II\"/>\n\t\t</fitting>\n"
+    "\t\t<fitting name=\"No ship\">\n\t\t\t<hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>\n\t\t</fitting>\n"
+    "\t\t<fitting name=\"Twin\">\n\t\t\t<shipType value=\"Rifter\"/>\n"
+    "\t\t\t<hardware slot=\"med slot 0\" type=\"Stasis Webifier\"/>\n\t\t</fitting>\n"
+    "\t\t<fitting name=\"Twin\">\n\t\t\t<shipType value=\"Tengu\"/>\n"
+    "\t\t\t<hardware slot=\"subsystem slot0\" type=\"Sub Offensive\"/>\n"
+    "\t\t\t<hardware slot=\"hi slot 0\" type=\"Autocannon\"/>\n\t\t</fitting>\n"
+    "\t\t<fitting name=\"Say &quot;hi&quot;\">\n\t\t\t<shipType value=\"Galleon\"/>\n\t\t</fitting>\n"
+    "\t\t<fitting name=\"Bad qty\">\n\t\t\t<shipType value=\"Rifter\"/>\n"
+    "\t\t\t<hardware qty=\"many\" slot=\"drone bay\" type=\"Warrior I\"/>\n\t\t</fitting>\n"
+    "\t</fittings>\n";
+
+TEST(XmlFittingsFiles, ListsFilesWithFittingsSortedByName) {
+    TempDir dir;
+    dir.write("b.xml", kForeignFile);
+    dir.write("A.XML", "\t<fitting name=\"Lonely");  // no closing quote: the name runs to the end
+    dir.write("c.xml", "<?xml version=\"1.0\" ?>\n\t<fittings>\n\t</fittings>\n");
+    dir.write("d.txt", kForeignFile);
+    dir.write("e.xml", std::string("\x00\xff\x01<fitting name=\"\x80\x00", 19));
+    std::filesystem::create_directories(dir.path() / "folder.xml");
+    auto files = ListXmlFittings(dir.path());
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].fileName, "A.XML");
+    EXPECT_EQ(files[0].fittings[0].name, "Lonely");
+    EXPECT_EQ(files[1].fileName, "b.xml");
+    std::vector<std::pair<std::string, std::size_t>> names;
+    for (const auto& f : files[1].fittings) names.emplace_back(f.name, f.occurrence);
+    EXPECT_EQ(names, (std::vector<std::pair<std::string, std::size_t>>{{"Rifter - Brawler", 0},
+                                                                        {"Drones only", 0},
+                                                                        {"No ship", 0},
+                                                                        {"Twin", 0},
+                                                                        {"Twin", 1},
+                                                                        {"Say \"hi\"", 0},
+                                                                        {"Bad qty", 0}}));
+    EXPECT_EQ(files[1].fittings[5].rawName, "Say &quot;hi&quot;");
+    EXPECT_EQ(files[2].fileName, "e.xml");
+    EXPECT_TRUE(ListXmlFittings(dir / "missing").empty());
+}
+
+TEST(XmlFittingsFiles, ImportKeepsEachFittingToItself) {
+    SetupsWorld w;
+    TSetupCache store;
+    TempDir dir;
+    dir.write("b.xml", kForeignFile);
+    const auto file = dir / "b.xml";
+    std::vector<XmlFittingRef> refs;
+    for (const auto& f : scanXmlFittings(kForeignFile)) refs.push_back({file, f.rawName, f.occurrence});
+    refs.push_back({file, "Rifter - Brawler", 0});  // imported twice
+    refs.push_back({dir / "gone.xml", "Rifter - Brawler", 0});
+    refs.push_back({file, "Not there", 0});
+    RecordingPrompter prompter;
+    auto setups = ImportXmlFittings(store, *w.context, refs, prompter);
+    ASSERT_EQ(setups.size(), refs.size());
+    EXPECT_EQ(prompter.messages.size(), 3u);
+    EXPECT_EQ(prompter.messages[0], "Unknown ship type: ");
+    EXPECT_EQ(prompter.messages[1], "Unknown ship type: Galleon");
+    EXPECT_NE(prompter.messages[2].find("b.xml"), std::string::npos) << prompter.messages[2];
+
+    TSetup* brawler = setups[0];
+    ASSERT_NE(brawler, nullptr);
+    EXPECT_EQ(brawler->name, "Brawler");  // the prefix is the ship's own name, whatever the shipType line's case
+    EXPECT_EQ(brawler->ship, &w.shipNamed("Rifter"));
+    EXPECT_EQ(brawler->slots[0].module, w.mod("Gyrostabilizer"));
+    EXPECT_EQ(brawler->slots[0].moduleState, kStateActive);
+    EXPECT_EQ(brawler->slots[5].module, w.mod("Autocannon"));
+    EXPECT_EQ(brawler->slots[5].charge, w.ch("EMP S"));  // default charge
+    EXPECT_EQ(brawler->slots[6].module, nullptr);
+    EXPECT_EQ(brawler->slots[6].slotKind, kSlotHigh);
+    ASSERT_EQ(brawler->drones.size(), 1u);
+    EXPECT_EQ(brawler->drones.front().count, 3);
+    EXPECT_TRUE(brawler->drones.front().active);  // XML drones start launched
+
+    TSetup* dronesOnly = setups[1];
+    ASSERT_NE(dronesOnly, nullptr);
+    EXPECT_EQ(dronesOnly->name, "Drones only");
+    for (const auto& slot : dronesOnly->slots) EXPECT_EQ(slot.module, nullptr);  // nothing read from "No ship"
+    EXPECT_EQ(dronesOnly->drones.size(), 1u);
+
+    EXPECT_EQ(setups[2], nullptr);  // no ship type line
+    ASSERT_NE(setups[3], nullptr);
+    ASSERT_NE(setups[4], nullptr);
+    EXPECT_EQ(setups[3]->ship, &w.shipNamed("Rifter"));
+    EXPECT_EQ(setups[3]->slots[3].module, w.mod("Stasis Webifier"));
+    EXPECT_EQ(setups[4]->ship, &w.shipNamed("Tengu"));
+    // Sub Offensive adds one low slot (left empty) and two high slots.
+    EXPECT_EQ(setups[4]->slots[0].slotKind, kSlotLow);
+    EXPECT_EQ(setups[4]->slots[0].module, nullptr);
+    EXPECT_EQ(setups[4]->slots[1].module, w.mod("Autocannon"));
+    EXPECT_EQ(setups[4]->slots[1].slotKind, kSlotHigh);
+    EXPECT_EQ(setups[4]->slots[6].module, w.mod("Sub Offensive"));
+    EXPECT_EQ(setups[5], nullptr);  // unknown ship Galleon
+    EXPECT_EQ(setups[6], nullptr);  // bad quantity
+    ASSERT_NE(setups[7], nullptr);
+    EXPECT_EQ(setups[7]->name, "Brawler import 1");
+    EXPECT_EQ(setups[8], nullptr);
+    EXPECT_EQ(setups[9], nullptr);
+    EXPECT_EQ(store.size(), 5u);
+}
+
+TEST(XmlFittingsFiles, DeleteFittingsAndFiles) {
+    TempDir dir;
+    const auto file = dir / "b.xml";
+    dir.write("b.xml", kForeignFile);
+    auto fittings = scanXmlFittings(kForeignFile);
+    // Remove all but the second "Twin".
+    std::vector<XmlFitting> remove;
+    for (const auto& f : fittings) {
+        if (!(f.name == "Twin" && f.occurrence == 1)) remove.push_back(f);
+    }
+    DeleteXmlFittings(file, remove);
+    EXPECT_EQ(dir.read("b.xml"),
+              "<?xml version=\"1.0\" ?>\n\t<fittings>\n"
+              "\t\t<fitting name=\"Twin\">\n\t\t\t<shipType value=\"Tengu\"/>\n"
+              "\t\t\t<hardware slot=\"subsystem slot0\" type=\"Sub Offensive\"/>\n"
+              "\t\t\t<hardware slot=\"hi slot 0\" type=\"Autocannon\"/>\n\t\t</fitting>\n"
+              "\t</fittings>\n");
+    DeleteXmlFittings(dir / "gone.xml", remove);  // no error
+    DeleteXmlFile(file);
+    EXPECT_FALSE(dir.exists("b.xml"));
+    DeleteXmlFile(file);
+
+    // Deleting the only ticked fitting of a two-fitting file written by the exporter.
+    SetupsWorld w;
+    TSetupCache store;
+    TSetup* a = rifterSetup(w, store, "A");
+    TSetup* b = rifterSetup(w, store, "B");
+    ExportSetupToXml(*a, dir / "two.xml");
+    ExportSetupToXml(*b, dir / "two.xml");
+    auto two = scanXmlFittings(dir.read("two.xml"));
+    ASSERT_EQ(two.size(), 2u);
+    DeleteXmlFittings(dir / "two.xml", std::span(two).first(1));
+    EXPECT_EQ(dir.read("two.xml"), xmlNewFileText(*b));
+}
+
+TEST(XmlFittingsFiles, GarbageNeverCrashes) {
+    SetupsWorld w;
+    TSetupCache store;
+    TempDir dir;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    static const std::string kPieces[] = {"<fitting name=\"", "\"", "\"/>", "</fitting>", "</fittings>",
+                                          "<shipType value=\"", "<hardware slot=\"", "<hardware qty=\"", "type=\"",
+                                          "Rifter", "Autocannon", "Warrior I", "\t", "\n"};
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        for (int i = 0; i < round * 5; ++i) {
+            int b = byte(rng);
+            text += b < 140 ? kPieces[b % 14] : std::string(1, static_cast<char>(b));
+        }
+        dir.write("g.xml", text);
+        std::vector<XmlFittingRef> refs;
+        for (const auto& f : scanXmlFittings(text)) refs.push_back({dir / "g.xml", f.rawName, f.occurrence});
+        RecordingPrompter prompter;
+        ImportXmlFittings(store, *w.context, refs, prompter);
+        TSetup* s = store.createSetup("Rifter", w.shipNamed("Rifter"), w.keywords);
+        ExportSetupToXml(*s, dir / "g.xml");
+        auto after = scanXmlFittings(dir.read("g.xml"));
+        ASSERT_FALSE(after.empty());
+        DeleteXmlFittings(dir / "g.xml", std::span(after).first(1));
+    }
+}
+
+}  // namespace
+}  // namespace zentyr
