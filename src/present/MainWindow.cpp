@@ -1,0 +1,115 @@
+#include "present/MainWindow.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace zentyr {
+
+namespace {
+
+constexpr std::array<MainMenuEntry, 12> kEntries = {{
+    {MainMenuItem::File_NewSetupsWindow, "File", "File_NewSetupsWindow", "Open Ship Browser...", "Ctrl+N"},
+    {MainMenuItem::File_DPSGraph, "File", "File_DPSGraph", "New DPS graph", "Ctrl+D"},
+    {MainMenuItem::File_DDCalc, "File", "File_DDCalc", "New Doomsday test", ""},
+    {MainMenuItem::File_Import, "File", "File_Import", "Import fit from XML...", "", false, true},
+    {MainMenuItem::File_Preferences, "File", "File_Preferences", "Preferences...", "", false, true},
+    {MainMenuItem::File_Exit, "File", "File_Exit", "Exit", "Ctrl+Q", false, true},
+    {MainMenuItem::View_Browser, "View", "View_Browser", "Browser", "", true},
+    {MainMenuItem::View_CharacterEditor, "View", "View_CharacterEditor", "Character Editor", "Ctrl+C", true},
+    {MainMenuItem::View_Fitting, "View", "View_Fitting", "Fitting Panel", "Ctrl+F", true},
+    {MainMenuItem::Window_CloseSetups, "Window", "Window_CloseSetups", "Close all setups", ""},
+    {MainMenuItem::Help_FAQ, "Help", "Help_FAQ", "Frequently Asked Questions", ""},
+    {MainMenuItem::Help_About, "Help", "Help_About", "About...", "", false, true},
+}};
+
+constexpr std::array<std::string_view, 4> kTitles = {"File", "View", "Window", "Help"};
+
+}  // namespace
+
+std::span<const MainMenuEntry> MainMenuEntries() { return kEntries; }
+std::span<const std::string_view> MainMenuTitles() { return kTitles; }
+
+const MainMenuEntry& MainMenuEntryOf(MainMenuItem item) {
+    for (const MainMenuEntry& e : kEntries)
+        if (e.item == item) return e;
+    throw std::invalid_argument("unknown menu item");
+}
+
+MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs) {
+    MenuItemState state;
+    state.enabled = inputs.unavailable.count(item) == 0;
+    switch (item) {
+        case MainMenuItem::File_DDCalc:
+            state.visible = false;
+            break;
+        case MainMenuItem::View_Browser:
+            state.visible = false;
+            state.checked = inputs.browserOpen;
+            break;
+        case MainMenuItem::View_CharacterEditor:
+            state.checked = inputs.characterEditorOpen;
+            break;
+        case MainMenuItem::View_Fitting:
+            state.checked = inputs.fittingPanelShown;
+            break;
+        case MainMenuItem::Window_CloseSetups:
+            state.enabled = state.enabled && inputs.openSetupWindows > 0;
+            break;
+        default:
+            break;
+    }
+    return state;
+}
+
+std::string StartupProblemText(const StartupResult& result) {
+    switch (result.outcome) {
+        case StartupOutcome::Ready:
+            return {};
+        case StartupOutcome::ZipArchive:
+        case StartupOutcome::Help:
+        case StartupOutcome::Version:
+            return result.message;
+        case StartupOutcome::Failed:
+            break;
+    }
+    std::string text = "Zentyr cannot start because a file could not be read:\r\n\r\n";
+    text += result.message.empty() ? std::string("(no details)") : result.message;
+    text += "\r\n\r\nNothing was changed. Repair or replace the file and start Zentyr again.";
+    return text;
+}
+
+std::string ProblemListText(std::string_view heading, const std::vector<std::string>& problems) {
+    if (problems.empty()) return {};
+    std::string text(heading);
+    for (const std::string& p : problems) text += "\r\n\r\n" + p;
+    return text;
+}
+
+std::vector<std::string> AboutBoxLines(std::string_view version) {
+    return {std::string(kMainWindowCaption), "Version " + std::string(version),
+            "A ship-fitting calculator for Vastell."};
+}
+
+bool StoreMainWindowPlacement(TOptions& options, const WindowPlacement& placement) {
+    const WindowPlacement before = MainWindowPlacementOf(options);
+    if (placement.maximized) {
+        options.mainMaximized = true;
+    } else {
+        options.mainX = placement.x;
+        options.mainY = placement.y;
+        options.mainWidth = placement.width;
+        options.mainHeight = placement.height;
+        options.mainMaximized = false;
+    }
+    const bool changed = options.mainX != before.x || options.mainY != before.y || options.mainWidth != before.width ||
+                         options.mainHeight != before.height || options.mainMaximized != before.maximized;
+    if (changed) options.modified = true;
+    return changed;
+}
+
+WindowPlacement MainWindowPlacementOf(const TOptions& options) {
+    return {options.mainX, options.mainY, options.mainWidth, options.mainHeight, options.mainMaximized};
+}
+
+}  // namespace zentyr
