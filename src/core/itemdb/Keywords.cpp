@@ -61,11 +61,47 @@ const std::array<AttributeKeywords::Entry, 52>& AttributeKeywords::table() {
     return kTable;
 }
 
+const std::array<AttributeKeywords::Entry, 26>& AttributeKeywords::engineTable() {
+    using K = AttributeKeywords;
+    static const std::array<Entry, 26> kTable = {{
+        {"THRUST", &K::thrust},
+        {"OREYIELD", &K::oreYield},
+        {"ACTIVATION", &K::activation},
+        {"SHIELDBOOST", &K::shieldBoost},
+        {"ARMORREPAIR", &K::armorRepair},
+        {"HULLREPAIR", &K::hullRepair},
+        {"CAPACITOR", &K::capacitor},
+        {"CAPRECHARGE", &K::capRecharge},
+        {"SHIELDRECHARGE", &K::shieldRecharge},
+        {"SHIELDBONUS", &K::shieldBonus},
+        {"ARMORBONUS", &K::armorBonus},
+        {"HULLBONUS", &K::hullBonus},
+        {"TARGETCAPBONUS", &K::targetCapBonus},
+        {"GRAVIMETRICSTRENGTH", &K::gravimetricStrength},
+        {"LADARSTRENGTH", &K::ladarStrength},
+        {"MAGNETOMETRICSTRENGTH", &K::magnetometricStrength},
+        {"RADARSTRENGTH", &K::radarStrength},
+        {"GRAVIMETRICJAMSTRENGTH", &K::gravimetricJamStrength},
+        {"LADARJAMSTRENGTH", &K::ladarJamStrength},
+        {"MAGNETOMETRICJAMSTRENGTH", &K::magnetometricJamStrength},
+        {"RADARJAMSTRENGTH", &K::radarJamStrength},
+        {"MODULELIMIT", &K::moduleLimit},
+        {kModuleLimitBonusKeyword, &K::moduleLimitBonus},
+        {"HEATEMISSION", &K::heatEmission},
+        {"HEATDAMAGE", &K::heatDamage},
+        {"DRONERANGE", &K::droneRange},
+    }};
+    return kTable;
+}
+
 AttributeKeywords ResolveAttributeKeywords(const TNameTable& attributeNames, const TNameTable& itemGroups) {
     AttributeKeywords keywords;
     keywords.mass = attributeNames.find("MASS");
     keywords.energyGroup = itemGroups.find("ENERGY");
     for (const auto& entry : AttributeKeywords::table()) {
+        keywords.*(entry.member) = attributeNames.find(entry.keyword);
+    }
+    for (const auto& entry : AttributeKeywords::engineTable()) {
         keywords.*(entry.member) = attributeNames.find(entry.keyword);
     }
     return keywords;

@@ -29,15 +29,31 @@ struct AttributeKeywords {
                  structureResistExplosive = -1, lowSlots = -1, medSlots = -1, hiSlots = -1, rigSlots = -1,
                  subsystemSlots = -1, onlineLimit = -1, droneBay = -1, droneBandwidth = -1;
 
+    // The calculation engine's further vocabulary (resolved after the table above).
+    std::int32_t thrust = -1, oreYield = -1, activation = -1, shieldBoost = -1, armorRepair = -1, hullRepair = -1,
+                 capacitor = -1, capRecharge = -1, shieldRecharge = -1, shieldBonus = -1, armorBonus = -1,
+                 hullBonus = -1, targetCapBonus = -1, gravimetricStrength = -1, ladarStrength = -1,
+                 magnetometricStrength = -1, radarStrength = -1, gravimetricJamStrength = -1,
+                 ladarJamStrength = -1, magnetometricJamStrength = -1, radarJamStrength = -1, moduleLimit = -1,
+                 moduleLimitBonus = -1, heatEmission = -1, heatDamage = -1, droneRange = -1;
+
     struct Entry {
         std::string_view keyword;
         std::int32_t AttributeKeywords::*member;
     };
     // The keywords of the start-up's resolution step, in their order.
     static const std::array<Entry, 52>& table();
+    // The engine's further keywords, in their order.
+    static const std::array<Entry, 26>& engineTable();
 };
 
-// Resolves MASS and the ENERGY group, then every keyword of the table in order.
+// The attribute through which skills, ship bonuses and projected modules raise
+// the number of active modules of a limit group (entries whose first target is
+// the group named by the modules' MODULELIMIT entry).
+inline constexpr std::string_view kModuleLimitBonusKeyword = "MODULELIMITBONUS";
+
+// Resolves MASS and the ENERGY group, then every keyword of the table in order,
+// then the engine's keywords.
 AttributeKeywords ResolveAttributeKeywords(const TNameTable& attributeNames, const TNameTable& itemGroups);
 
 }  // namespace zentyr

@@ -1,0 +1,354 @@
+#pragma once
+
+// The calculation context of one setup: working copies of the fitted modules,
+// loaded charges and drones, the computed ship attributes, the figures and
+// the heat figures, the commanders and the projected effects. Recalculate
+// rebuilds everything from the setup, its character and its commanders.
+//
+// Numbers: every value is stored as float; each single application of a
+// modifier is computed in long double from the stored operands and stored
+// back as float, in a fixed order, so two runs on the same input give the
+// same bits.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/characters/Character.h"
+#include "core/characters/SkillRecords.h"
+#include "core/itemdb/ItemTypes.h"
+#include "core/itemdb/Items.h"
+#include "core/itemdb/Keywords.h"
+#include "core/setups/Setup.h"
+
+namespace zentyr {
+
+struct TSkillDatabase;
+class TNameTable;
+class TEngineIndex;
+class TCalcContext;
+
+// The engine's message texts, exactly as shown to the player.
+inline constexpr std::string_view kEngineGroupMessage = "We are sorry, something happened.";
+inline constexpr std::string_view kEngineModifierMessage = "We'are sorry, something happened.";
+inline constexpr std::string_view kShipToChargeMessage = "Only \"Percent\" type allowed for ship to ammo bonuses";
+
+// ---------------------------------------------------------------------------
+// Target matching and the strongest-of rule
+
+// Whether a modifier with `targets` reaches an item with `itemGroups`.
+bool TargetsMatch(const TGroupKey& itemGroups, const TGroupKey& targets);
+
+// Strongest-of merge of v into a held value (1.0 means unset): the first
+// value decides whether strongest means largest (above 1) or smallest.
+void StrongestMerge(float& held, float v);
+
+// ---------------------------------------------------------------------------
+// Stacking chain
+
+inline constexpr std::size_t kStackDepth = 20;
+
+struct TStackingChain {
+    std::array<float, kStackDepth> bonus;    // values above 1, strongest first
+    std::array<float, kStackDepth> penalty;  // values at or below 1, strongest first
+    float factor = 1.0f;                      // valid while dirty is false
+    bool dirty = true;
+
+    TStackingChain() { bonus.fill(1.0f); penalty.fill(1.0f); }
+};
+
+void StackInit(TStackingChain& chain);
+void StackAdd(TStackingChain& chain, float v);
+float StackFactor(TStackingChain& chain);
+// The factor the chain would have with v added; the chain is left untouched.
+float StackFactorWith(const TStackingChain& chain, float v);
+
+// ---------------------------------------------------------------------------
+// Effect groups (one list per run)
+
+struct TEffectGroup {
+    std::int32_t attribute = -1;
+    std::uint8_t kind = 0;
+    TGroupKey targets{};
+    float scale = 1.0f;
+    float strongest = 1.0f;  // unset while 1.0
+    TStackingChain chain{};
+    TEffectGroup* next = nullptr;
+};
+
+// The run's groups: new groups go to the head. Storage is kept between runs.
+class TEffectGroupList {
+public:
+    TEffectGroupList();
+    ~TEffectGroupList();
+    TEffectGroupList(const TEffectGroupList&) = delete;
+    TEffectGroupList& operator=(const TEffectGroupList&) = delete;
+
+    TEffectGroup* head() const { return head_; }
+    void clear();
+    // Used by FindOrCreateGroup.
+    TEffectGroup* push(std::int32_t attribute, const TGroupKey& targets, std::uint8_t kind);
+
+private:
+    std::vector<std::unique_ptr<TEffectGroup>> pool_;
+    std::size_t used_ = 0;
+    TEffectGroup* head_ = nullptr;
+};
+
+// The group of (attribute, targets, kind), created at the head when none
+// matches; null for kinds 2 and 8, which never form groups. A group of kind
+// 13 accepts kind 9 and the reverse; a group of kind 3 accepts kind 11.
+TEffectGroup* FindOrCreateGroup(TEffectGroupList& groups, std::int32_t attribute, const TGroupKey& targets,
+                                std::uint8_t kind);
+
+// ---------------------------------------------------------------------------
+// Repair allocation
+
+inline constexpr std::size_t kRepairEntries = 8;
+
+struct TRepairEntry {
+    float amount = 0.0f;
+    float cost = 0.0f;
+    float cycle = 0.0f;
+    float efficiency = 0.0f;
+};
+
+struct TRepairAllocator {
+    int count = 0;
+    std::array<TRepairEntry, kRepairEntries> entries{};
+};
+
+void AllocReset(TRepairAllocator& alloc);
+void AllocAdd(TRepairAllocator& alloc, float amount, float cost, float cycle);
+float AllocPeak(const TRepairAllocator& alloc);
+float AllocSustained(const TRepairAllocator& alloc, float available);
+
+// ---------------------------------------------------------------------------
+// Working copies
+
+struct TModuleCopy {
+    const TModule* module = nullptr;  // the database record; null when the slot holds none
+    std::vector<TItemAttribute> entries;
+
+    explicit operator bool() const { return module != nullptr; }
+    // First kind-0 entry with that identifier; 0.0 when absent or id < 0.
+    float attribute(std::int32_t id) const;
+    TItemAttribute* entry(std::int32_t id);
+    const TItemAttribute* entry(std::int32_t id) const;
+    // First entry with identifier and kind both equal; 0.0 when absent.
+    float modifier(std::int32_t id, std::uint8_t kind) const;
+    // Empty groups (matched by nothing) when there is no module.
+    const TGroupKey& groups() const;
+};
+
+struct TChargeCopy {
+    const TCharge* charge = nullptr;  // null when the slot holds none
+    std::vector<TChargeAttribute> entries;
+
+    explicit operator bool() const { return charge != nullptr; }
+    float attribute(std::int32_t id) const;
+    TChargeAttribute* entry(std::int32_t id);
+    float modifier(std::int32_t id, std::uint8_t kind) const;
+    const TGroupKey& groups() const;
+};
+
+struct TDroneCopy {
+    const TDrone* drone = nullptr;  // the database drone it was made from
+    std::vector<TItemAttribute> entries;
+
+    float attribute(std::int32_t id) const;
+    TItemAttribute* entry(std::int32_t id);
+    float modifier(std::int32_t id, std::uint8_t kind) const;
+    const TGroupKey& groups() const;
+};
+
+// ---------------------------------------------------------------------------
+// Commanders and projected effects
+
+inline constexpr int kFleetCommander = 0;
+inline constexpr int kWingCommander = 1;
+inline constexpr int kSquadCommander = 2;
+inline constexpr int kCommanderLevels = 3;
+
+// A commander level holds a character, another context, or nothing.
+struct TCommander {
+    const TCharacter* character = nullptr;
+    TCalcContext* context = nullptr;
+
+    bool empty() const { return character == nullptr && context == nullptr; }
+};
+
+// An effect projected onto the ship: a database module and/or drone, or the
+// module copy of a slot / a drone copy of another context (its values as of
+// that context's last run).
+struct TProjectedEffect {
+    const TModule* module = nullptr;
+    const TDrone* drone = nullptr;
+    TCalcContext* source = nullptr;  // the other context, or null for database records
+    int sourceSlot = -1;             // slot of the module in `source`; -1 for none
+    bool switchedOn = true;
+};
+
+// ---------------------------------------------------------------------------
+// Figures
+
+struct TCalcFigures {
+    float totalDps = 0.0f;
+    float turretDps = 0.0f;
+    float missileDps = 0.0f;
+    float droneDps = 0.0f;
+    float turretVolley = 0.0f;
+    float missileVolley = 0.0f;
+    float plainVolley = 0.0f;
+    float miningTotal = 0.0f;    // per minute
+    float miningModules = 0.0f;  // per minute
+    float miningDrones = 0.0f;   // per minute
+    float capUse = 0.0f;         // per second
+    float capGain = 0.0f;        // per second
+    float repairersCapUse = 0.0f;  // the repairers' share of capUse
+    float shieldSustained = 0.0f;
+    float shieldPeak = 0.0f;
+    float armorSustained = 0.0f;
+    float armorPeak = 0.0f;
+    float hullSustained = 0.0f;
+    float hullPeak = 0.0f;
+    float sensorStrength = 0.0f;
+    std::int32_t sensorType = 0;  // 1 gravimetric, 2 ladar, 3 magnetometric, 4 radar; 0 before the first run
+    float jamFactor = 1.0f;
+    float jamChance = 0.0f;
+    float repairAvailable = 0.0f;  // capacitor per second left to the repairers
+};
+
+// ---------------------------------------------------------------------------
+// What the engine reads besides the setup: the skill database (null: no
+// skills at all), the resolved keywords and the attribute-name table (for
+// lookups by keyword). Holds the lookup indexes built at first use.
+
+class TEngineData {
+public:
+    TEngineData(const TSkillDatabase* skills, const AttributeKeywords& keywords,
+                const TNameTable* attributeNames = nullptr);
+    ~TEngineData();
+    TEngineData(const TEngineData&) = delete;
+    TEngineData& operator=(const TEngineData&) = delete;
+
+    const TSkillDatabase* skills() const { return skills_; }
+    const AttributeKeywords& keywords() const { return keywords_; }
+    const TNameTable* attributeNames() const { return attributeNames_; }
+    TEngineIndex& index() const { return *index_; }
+
+private:
+    const TSkillDatabase* skills_;
+    AttributeKeywords keywords_;
+    const TNameTable* attributeNames_;
+    std::unique_ptr<TEngineIndex> index_;
+};
+
+// ---------------------------------------------------------------------------
+// The context
+
+class TCalcContext {
+public:
+    TCalcContext(const TEngineData& data, TSetup* setup, const TCharacter* character = nullptr);
+    // Clears every reference other contexts hold to this one and every
+    // reference this one holds to others.
+    ~TCalcContext();
+    TCalcContext(const TCalcContext&) = delete;
+    TCalcContext& operator=(const TCalcContext&) = delete;
+
+    const TEngineData& data() const { return *data_; }
+
+    // Inputs (read at every run).
+    TSetup* setup = nullptr;
+    const TCharacter* character = nullptr;  // null: no skills, no character implants
+    bool dpsIncludeReloads = false;          // the DPS-includes-reloads option
+
+    // Results of the last run.
+    std::vector<TShipAttribute> shipAttributes;  // one per ship base attribute, in its order
+    std::array<TModuleCopy, kSlotCount> moduleCopies;
+    std::array<TChargeCopy, kSlotCount> chargeCopies;
+    std::vector<TDroneCopy> droneCopies;          // in the order they were added
+    std::array<std::uint8_t, kSlotCount> moduleStates{};  // the setup's slot states after the run
+    bool shipHasFleetBonuses = false;
+    bool hasCommanders = false;  // any fleet, wing or squad commander set during the run
+    TCalcFigures figures;
+    std::array<float, kSlotCount> heat{};  // > 0 damage taken (burns at 40), < 0 burn-out time in seconds
+    std::vector<std::string> messages;     // the run's engine messages, in the order met
+
+    // Lookups on the computed ship attributes: first pair with the identifier; 0.0 when absent.
+    float shipAttribute(std::int32_t id) const;
+    float shipAttributeByName(std::string_view keyword) const;
+    // The drone copy made from `drone`; null when none.
+    const TDroneCopy* droneCopy(const TDrone* drone) const;
+
+    // Commanders (level 0 fleet, 1 wing, 2 squad). A context cannot command
+    // itself (refused, returns false).
+    const TCommander& commander(int level) const { return commanders_[level]; }
+    void setCommanderCharacter(int level, const TCharacter* character);
+    bool setCommanderContext(int level, TCalcContext* context);
+    void clearCommander(int level);
+
+    // Projected effects, in the order added; each is switched on when added.
+    const std::vector<TProjectedEffect>& projectedEffects() const { return projected_; }
+    void addProjectedModule(const TModule* module);
+    void addProjectedDrone(const TDrone* drone);
+    // The module in slot `slot` of another context (refused for this context itself).
+    bool addProjectedSlot(TCalcContext& source, int slot);
+    // A drone copy of another context (refused for this context itself).
+    bool addProjectedDroneOf(TCalcContext& source, const TDrone* drone);
+    void setProjectedOn(std::size_t index, bool on);
+    void removeProjected(std::size_t index);
+    void clearProjected();
+
+    // Drops every reference to `character` (own character and commanders),
+    // for use before a character is deleted.
+    void forgetCharacter(const TCharacter* character);
+
+    // Entries of a projected effect's module / drone: the source context's
+    // copy when it still holds that item, else the database record's.
+    std::span<const TItemAttribute> projectedModuleEntries(const TProjectedEffect& effect) const;
+    std::span<const TItemAttribute> projectedDroneEntries(const TProjectedEffect& effect) const;
+
+    // Run scratch (kept between runs to avoid allocations).
+    TEffectGroupList groups;
+
+private:
+    friend struct EngineRun;
+    void addReferrer(TCalcContext* other);
+    void dropReferrer(TCalcContext* other);
+    void forgetContext(TCalcContext* other);
+
+    const TEngineData* data_;
+    std::array<TCommander, kCommanderLevels> commanders_{};
+    std::vector<TProjectedEffect> projected_;
+    std::vector<TCalcContext*> referrers_;  // contexts that name this one (may repeat)
+};
+
+// ---------------------------------------------------------------------------
+// The run
+
+// Runs every step over the context: slot layout, working copies, module
+// states, drone copies, bonuses, effect groups, ship attributes, boosters,
+// drones, figures, repairs and heat. May change the setup's slot layout,
+// module states and drone activity, and booster copies' reset entries.
+void Recalculate(TCalcContext& context);
+
+// Whether the module in `slot` may be active given the other slots.
+bool ModuleLimitAllows(const TCalcContext& context, int slot);
+
+// Marks every drone of the setup inactive.
+void ResetDroneActivity(TSetup& setup);
+
+// The later steps on their own, over a context whose copies and ship
+// attributes are already computed (used by Recalculate; exposed for tests
+// and benchmarks).
+void ComputeOffenseFigures(TCalcContext& context);
+void ComputeRepairFigures(TCalcContext& context);
+void SimulateHeat(TCalcContext& context);
+
+}  // namespace zentyr

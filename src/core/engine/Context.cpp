@@ -1,0 +1,219 @@
+#include <algorithm>
+
+#include "core/characters/SkillDatabase.h"
+#include "core/engine/CalcContext.h"
+#include "core/engine/EngineIndex.h"
+#include "core/itemdb/NameTable.h"
+
+namespace zentyr {
+
+namespace {
+
+const TGroupKey kNoGroups{};
+
+template <typename Entry>
+const Entry* firstPlain(const std::vector<Entry>& entries, std::int32_t id) {
+    if (id < 0) return nullptr;
+    for (const auto& e : entries) {
+        if (e.attribute == id && e.kind == 0) return &e;
+    }
+    return nullptr;
+}
+
+template <typename Entry>
+float firstModifier(const std::vector<Entry>& entries, std::int32_t id, std::uint8_t kind) {
+    if (id < 0) return 0.0f;
+    for (const auto& e : entries) {
+        if (e.attribute == id && e.kind == kind) return e.value;
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+// --- working copies ---
+
+float TModuleCopy::attribute(std::int32_t id) const {
+    const auto* e = firstPlain(entries, id);
+    return e != nullptr ? e->value : 0.0f;
+}
+TItemAttribute* TModuleCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(firstPlain(entries, id)); }
+const TItemAttribute* TModuleCopy::entry(std::int32_t id) const { return firstPlain(entries, id); }
+float TModuleCopy::modifier(std::int32_t id, std::uint8_t kind) const { return firstModifier(entries, id, kind); }
+const TGroupKey& TModuleCopy::groups() const { return module != nullptr ? module->groups : kNoGroups; }
+
+float TChargeCopy::attribute(std::int32_t id) const {
+    const auto* e = firstPlain(entries, id);
+    return e != nullptr ? e->value : 0.0f;
+}
+TChargeAttribute* TChargeCopy::entry(std::int32_t id) {
+    return const_cast<TChargeAttribute*>(firstPlain(entries, id));
+}
+float TChargeCopy::modifier(std::int32_t id, std::uint8_t kind) const { return firstModifier(entries, id, kind); }
+const TGroupKey& TChargeCopy::groups() const { return charge != nullptr ? charge->groups : kNoGroups; }
+
+float TDroneCopy::attribute(std::int32_t id) const {
+    const auto* e = firstPlain(entries, id);
+    return e != nullptr ? e->value : 0.0f;
+}
+TItemAttribute* TDroneCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(firstPlain(entries, id)); }
+float TDroneCopy::modifier(std::int32_t id, std::uint8_t kind) const { return firstModifier(entries, id, kind); }
+const TGroupKey& TDroneCopy::groups() const { return drone != nullptr ? drone->groups : kNoGroups; }
+
+// --- engine data ---
+
+TEngineData::TEngineData(const TSkillDatabase* skills, const AttributeKeywords& keywords,
+                         const TNameTable* attributeNames)
+    : skills_(skills), keywords_(keywords), attributeNames_(attributeNames),
+      index_(std::make_unique<TEngineIndex>(skills, keywords)) {}
+
+TEngineData::~TEngineData() = default;
+
+// --- the context ---
+
+TCalcContext::TCalcContext(const TEngineData& data, TSetup* setup_, const TCharacter* character_)
+    : setup(setup_), character(character_), data_(&data) {
+    heat.fill(0.0f);
+}
+
+TCalcContext::~TCalcContext() {
+    // Others that name this context forget it.
+    std::vector<TCalcContext*> referrers = referrers_;
+    referrers_.clear();
+    for (TCalcContext* other : referrers) {
+        if (other != nullptr && other != this) other->forgetContext(this);
+    }
+    // This context stops naming others.
+    for (int level = 0; level < kCommanderLevels; ++level) clearCommander(level);
+    clearProjected();
+}
+
+void TCalcContext::addReferrer(TCalcContext* other) { referrers_.push_back(other); }
+
+void TCalcContext::dropReferrer(TCalcContext* other) {
+    auto it = std::find(referrers_.begin(), referrers_.end(), other);
+    if (it != referrers_.end()) referrers_.erase(it);
+}
+
+void TCalcContext::forgetContext(TCalcContext* other) {
+    for (auto& c : commanders_) {
+        if (c.context == other) c.context = nullptr;
+    }
+    projected_.erase(std::remove_if(projected_.begin(), projected_.end(),
+                                    [other](const TProjectedEffect& e) { return e.source == other; }),
+                     projected_.end());
+}
+
+float TCalcContext::shipAttribute(std::int32_t id) const {
+    if (id < 0) return 0.0f;
+    for (const auto& a : shipAttributes) {
+        if (a.attribute == id) return a.value;
+    }
+    return 0.0f;
+}
+
+float TCalcContext::shipAttributeByName(std::string_view keyword) const {
+    if (data_->attributeNames() == nullptr) return 0.0f;
+    return shipAttribute(data_->attributeNames()->find(keyword));
+}
+
+const TDroneCopy* TCalcContext::droneCopy(const TDrone* drone) const {
+    for (const auto& c : droneCopies) {
+        if (c.drone == drone) return &c;
+    }
+    return nullptr;
+}
+
+void TCalcContext::setCommanderCharacter(int level, const TCharacter* commanderCharacter) {
+    if (level < 0 || level >= kCommanderLevels) return;
+    clearCommander(level);
+    commanders_[level].character = commanderCharacter;
+}
+
+bool TCalcContext::setCommanderContext(int level, TCalcContext* context) {
+    if (level < 0 || level >= kCommanderLevels || context == this) return false;
+    clearCommander(level);
+    commanders_[level].context = context;
+    if (context != nullptr) context->addReferrer(this);
+    return true;
+}
+
+void TCalcContext::clearCommander(int level) {
+    if (level < 0 || level >= kCommanderLevels) return;
+    TCommander& c = commanders_[level];
+    if (c.context != nullptr) c.context->dropReferrer(this);
+    c = TCommander{};
+}
+
+void TCalcContext::addProjectedModule(const TModule* module) {
+    if (module != nullptr) projected_.push_back(TProjectedEffect{module, nullptr, nullptr, -1, true});
+}
+
+void TCalcContext::addProjectedDrone(const TDrone* drone) {
+    if (drone != nullptr) projected_.push_back(TProjectedEffect{nullptr, drone, nullptr, -1, true});
+}
+
+bool TCalcContext::addProjectedSlot(TCalcContext& source, int slot) {
+    if (&source == this || slot < 0 || slot >= static_cast<int>(kSlotCount)) return false;
+    const TModule* module = source.moduleCopies[slot].module;
+    if (module == nullptr && source.setup != nullptr) module = source.setup->slots[slot].module;
+    if (module == nullptr) return false;
+    projected_.push_back(TProjectedEffect{module, nullptr, &source, slot, true});
+    source.addReferrer(this);
+    return true;
+}
+
+bool TCalcContext::addProjectedDroneOf(TCalcContext& source, const TDrone* drone) {
+    if (&source == this || drone == nullptr) return false;
+    projected_.push_back(TProjectedEffect{nullptr, drone, &source, -1, true});
+    source.addReferrer(this);
+    return true;
+}
+
+void TCalcContext::setProjectedOn(std::size_t index, bool on) {
+    if (index < projected_.size()) projected_[index].switchedOn = on;
+}
+
+void TCalcContext::removeProjected(std::size_t index) {
+    if (index >= projected_.size()) return;
+    if (projected_[index].source != nullptr) projected_[index].source->dropReferrer(this);
+    projected_.erase(projected_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TCalcContext::clearProjected() {
+    for (auto& e : projected_) {
+        if (e.source != nullptr) e.source->dropReferrer(this);
+    }
+    projected_.clear();
+}
+
+void TCalcContext::forgetCharacter(const TCharacter* gone) {
+    if (gone == nullptr) return;
+    if (character == gone) character = nullptr;
+    for (auto& c : commanders_) {
+        if (c.character == gone) c.character = nullptr;
+    }
+}
+
+std::span<const TItemAttribute> TCalcContext::projectedModuleEntries(const TProjectedEffect& effect) const {
+    if (effect.module == nullptr) return {};
+    if (effect.source != nullptr && effect.sourceSlot >= 0 && effect.sourceSlot < static_cast<int>(kSlotCount)) {
+        const TModuleCopy& copy = effect.source->moduleCopies[effect.sourceSlot];
+        if (copy.module == effect.module) return copy.entries;
+    }
+    return effect.module->entries;
+}
+
+std::span<const TItemAttribute> TCalcContext::projectedDroneEntries(const TProjectedEffect& effect) const {
+    if (effect.drone == nullptr) return {};
+    if (effect.source != nullptr) {
+        if (const TDroneCopy* copy = effect.source->droneCopy(effect.drone)) return copy->entries;
+    }
+    return effect.drone->entries;
+}
+
+void ResetDroneActivity(TSetup& setup) {
+    for (auto& d : setup.drones) d.active = false;
+}
+
+}  // namespace zentyr

@@ -1,0 +1,139 @@
+#include "core/engine/EngineIndex.h"
+
+#include "core/characters/SkillDatabase.h"
+
+namespace zentyr {
+
+TEngineIndex::TEngineIndex(const TSkillDatabase* skills, const AttributeKeywords& keywords) : skills_(skills) {
+    if (skills == nullptr) return;
+    for (std::size_t i = 0; i < skills->skills.size(); ++i) {
+        const auto skillIndex = static_cast<std::int32_t>(i);
+        for (const TItemAttribute& effect : skills->skills[i].effects) {
+            const TSkillRef ref{&effect, skillIndex};
+            if (effect.kind == 8) fleet_.push_back(ref);
+            if (keywords.moduleLimitBonus >= 0 && effect.attribute == keywords.moduleLimitBonus) limit_.push_back(ref);
+            if (effect.targets[0] == 0) {
+                if (effect.attribute >= 0) {
+                    const auto a = static_cast<std::size_t>(effect.attribute);
+                    if (ship_.size() <= a) ship_.resize(a + 1);
+                    ship_[a].push_back(ref);
+                }
+            } else {
+                aimed_.push_back(ref);
+            }
+        }
+    }
+}
+
+const std::vector<TSkillRef>& TEngineIndex::shipEffects(std::int32_t attribute) const {
+    static const std::vector<TSkillRef> kNone;
+    if (attribute < 0 || static_cast<std::size_t>(attribute) >= ship_.size()) return kNone;
+    return ship_[static_cast<std::size_t>(attribute)];
+}
+
+namespace {
+
+bool moduleEntryTaken(std::uint8_t effectKind, const TItemAttribute& t) {
+    if (t.condition == 4) return false;
+    switch (effectKind) {
+        case 0:
+        case 1:
+        case 2:
+            return t.kind == 0;
+        case 4:
+        case 5:
+            return t.kind != 0;
+        case 6:
+            return t.kind != 0 && t.condition == 2;
+        case 7:
+            return t.kind != 0 && t.kind != 1;
+        default:
+            return false;
+    }
+}
+
+bool droneEntryTaken(std::uint8_t effectKind, const TItemAttribute& t) {
+    switch (effectKind) {
+        case 0:
+        case 2:
+            return t.kind == 0;
+        case 4:
+        case 5:
+            return t.kind != 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+const std::vector<TSkillTouch>& TEngineIndex::moduleTouches(const TModule& module) {
+    auto [it, added] = modules_.try_emplace(&module);
+    if (added) {
+        for (const TSkillRef& ref : aimed_) {
+            const TItemAttribute& e = *ref.effect;
+            if (e.attribute < 0 || !GroupKeyMatches(e.targets, module.groups)) continue;
+            for (std::size_t k = 0; k < module.entries.size(); ++k) {
+                const TItemAttribute& t = module.entries[k];
+                if (t.attribute == e.attribute && moduleEntryTaken(e.kind, t)) {
+                    it->second.push_back({ref.effect, ref.skillIndex, static_cast<std::uint32_t>(k)});
+                }
+            }
+        }
+    }
+    return it->second;
+}
+
+const std::vector<TSkillTouch>& TEngineIndex::chargeTouches(const TCharge& charge) {
+    auto [it, added] = charges_.try_emplace(&charge);
+    if (added) {
+        for (const TSkillRef& ref : aimed_) {
+            const TItemAttribute& e = *ref.effect;
+            if (e.kind != 2 || e.attribute < 0 || !GroupKeyMatches(e.targets, charge.groups)) continue;
+            for (std::size_t k = 0; k < charge.entries.size(); ++k) {
+                const TChargeAttribute& t = charge.entries[k];
+                if (t.attribute == e.attribute && t.kind == 0) {
+                    it->second.push_back({ref.effect, ref.skillIndex, static_cast<std::uint32_t>(k)});
+                }
+            }
+        }
+    }
+    return it->second;
+}
+
+const std::vector<TSkillTouch>& TEngineIndex::droneTouches(const TDrone& drone) {
+    auto [it, added] = drones_.try_emplace(&drone);
+    if (added) {
+        for (const TSkillRef& ref : aimed_) {
+            const TItemAttribute& e = *ref.effect;
+            if (e.attribute < 0 || !GroupKeyMatches(e.targets, drone.groups)) continue;
+            for (std::size_t k = 0; k < drone.entries.size(); ++k) {
+                const TItemAttribute& t = drone.entries[k];
+                if (t.attribute == e.attribute && droneEntryTaken(e.kind, t)) {
+                    it->second.push_back({ref.effect, ref.skillIndex, static_cast<std::uint32_t>(k)});
+                }
+            }
+        }
+    }
+    return it->second;
+}
+
+const std::vector<TSkillTouch>& TEngineIndex::boosterTouches(const TBooster& record) {
+    auto [it, added] = boosters_.try_emplace(&record);
+    if (added) {
+        for (const TSkillRef& ref : aimed_) {
+            const TItemAttribute& e = *ref.effect;
+            if ((e.kind != 2 && e.kind != 11) || !GroupKeyMatches(e.targets, record.groupKey)) continue;
+            for (std::size_t k = 0; k < record.effects.size(); ++k) {
+                const TItemAttribute& t = record.effects[k];
+                if (e.attribute >= 0 && t.attribute != e.attribute) continue;
+                if ((e.kind == 2 && t.kind == 9) || (e.kind == 11 && t.kind == 10)) {
+                    it->second.push_back({ref.effect, ref.skillIndex, static_cast<std::uint32_t>(k)});
+                }
+            }
+        }
+    }
+    return it->second;
+}
+
+}  // namespace zentyr

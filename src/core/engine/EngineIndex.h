@@ -1,0 +1,64 @@
+#pragma once
+
+// Lookup lists over the skill database, built once (per item type at first
+// use) so that a run visits only the skill effects that can reach an item or
+// a ship attribute. Every list keeps the order of application: skill order,
+// then effect order, then the target item's entry order.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/characters/SkillRecords.h"
+#include "core/itemdb/Items.h"
+#include "core/itemdb/Keywords.h"
+
+namespace zentyr {
+
+struct TSkillDatabase;
+
+// A skill effect and the position of an entry of the target item it rewrites.
+struct TSkillTouch {
+    const TItemAttribute* effect;
+    std::int32_t skillIndex;
+    std::uint32_t entry;
+};
+
+// A skill effect with its skill.
+struct TSkillRef {
+    const TItemAttribute* effect;
+    std::int32_t skillIndex;
+};
+
+class TEngineIndex {
+public:
+    TEngineIndex(const TSkillDatabase* skills, const AttributeKeywords& keywords);
+
+    // Module entries rewritten by skills onto modules (kinds 0, 1, 2, 4, 5, 6, 7 with their entry rules;
+    // condition-4 entries never).
+    const std::vector<TSkillTouch>& moduleTouches(const TModule& module);
+    // Charge entries of kind 0 rewritten by skill effects of kind 2.
+    const std::vector<TSkillTouch>& chargeTouches(const TCharge& charge);
+    // Drone entries rewritten by skills (kinds 0, 2 on plain values; 4, 5 on modifiers).
+    const std::vector<TSkillTouch>& droneTouches(const TDrone& drone);
+    // Booster entries rewritten by skills (kind 2 on kind 9, kind 11 on kind 10; a
+    // negative attribute reaches every entry). `record` is the database booster.
+    const std::vector<TSkillTouch>& boosterTouches(const TBooster& record);
+
+    // Effects with empty targets (the ship) of one attribute, in skill order.
+    const std::vector<TSkillRef>& shipEffects(std::int32_t attribute) const;
+    // Every effect of kind 8, whatever its targets, in skill order.
+    const std::vector<TSkillRef>& fleetEffects() const { return fleet_; }
+    // Every effect on the limit-raising attribute, in skill order.
+    const std::vector<TSkillRef>& limitEffects() const { return limit_; }
+
+private:
+    const TSkillDatabase* skills_;
+    std::vector<std::vector<TSkillRef>> ship_;  // by attribute identifier
+    std::vector<TSkillRef> fleet_;
+    std::vector<TSkillRef> limit_;
+    std::vector<TSkillRef> aimed_;  // effects with targets (first place not 0)
+    std::unordered_map<const void*, std::vector<TSkillTouch>> modules_, charges_, drones_, boosters_;
+};
+
+}  // namespace zentyr
