@@ -1,0 +1,103 @@
+#include "core/online/PriceThread.h"
+
+#include <cmath>
+
+#include "core/util/Numbers.h"
+
+namespace zentyr {
+
+std::int64_t ParsePriceAnswer(std::string_view answer) {
+    constexpr std::string_view open = "<avg_sell_price>";
+    constexpr std::string_view close = "</avg_sell_price>";
+    auto start = answer.find(open);
+    auto end = answer.find(close);
+    if (start == std::string_view::npos || end == std::string_view::npos) return kNoPrice;
+    start += open.size();
+    if (end < start) return kNoPrice;
+    std::string_view text = answer.substr(start, end - start);
+    if (text.empty() || text == "None" || text == "0") return kNoPrice;
+    auto value = parseDecimal(text);
+    if (!value || !std::isfinite(*value) || *value < 0 || *value >= 9.0e18) return kNoPrice;
+    return roundToInt(static_cast<long double>(*value));
+}
+
+std::string PriceQueryBody(std::uint32_t typeId) { return "typeid=" + std::to_string(typeId); }
+
+TGetPriceThread::TGetPriceThread(TPriceDatabase& prices, std::vector<TPriceRequest> requests, HttpSettings settings,
+                                 ServiceEndpoint service, Dispatch dispatch)
+    : prices_(&prices),
+      requests_(std::move(requests)),
+      settings_(std::move(settings)),
+      service_(std::move(service)),
+      dispatch_(std::move(dispatch)) {}
+
+TGetPriceThread::~TGetPriceThread() {
+    if (thread_.joinable()) {
+        // The last reference may go away on the worker itself (a dispatcher
+        // that runs the end handler at once); it cannot wait for itself.
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            thread_.detach();
+        } else {
+            stop_.store(true);
+            thread_.join();
+        }
+    }
+}
+
+void TGetPriceThread::Start(const std::shared_ptr<TGetPriceThread>& self) {
+    self->thread_ = std::thread([self] {
+        self->run();
+        auto handOver = [self] {
+            if (!self->handled_ && self->prices_ != nullptr) self->prices_->workerEnded(*self);
+        };
+        self->dispatch_(std::move(handOver));
+    });
+}
+
+void TGetPriceThread::WaitFor() {
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();
+    } else {
+        thread_.join();
+    }
+}
+
+bool TGetPriceThread::takeNewRequests() {
+    std::vector<TPriceRequest> arrived;
+    {
+        std::lock_guard guard(prices_->lock_);
+        arrived.swap(prices_->pending_);
+    }
+    bool added = false;
+    for (const TPriceRequest& request : arrived) {
+        bool known = false;
+        for (const TPriceRequest& mine : requests_) known = known || mine.sameItem(request);
+        if (!known) {
+            requests_.push_back(request);
+            added = true;
+        }
+    }
+    return added;
+}
+
+void TGetPriceThread::run() {
+    std::size_t next = 0;
+    for (;;) {
+        for (; next < requests_.size() && !stop_.load(); ++next) {
+            TPriceRequest& request = requests_[next];
+            HttpAnswer answer = HttpPost(settings_, service_, kPriceQueryPath, PriceQueryBody(request.typeId),
+                                         kPriceReadTimeoutMs, &stop_);
+            if (!answer.connected) {
+                // A connection cut short by an abort is no connection failure.
+                if (!stop_.load()) error_.store(true);
+                stop_.store(true);
+                continue;
+            }
+            request.result = ParsePriceAnswer(answer.text);
+        }
+        if (stop_.load() || !takeNewRequests()) break;
+    }
+}
+
+}  // namespace zentyr
