@@ -1,0 +1,189 @@
+#include "present/Figures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/options/DamageProfiles.h"
+#include "core/util/Numbers.h"
+
+namespace zentyr {
+
+namespace {
+
+constexpr int kCapacitorSteps = 3601;
+
+}  // namespace
+
+double capacitorRecharge(double capacity, double rechargeTime, double charge) {
+    if (!(capacity > 0) || !(rechargeTime > 0)) return 0.0;
+    const double x = charge / capacity;
+    const double root = std::max(0.0, 2.0 * x - x * x);
+    return 5.0 * (capacity - charge) / rechargeTime * std::sqrt(root);
+}
+
+double capacitorPeakRecharge(double capacity, double rechargeTime) {
+    if (!(capacity > 0) || !(rechargeTime > 0)) return 0.0;
+    return 2.5 * capacity / rechargeTime;
+}
+
+int simulateCapacitor(double capacity, double rechargeTime, double use, double gain) {
+    double c = capacity;
+    const double net = gain - use;
+    if (!(capacity > 0) || !(rechargeTime > 0)) {
+        // Nothing recharges: the charge falls by the net use every second.
+        for (int n = 1; n <= kCapacitorSteps; ++n) {
+            c += net;
+            if (c <= 0) return n;
+        }
+        return kCapacitorSteps;
+    }
+    // r(c) = k (C - c) sqrt(x (2 - x)) with x = c / C and k = 5 / T.
+    const double k = 5.0 / rechargeTime;
+    const double inverse = 1.0 / capacity;
+    for (int n = 1; n <= kCapacitorSteps; ++n) {
+        const double x = c * inverse;
+        const double root = std::max(0.0, x * (2.0 - x));
+        c = c + k * (capacity - c) * std::sqrt(root) + net;
+        if (c <= 0) return n;
+    }
+    return kCapacitorSteps;
+}
+
+TCapacitorStability capacitorStability(double capacity, double rechargeTime, double use, double gain) {
+    TCapacitorStability result;
+    if (use <= gain) return result;
+    if (use <= capacitorPeakRecharge(capacity, rechargeTime) + gain) {
+        // The upper root of r(c) = d: the level the capacitor settles at.
+        const long double C = capacity, T = rechargeTime, d = use - gain;
+        const long double inner = std::max(0.0L, 25.0L * C * C - 4.0L * d * d * T * T);
+        const long double level =
+            1.0L - (0.63246L * std::sqrt(C) * d * T) / (C * std::sqrt(5.0L * C + std::sqrt(inner)));
+        result.kind = TCapacitorStability::Kind::StableAt;
+        result.level = static_cast<double>(level);
+        return result;
+    }
+    const int steps = simulateCapacitor(capacity, rechargeTime, use, gain);
+    if (steps <= kCapacitorSteps - 1) {
+        result.kind = TCapacitorStability::Kind::Lasts;
+        result.seconds = steps;
+    } else {
+        result.kind = TCapacitorStability::Kind::LastsOverAnHour;
+    }
+    return result;
+}
+
+std::string capacitorCaption(const TCapacitorStability& stability) {
+    switch (stability.kind) {
+        case TCapacitorStability::Kind::Stable:
+            return "Capacitor (Stable at 100%)";
+        case TCapacitorStability::Kind::StableAt:
+            return "Capacitor (Stable at: " + formatTrimmed(100.0 * stability.level, 0) + "%)";
+        case TCapacitorStability::Kind::Lasts: {
+            std::string text = "Capacitor (Lasts:";
+            const int minutes = stability.seconds / 60, seconds = stability.seconds % 60;
+            if (minutes > 0) text += " " + std::to_string(minutes) + "m";
+            if (seconds > 0) {
+                text += " " + std::to_string(seconds) + "s)";
+            } else {
+                text += ")";
+            }
+            return text;
+        }
+        case TCapacitorStability::Kind::LastsOverAnHour:
+            break;
+    }
+    return "Capacitor (Lasts: > 1 h)";
+}
+
+double averageResistance(const TResists& r, const TDamageProfile* profile) {
+    if (profile == nullptr) return (r[0] + r[1] + r[2] + r[3]) * 0.25;
+    const double wEm = profile->em, wTh = profile->thermal, wKi = profile->kinetic, wEx = profile->explosive;
+    return (r[0] * wEm + r[1] * wTh + r[2] * wKi + r[3] * wEx) / (wEm + wTh + wKi + wEx);
+}
+
+double effectiveHitPoints(double hitPoints, double averageResist) { return hitPoints / (1.0 - averageResist); }
+
+TDefenceLayer chooseDefenceLayer(int mode, double shield, double armor, double structure) {
+    if (mode == 1 || (mode == 0 && shield >= armor && shield >= structure)) return TDefenceLayer::Shield;
+    if (mode == 2 || (mode == 0 && armor >= structure)) return TDefenceLayer::Armor;
+    return TDefenceLayer::Structure;
+}
+
+namespace {
+
+int barPosition(long double position) {
+    if (!(position == position)) return 0;
+    return static_cast<int>(std::clamp<std::int64_t>(roundToInt(position), 0, 100));
+}
+
+}  // namespace
+
+int resourceBarPosition(double used, double output) {
+    if (output == 0) return 100;
+    return barPosition(100.0L * used / output);
+}
+
+int bandwidthBarPosition(double used, double bandwidth) {
+    if (bandwidth == 0) return 0;
+    return barPosition(100.0L * used / bandwidth);
+}
+
+int implantSuggestion(double used, double output, double baseOutput) {
+    if (used <= output) return 0;
+    const long double u = used, base = baseOutput;
+    if (u <= 1.01L * base) return 1;
+    if (u <= 1.03L * base) return 3;
+    if (u <= 1.05L * base) return 5;
+    return 0;
+}
+
+double implantFreeOutput(double output, std::span<const float> implantPercents) {
+    long double base = output;
+    for (float v : implantPercents) base /= 0.01L * v + 1.0L;
+    return static_cast<double>(base);
+}
+
+double lockTime(double scanResolution, double signatureRadius) {
+    const long double s = signatureRadius;
+    const long double a = std::log(s + std::sqrt(s * s + 1.0L));
+    const long double denominator = scanResolution * a * a;
+    if (!(denominator > 0)) return denominator < 0 ? 0.0 : 180.0;
+    return static_cast<double>(std::clamp(40000.0L / denominator, 0.0L, 180.0L));
+}
+
+std::int64_t targetCount(double maxTargets, int skillFigure) {
+    return std::min(roundToInt(maxTargets), roundToInt(2.0L + skillFigure));
+}
+
+double alignTime(double agility, double mass, double advancedAgility, double advancedCapitalAgility) {
+    const long double a = advancedAgility == 0 ? 1.0L : advancedAgility;
+    const long double b = advancedCapitalAgility == 0 ? 1.0L : advancedCapitalAgility;
+    return static_cast<double>(1.425L * agility * mass * a * b / 1000000.0L);
+}
+
+std::span<const TLockTimePreset> lockTimePresets() {
+    static const TLockTimePreset kPresets[] = {
+        {"LockTime_LightDrone", "Light drone (25)", 25},
+        {"LockTime_MediumDrone", "Medium drone (50)", 50},
+        {"LockTime_HeavyDrone", "Heavy drone, Fighter (100)", 100},
+        {"LockTime_Line1", "-", 0},
+        {"LockTime_Frigate", "Frigate (40)", 40},
+        {"LockTime_Destroyer", "Destroyer (85)", 85},
+        {"LockTime_Cruiser", "Cruiser (135)", 135},
+        {"LockTime_Battlecruiser", "Battlecruiser (275)", 275},
+        {"LockTime_Battleship", "Battleship (420)", 420},
+        {"LockTime_Dreadnought", "Dreadnought (1710)", 1710},
+        {"LockTime_Carrier", "Carrier (2950)", 2950},
+        {"LockTime_Mothership", "Mothership (12000)", 12000},
+        {"LockTime_Titan", "Titan (16000)", 16000},
+        {"LockTime_Line2", "-", 0},
+        {"LockTime_FrigateMWD", "Frigate with MWD (200)", 200},
+        {"LockTime_DestroyerMWD", "Destroyer with MWD (425)", 425},
+        {"LockTime_CruiserMWD", "Cruiser with MWD (675)", 675},
+        {"LockTime_BattlecruiserMWD", "Battlecruiser with MWD (1375)", 1375},
+        {"LockTime_BattleshipMWD", "Battleship with MWD (2100)", 2100},
+    };
+    return kPresets;
+}
+
+}  // namespace zentyr

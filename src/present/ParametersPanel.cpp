@@ -1,0 +1,351 @@
+#include "present/ParametersPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/options/DamageProfiles.h"
+#include "core/util/Numbers.h"
+
+namespace zentyr {
+
+const char* textColourName(TTextColour colour) {
+    switch (colour) {
+        case TTextColour::Red: return "red";
+        case TTextColour::Green: return "green";
+        case TTextColour::Normal: break;
+    }
+    return "normal";
+}
+
+TPanelItem& TPanelView::item(std::string_view name) {
+    for (auto& entry : items_) {
+        if (entry.name == name) return entry;
+    }
+    TPanelItem& added = items_.emplace_back();
+    added.name = std::string(name);
+    return added;
+}
+
+const TPanelItem* TPanelView::find(std::string_view name) const {
+    for (const auto& entry : items_) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+std::string cpuImplantName(int percent) {
+    switch (percent) {
+        case 1: return "Hardwiring - Quorath 'Wenlow' KMB-25";
+        case 3: return "Hardwiring - Quorath 'Wenlow' KMB-50";
+        case 5: return "Hardwiring - Quorath 'Wenlow' KMB-75";
+        default: return "";
+    }
+}
+
+std::string powergridImplantName(int percent) {
+    switch (percent) {
+        case 1: return "Hardwiring - Brisolt Implants 'Talvek' PG2";
+        case 3: return "Hardwiring - Brisolt Implants 'Talvek' PG4";
+        case 5: return "Hardwiring - Brisolt Implants 'Talvek' PG8";
+        default: return "";
+    }
+}
+
+std::string implantSuggestionHint(bool cpu, int percent) {
+    const std::string name = cpu ? cpuImplantName(percent) : powergridImplantName(percent);
+    if (name.empty()) return "";
+    return "Can be fitted with " + name + " implant giving +" + std::to_string(percent) + "% to ship " +
+           (cpu ? "CPU" : "powergrid") + " output\r\nClick to plug this implant in";
+}
+
+std::string commanderText(const TCommanderLine& commander, std::string_view prefix, std::string_view invitation) {
+    switch (commander.kind) {
+        case TCommanderLine::Kind::Setup: {
+            std::string head = std::string(prefix) + commander.shipName;
+            if (head.size() > 35) head.resize(35);
+            return head + "\\" + commander.setupName + "\\" +
+                   commander.characterName.value_or("[Without skills]");
+        }
+        case TCommanderLine::Kind::Character:
+            return std::string(prefix) + commander.characterName.value_or("[Without skills]");
+        case TCommanderLine::Kind::None:
+            break;
+    }
+    return std::string(invitation);
+}
+
+namespace {
+
+std::string fmt(double value, int decimals) { return formatTrimmed(value, decimals); }
+
+std::string percent1(double fraction) { return fmt(fraction * 100.0, 1) + "%"; }
+
+void setLabel(TPanelView& view, std::string_view name, std::string text) { view.item(name).text = std::move(text); }
+
+void setHint(TPanelView& view, std::initializer_list<std::string_view> names, const std::string& hint) {
+    for (auto name : names) view.item(name).hint = hint;
+}
+
+void resource(TPanelView& view, bool cpu, double used, double output, const TPanelFacts& facts) {
+    const std::string label = cpu ? "Label_CPU" : "Label_Powergrid";
+    const std::string bar = cpu ? "ProgressBar_CPU" : "ProgressBar_Powergrid";
+    const std::string imp = cpu ? "Label_CPUImp" : "Label_PGImp";
+    TPanelItem& text = view.item(label);
+    text.text = fmt(used, 2) + " / " + fmt(output, 2);
+    text.colour = used > output ? TTextColour::Red : TTextColour::Normal;
+    view.item(bar).value = resourceBarPosition(used, output);
+    int percent = 0;
+    if (used > output) {
+        const auto& percents = cpu ? facts.cpuImplantPercents : facts.powerImplantPercents;
+        const double base = facts.hasCharacter ? implantFreeOutput(output, percents) : output;
+        percent = implantSuggestion(used, output, base);
+    }
+    TPanelItem& suggestion = view.item(imp);
+    suggestion.text = percent == 0 ? "" : "+" + std::to_string(percent) + "%";
+    suggestion.hint = implantSuggestionHint(cpu, percent);
+}
+
+void layer(TPanelView& view, std::string_view prefix, const TResists& resists) {
+    static const char* const kSuffix[] = {"EM", "Thermal", "Kinetic", "Explosive"};
+    for (int i = 0; i < 4; ++i) setLabel(view, std::string(prefix) + kSuffix[i], percent1(resists[i]));
+}
+
+void capacitor(TPanelView& view, const TPanelFacts& f) {
+    const double C = f.ship.capacitor, T = f.ship.capRecharge;
+    setLabel(view, "Label_Capacitor", ": " + fmt(C, 0));
+    std::string hint = "Capacitor: " + fmt(C, 1) + "\r\nRecharge time: " + fmt(T, 1) + " s";
+    const long double minutes = std::trunc(static_cast<long double>(T) / 60.0L);
+    if (minutes > 0) {
+        hint += " (" + fmt(static_cast<double>(minutes), 0) + "m " +
+                fmt(static_cast<double>(T - 60.0L * minutes), 0) + "s)";
+    }
+    setHint(view, {"Image_Capacitor", "Label_Capacitor"}, hint);
+    setLabel(view, "Label_CapConsumption", "- " + fmt(f.figures.capUse, 1));
+    setLabel(view, "Label_CapAddition", "+" + fmt(capacitorPeakRecharge(C, T) + f.figures.capGain, 1));
+    setLabel(view, "GroupBox_Capacitor",
+             capacitorCaption(capacitorStability(C, T, f.figures.capUse, f.figures.capGain)));
+}
+
+void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previous) {
+    const TEngineFigures& g = f.figures;
+    TPanelItem& caption = view.item("GroupBox_Firepower");
+    TPanelItem& image = view.item("Image_DPS");
+    std::string hint;
+    if (g.dpsTotal != 0) {
+        caption.text = "Firepower";
+        image.icon = 17;
+        setLabel(view, "Label_DPS", ": " + fmt(g.dpsTotal, 0));
+        hint = "Total DPS: " + fmt(g.dpsTotal, 1);
+        if (g.dpsTurret > 0) hint += "\r\nTurret DPS: " + fmt(g.dpsTurret, 1);
+        if (g.dpsMissile > 0) hint += "\r\nMissiles DPS: " + fmt(g.dpsMissile, 1);
+        if (g.dpsDrone > 0) hint += "\r\nDrone DPS: " + fmt(g.dpsDrone, 1);
+        std::string volley = ": 0";
+        if (g.volleyTurret != 0) {
+            volley = ": " + fmt(g.volleyTurret, 0);
+        } else if (g.volleyMissile != 0) {
+            volley = ": " + fmt(g.volleyMissile, 0);
+        } else if (g.volleyPlain != 0) {
+            volley = ": " + fmt(g.volleyPlain, 0);
+        }
+        setLabel(view, "Label_Volley", volley);
+    } else if (g.miningTotal != 0) {
+        caption.text = "Ore Yield";
+        image.icon = 23;
+        setLabel(view, "Label_DPS", ": " + fmt(g.miningTotal, 0));
+        hint = "Total yield per minute: " + fmt(g.miningTotal, 1);
+        if (g.miningModules > 0) hint += "\r\nMiners yield per minute: " + fmt(g.miningModules, 1);
+        if (g.miningDrones > 0) hint += "\r\nDrone yield per minute: " + fmt(g.miningDrones, 1);
+        setLabel(view, "Label_Volley", ": N/A");
+    } else {
+        const TPanelItem* oldCaption = previous ? previous->find("GroupBox_Firepower") : nullptr;
+        const TPanelItem* oldImage = previous ? previous->find("Image_DPS") : nullptr;
+        caption.text = oldCaption && oldCaption->text ? *oldCaption->text : "Firepower";
+        image.icon = oldImage && oldImage->icon ? *oldImage->icon : 17;
+        setLabel(view, "Label_DPS", ": 0");
+        setLabel(view, "Label_Volley", ": 0");
+    }
+    setHint(view, {"Image_DPS", "Label_DPS"}, hint);
+}
+
+void targeting(TPanelView& view, const TPanelFacts& f) {
+    setLabel(view, "GroupBox_Targeting",
+             f.figures.jamChance > 0 ? "Targeting (Jammed: " + fmt(f.figures.jamChance * 100.0, 1) + "%)"
+                                     : "Targeting");
+    setLabel(view, "Label_LockRange", ": " + fmt(std::min(f.ship.targetingRange / 1000.0, 249.0), 2) + " km");
+    std::string scan;
+    if (f.lockSignature != 0) {
+        scan = ": " + fmt(lockTime(f.ship.scanResolution, f.lockSignature), 1) + " s";
+    } else if (f.lockTargetSignature) {
+        scan = ": " + fmt(lockTime(f.ship.scanResolution, *f.lockTargetSignature), 1) + " s";
+    } else {
+        scan = ": " + fmt(f.ship.scanResolution, 1) + " mm";
+    }
+    setLabel(view, "Label_ScanResolution", scan);
+    setHint(view, {"Image_ScanRes", "Label_ScanResolution"}, "Scan resolution (right-click to show lock time)");
+    setLabel(view, "Label_TargetCount",
+             ": " + std::to_string(targetCount(f.ship.maxTargets, f.hasCharacter ? f.targetingSkillLevels : 0)));
+    const double strength = f.figures.sensorStrength;
+    setLabel(view, "Label_SensorStrength", ": " + fmt(strength, strength < 100 ? 1 : 0));
+}
+
+void defence(TPanelView& view, const TPanelFacts& f, double shieldAvg, double armorAvg, double structureAvg) {
+    const TEngineFigures& g = f.figures;
+    const double sustained[3] = {g.shieldSustained / (1.0 - shieldAvg), g.armorSustained / (1.0 - armorAvg),
+                                 g.hullSustained / (1.0 - structureAvg)};
+    const double reinforced[3] = {g.shieldPeak / (1.0 - shieldAvg), g.armorPeak / (1.0 - armorAvg),
+                                  g.hullPeak / (1.0 - structureAvg)};
+    const TDefenceLayer shown = chooseDefenceLayer(f.defenceMode, reinforced[0], reinforced[1], reinforced[2]);
+    const int i = static_cast<int>(shown);
+    TPanelItem& image = view.item("Image_Defence");
+    image.icon = shown == TDefenceLayer::Shield ? 13 : 14;
+    static const char* const kHints[] = {
+        "Shield defence efficiency (right-click to set damage type ratio)",
+        "Armor defence efficiency (right-click to set damage type ratio)",
+        "Structure defence efficiency (right-click to set damage type ratio)",
+    };
+    image.hint = kHints[i];
+    setLabel(view, "Label_SustainableTank", ": " + fmt(sustained[i], 0));
+    setLabel(view, "Label_ReinforcedTank", ": " + fmt(reinforced[i], 0));
+}
+
+void mobility(TPanelView& view, const TPanelFacts& f) {
+    const double speed = f.ship.speed;
+    setLabel(view, "Label_Speed",
+             speed < 9999.5 ? ": " + fmt(speed, 0) + " m/s" : ": " + fmt(speed / 1000.0, 1) + " km/s");
+    setHint(view, {"Image_Speed", "Label_Speed"}, "Speed: " + fmt(speed, 0) + " m/s");
+    const double align = alignTime(f.ship.agility, f.ship.mass, f.ship.advancedAgility, f.ship.advancedCapitalAgility);
+    setLabel(view, "Label_AlignTime", ": " + fmt(align, align < 99.5 ? 1 : 0) + " s");
+    const double warp = f.ship.warpSpeed * 3.0;
+    setLabel(view, "Label_WarpSpeed", ": " + fmt(warp, 1) + " au/s");
+    const long double distance =
+        static_cast<long double>(f.ship.capacitor) / (static_cast<long double>(f.ship.warpCapacitorNeed) * f.ship.mass);
+    setHint(view, {"Image_WarpSpeed", "Label_WarpSpeed"},
+            "Warp speed: " + fmt(warp, 3) + " au/s\r\nMax warp distance: " + fmt(static_cast<double>(distance), 1) +
+                " au");
+}
+
+}  // namespace
+
+TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous) {
+    TPanelView view;
+    const TShipFigures& s = f.ship;
+
+    TPanelItem& marker = view.item("Shape_Requirements");
+    marker.colour = f.hasCharacter && !f.unmetRequirements ? TTextColour::Green : TTextColour::Red;
+    marker.hint = f.unmetRequirements ? f.requirementsText : "";
+
+    setLabel(view, "Label_Turrets", ": " + fmt(s.turrets, 0));
+    setLabel(view, "Label_Launchers", ": " + fmt(s.launchers, 0));
+    TPanelItem& calibration = view.item("Label_Calibration");
+    calibration.text = ": " + fmt(s.calibration, 0);
+    calibration.colour = s.calibration < 0 ? TTextColour::Red : TTextColour::Normal;
+
+    resource(view, true, f.cpuUsed, s.cpu, f);
+    resource(view, false, f.powerUsed, s.power, f);
+
+    TPanelItem& drones = view.item("Label_Drones");
+    drones.text = "Dronebay: " + fmt(f.droneVolumeUsed, 2) + " / " + fmt(s.droneBay, 2) + " m3";
+    drones.colour = f.droneVolumeUsed > s.droneBay ? TTextColour::Red : TTextColour::Normal;
+    TPanelItem& bandwidth = view.item("Label_Bandwidth");
+    bandwidth.text = fmt(f.bandwidthUsed, 2) + " / " + fmt(s.droneBandwidth, 2);
+    bandwidth.colour = f.bandwidthUsed > s.droneBandwidth ? TTextColour::Red : TTextColour::Normal;
+    view.item("ProgressBar_Drones").value = bandwidthBarPosition(f.bandwidthUsed, s.droneBandwidth);
+    setHint(view, {"Label_Bandwidth", "ProgressBar_Drones", "Image_Drones"},
+            "Used bandwidth / Available bandwidth\r\nDrone control range: " +
+                std::to_string(roundToInt(s.droneRange)) + " m");
+
+    const double shieldAvg = averageResistance(s.shieldResists, f.profile);
+    const double armorAvg = averageResistance(s.armorResists, f.profile);
+    const double structureAvg = averageResistance(s.structureResists, f.profile);
+    const double shieldEhp = effectiveHitPoints(s.shield, shieldAvg);
+    const double armorEhp = effectiveHitPoints(s.armor, armorAvg);
+    const double structureEhp = effectiveHitPoints(s.structure, structureAvg);
+
+    setLabel(view, "Label_Shield", ": " + fmt(s.shield, 0));
+    layer(view, "Label_Shield", s.shieldResists);
+    setHint(view, {"Image_Shield", "Label_Shield"},
+            "Shield capacity: " + fmt(s.shield, 1) + " hp\r\nRecharge time: " + fmt(s.shieldRecharge, 1) +
+                " s\r\nPeak self-recharge: " + fmt(2.5 * s.shield / s.shieldRecharge, 2) +
+                " hp/s\r\nShield effective HP: " + fmt(shieldEhp, 0));
+
+    setLabel(view, "Label_Armor", ": " + fmt(s.armor, 0));
+    layer(view, "Label_Armor", s.armorResists);
+    setHint(view, {"Image_Armor", "Label_Armor"},
+            "Armor: " + fmt(s.armor, 1) + " hp\r\nArmor effective HP: " + fmt(armorEhp, 0));
+
+    setLabel(view, "Label_Structure", ": " + fmt(s.structure, 0));
+    const TResists& r = s.structureResists;
+    setHint(view, {"Image_Structure", "Label_Structure"},
+            "Structure: " + fmt(s.structure, 1) + " hp\r\nResist EM: " + fmt(r[0] * 100.0, 1) +
+                "%\r\nResist Thermal: " + fmt(r[1] * 100.0, 1) + "%\r\nResist Kinetic: " + fmt(r[2] * 100.0, 1) +
+                "%\r\nResist Explosive: " + fmt(r[3] * 100.0, 1) + "%\r\nStructure effective HP: " +
+                fmt(structureEhp, 0));
+    setLabel(view, "GroupBox_Hitpoints",
+             "Hitpoints (Effective HP: " + groupDigits(fmt(shieldEhp + armorEhp + structureEhp, 0)) + ")");
+
+    capacitor(view, f);
+    firepower(view, f, previous);
+    targeting(view, f);
+    defence(view, f, shieldAvg, armorAvg, structureAvg);
+    mobility(view, f);
+
+    setLabel(view, "Label_Signature", "Signature: " + fmt(s.signatureRadius, 2) + " m2");
+    setLabel(view, "Label_Cargohold", "Cargohold: " + fmt(s.cargo, 0) + " m3");
+    setLabel(view, "Label_Price", "Price: " + groupDigits(std::to_string(f.price)) + " isk");
+    setLabel(view, "Label_FleetCom", commanderText(f.fleet, "FC - ", "Fleet Commander - right click to set"));
+    setLabel(view, "Label_WingCom", commanderText(f.wing, "WC - ", "Wing Commander - right click to set"));
+    setLabel(view, "Label_SquadCom", commanderText(f.squad, "SC - ", "Squad Commander - right click to set"));
+
+    TPanelItem& button = view.item("SpeedButton_ActiveDrones");
+    if (s.droneBay > 0 && s.droneBandwidth > 0) {
+        const std::int64_t maximum = roundToInt(s.maxDrones);
+        button.text = "Active drones: " + std::to_string(f.activeDrones) + " / " + std::to_string(maximum);
+        button.colour = f.activeDrones > maximum ? TTextColour::Red : TTextColour::Normal;
+        button.enabled = true;
+    } else {
+        button.text = "Active drones: 0 / 0";
+        button.colour = TTextColour::Normal;
+        button.enabled = false;
+        button.down = false;
+        view.closeDroneList = true;
+    }
+    return view;
+}
+
+TDamageProfileMenu damageProfileMenu(const TDamageProfileList& profiles, const TDamageProfile* current, int mode) {
+    TDamageProfileMenu menu;
+    menu.uniform = {"Uniform damage distribution", current == nullptr, true, -1};
+    int position = 0;
+    for (const auto& profile : profiles) {
+        const double sum = static_cast<double>(profile.em) + profile.thermal + profile.kinetic + profile.explosive;
+        menu.profiles.push_back({profile.name, &profile == current, sum > 0, position++});
+    }
+    static const char* const kModes[] = {"Highest", "Shield", "Armor", "Structure"};
+    for (int m = 0; m < 4; ++m) menu.defence.push_back({kModes[m], m == mode, true, m});
+    return menu;
+}
+
+TLockSpeedMenu lockSpeedMenu(double scanResolution, double lockSignature, bool hasLockTarget,
+                             const std::vector<TLockSpeedTarget>& windows) {
+    TLockSpeedMenu menu;
+    menu.sensorResolution = {"Show sensor resolution", lockSignature == 0 && !hasLockTarget, true, 0};
+    for (const auto& preset : lockTimePresets()) {
+        menu.presets.push_back({preset.caption, lockSignature != 0 && preset.signature != 0 &&
+                                                    preset.signature == lockSignature,
+                                true, preset.signature});
+    }
+    if (scanResolution == 0) return menu;
+    menu.presetsEnabled = menu.setupsEnabled = true;
+    int position = 0;
+    for (const auto& window : windows) {
+        if (window.signatureRadius > 0) {
+            std::string head = window.shipName + " - ";
+            if (head.size() > 33) head.resize(33);
+            menu.setups.push_back({head + window.setupName, window.current, true, position});
+        }
+        ++position;
+    }
+    return menu;
+}
+
+}  // namespace zentyr

@@ -1,0 +1,141 @@
+#include "present/SlotCells.h"
+
+#include <gtest/gtest.h>
+
+namespace zentyr {
+namespace {
+
+TSlotFacts module(std::uint8_t kind = 1) {
+    TSlotFacts slot;
+    slot.kind = kind;
+    slot.hasModule = true;
+    slot.moduleName = "Test Module";
+    slot.moduleIcon = 40;
+    return slot;
+}
+
+TEST(SlotCells, EmptySlotsShowTheirKindAndOnlyHeat) {
+    struct Case {
+        std::uint8_t kind;
+        const char* caption;
+        int icon;
+    };
+    const Case cases[] = {{1, "Low Slot", 0}, {2, "Med Slot", 1}, {3, "High Slot", 2},
+                          {4, "Rig Slot", 18}, {5, "Subsystem Slot", 30}};
+    for (const auto& c : cases) {
+        TSlotFacts slot;
+        slot.kind = c.kind;
+        slot.heat = 20;  // empty places still take heat damage
+        const TSlotCells cells = slotCells(slot);
+        EXPECT_EQ(cells.caption, c.caption);
+        EXPECT_EQ(cells.icon, c.icon);
+        EXPECT_EQ(cells.group, c.kind - 1);
+        EXPECT_EQ(cells.stateIcon, -1);
+        EXPECT_EQ(cells.cpu + cells.power + cells.cap + cells.range + cells.charge, "");
+        EXPECT_EQ(cells.heat, "50%");
+    }
+    EXPECT_STREQ(slotGroupHeader(4), "Rig slots");
+}
+
+TEST(SlotCells, StateIcons) {
+    EXPECT_EQ(moduleStateIcon(0, true), 3);
+    EXPECT_EQ(moduleStateIcon(1, true), 4);
+    EXPECT_EQ(moduleStateIcon(2, true), 5);
+    EXPECT_EQ(moduleStateIcon(3, true), 6);
+    EXPECT_EQ(moduleStateIcon(1, false), -1);
+    EXPECT_EQ(moduleStateIcon(3, false), 6);
+}
+
+TEST(SlotCells, FittingCostZeroIsBlankOnlyOnRigsAndSubsystems) {
+    EXPECT_EQ(slotCpuText(0, 4), "");
+    EXPECT_EQ(slotCpuText(0, 5), "");
+    EXPECT_EQ(slotCpuText(0, 1), "0");
+    EXPECT_EQ(slotCpuText(12.5, 3), "12.5");
+    EXPECT_EQ(slotCpuText(3.04, 3), "3");
+}
+
+TEST(SlotCells, CapacitorCell) {
+    struct Case {
+        double activation, duration, capacity;
+        bool charge;
+        double volume;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-800, 12, 64, true, 32, "+47.1"},   // n = 2: 1600 / 34
+        {-800, 12, 64, false, 0, "+66.7"},
+        {10, 4, 0, false, 0, "-2.5"},
+        {10, 4, 64, true, 32, "-2.5"},       // a consumer ignores its charges
+        {10, 0, 0, false, 0, ""},            // no cycle, no figure
+        {0, 5, 0, false, 0, ""},
+        {-800, 12, 16, true, 32, ""},        // not even one charge fits: n = 0
+        {-800, 12, 64, true, 0, "+66.7"},    // a charge without volume never reloads
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSlotFacts slot = module();
+        slot.activation = c.activation;
+        slot.duration = c.duration;
+        slot.capacity = c.capacity;
+        slot.hasCharge = c.charge;
+        slot.chargeVolume = c.volume;
+        EXPECT_EQ(slotCapacitorText(slot), c.text);
+    }
+}
+
+TEST(SlotCells, RangeCell) {
+    struct Case {
+        double optimal, falloff;
+        bool charge, flight;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12000, 7500, false, false, "12+7.5"},
+        {7500, 0, false, false, "7.5"},
+        {7500, 12000, false, false, "7.5+12"},
+        {25000, 0, false, false, "25"},
+        {0, 0, true, true, "<37.5"},          // missiles: velocity x flight time
+        {0, 0, true, false, ""},
+        {0, 0, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSlotFacts slot = module(3);
+        slot.optimal = c.optimal;
+        slot.falloff = c.falloff;
+        slot.hasCharge = c.charge;
+        slot.chargeHasFlight = c.flight;
+        slot.chargeVelocity = 3750;
+        slot.chargeFlightTime = 10;
+        EXPECT_EQ(slotRangeText(slot), c.text);
+    }
+}
+
+TEST(SlotCells, HeatCell) {
+    EXPECT_EQ(slotHeatText(0), "");
+    EXPECT_EQ(slotHeatText(10), "25%");
+    EXPECT_EQ(slotHeatText(1), "2.5%");
+    EXPECT_EQ(slotHeatText(-125), "2m 5s");
+    EXPECT_EQ(slotHeatText(-45), "45s");
+    EXPECT_EQ(slotHeatText(-0.5), "");
+}
+
+TEST(SlotCells, ModuleRow) {
+    TSlotFacts slot = module(3);
+    slot.state = 2;
+    slot.canActivate = true;
+    slot.cpu = 25;
+    slot.power = 1500.04;
+    slot.hasCharge = true;
+    slot.chargeName = "Test Charge";
+    const TSlotCells cells = slotCells(slot);
+    EXPECT_EQ(cells.caption, "Test Module");
+    EXPECT_EQ(cells.icon, 40);
+    EXPECT_EQ(cells.stateIcon, 5);
+    EXPECT_EQ(cells.cpu, "25");
+    EXPECT_EQ(cells.power, "1500");
+    EXPECT_EQ(cells.charge, "Test Charge");
+}
+
+}  // namespace
+}  // namespace zentyr
