@@ -1,6 +1,7 @@
 #include "core/setups/ClipboardText.h"
 
 #include "core/itemdb/ItemDatabase.h"
+#include "core/setups/ItemNames.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
 
@@ -139,7 +140,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
 
         std::size_t mark = line.rfind(" x");
         if (mark != std::string_view::npos) {
-            if (const TDrone* drone = context.modules.droneByName(line.substr(0, mark))) {
+            if (const TDrone* drone = findDrone(context, line.substr(0, mark))) {
                 std::string_view countText = line.substr(mark + 2);
                 auto count = parseInt32(countText);
                 if (!count) {
@@ -172,13 +173,13 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         const TCharge* charge = nullptr;
         std::size_t comma = line.find(',');
         if (comma == std::string_view::npos) {
-            module = context.modules.moduleByName(line);
+            module = findModule(context, line);
         } else {
-            module = context.modules.moduleByName(line.substr(0, comma));
+            module = findModule(context, line.substr(0, comma));
             std::string_view chargeName = line.substr(comma + 1);
             chargeName = chargeName.substr(0, chargeName.find(','));
             if (chargeName.size() > 1 && chargeName.front() == ' ') chargeName.remove_prefix(1);
-            charge = context.charges.chargeByName(chargeName);
+            charge = findCharge(context, chargeName);
         }
         if (module == nullptr) continue;
         entries.push_back(TSlot{module->slotKind, offline ? kStateOffline : kStateActive, module, charge});

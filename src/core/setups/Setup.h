@@ -25,6 +25,7 @@ struct TSkillDatabase;
 class TShipDatabase;
 class TModuleDatabase;
 class TChargeDatabase;
+class ItemNameIndex;
 
 inline constexpr std::size_t kSlotCount = 32;
 inline constexpr std::size_t kImplantPlaces = 10;
@@ -61,6 +62,8 @@ struct SetupsContext {
     const TChargeDatabase& charges;
     const TSkillDatabase& skills;
     const AttributeKeywords& keywords;
+    // Optional: answers the name lookups from hash tables (see ItemNames.h).
+    const ItemNameIndex* names = nullptr;
 };
 
 struct TSetup {

@@ -7,6 +7,7 @@
 
 #include "core/characters/SkillDatabase.h"
 #include "core/itemdb/ItemDatabase.h"
+#include "core/setups/ItemNames.h"
 #include "core/util/Files.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
@@ -92,9 +93,9 @@ private:
         ParsedSlotLine parsed;
         if (!line.empty()) {
             auto [moduleName, chargeName] = firstTwoPieces(line);
-            parsed.module = context_.modules.moduleByName(moduleName);
+            parsed.module = findModule(context_, moduleName);
             if (parsed.module != nullptr && line.find(',') != std::string_view::npos) {
-                parsed.charge = context_.charges.chargeByName(chargeName);
+                parsed.charge = findCharge(context_, chargeName);
             }
         }
         lines_.push_back(parsed);
@@ -102,7 +103,7 @@ private:
 
     void parseDrone(std::string_view rest, bool active, std::size_t lineNumber) {
         auto [name, countText] = firstTwoPieces(rest);
-        const TDrone* drone = context_.modules.droneByName(name);
+        const TDrone* drone = findDrone(context_, name);
         if (drone == nullptr) return;
         std::optional<std::int32_t> count = parseInt32(countText);
         if (!count) {
@@ -260,13 +261,16 @@ std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& conte
         if (ec) throw FileError(displayPath(setupsDir), "cannot create the folder: " + ec.message());
         return errors;
     }
+    std::optional<ItemNameIndex> localNames;
+    SetupsContext indexed = context;
+    if (indexed.names == nullptr) indexed.names = &localNames.emplace(context);
     TSetupCache loaded;
     for (const auto& [ship, file] : filesOfShips(context.ships, setupsDir)) {
         std::error_code existsError;
         if (!fs::exists(file, existsError) && !existsError) continue;
         try {
             std::string text = readFileText(file);
-            for (auto& setup : parseShipSetups(text, *ship, context, displayPath(file))) {
+            for (auto& setup : parseShipSetups(text, *ship, indexed, displayPath(file))) {
                 loaded.append(std::move(setup));
             }
         } catch (const FileError& e) {

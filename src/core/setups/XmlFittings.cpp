@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/itemdb/ItemDatabase.h"
+#include "core/setups/ItemNames.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
 #include "core/util/Numbers.h"
@@ -147,7 +148,7 @@ ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const
         parsed.shipName = std::string(valueUntil(text, nameStart, to, kElementEnd));
         hardwareFrom = nameStart;
     }
-    parsed.ship = context.ships.shipByName(parsed.shipName);
+    parsed.ship = findShip(context, parsed.shipName);
     if (parsed.ship == nullptr) return parsed;
 
     std::size_t hardware = findIn(text, kHardwareSlotKey, hardwareFrom, to);
@@ -155,7 +156,7 @@ ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const
         for (std::size_t at = findIn(text, kTypeKey, hardware, to); at != npos;
              at = findIn(text, kTypeKey, at + kTypeKey.size(), to)) {
             std::string_view name = valueUntil(text, at + kTypeKey.size(), to, kElementEnd);
-            if (const TModule* module = context.modules.moduleByName(name)) {
+            if (const TModule* module = findModule(context, name)) {
                 parsed.modules.push_back(TSlot{module->slotKind, kStateActive, module, nullptr});
             }
         }
@@ -167,7 +168,7 @@ ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const
         std::size_t type = findIn(text, kTypeKey, qtyStart, to);
         if (type == npos) continue;
         std::string_view name = valueUntil(text, type + kTypeKey.size(), to, kElementEnd);
-        const TDrone* drone = context.modules.droneByName(name);
+        const TDrone* drone = findDrone(context, name);
         if (drone == nullptr) continue;
         auto count = parseInt32(quantity);
         if (!count) {
@@ -309,6 +310,9 @@ std::vector<XmlFittingsFile> ListXmlFittings(const fs::path& folder) {
 std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& context,
                                        std::span<const XmlFittingRef> fittings, Prompter& prompter) {
     std::vector<TSetup*> result(fittings.size(), nullptr);
+    std::optional<ItemNameIndex> localNames;
+    SetupsContext indexed = context;
+    if (indexed.names == nullptr && !fittings.empty()) indexed.names = &localNames.emplace(context);
     std::optional<fs::path> loadedPath;
     std::optional<std::string> text;
     std::vector<FittingSpan> spans;
@@ -330,7 +334,7 @@ std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& 
         if (!text) continue;
         const FittingSpan* span = findSpan(spans, ref.rawName, ref.occurrence);
         if (span == nullptr) continue;
-        ParsedFitting parsed = parseFitting(*text, *span, context, displayPath(ref.file));
+        ParsedFitting parsed = parseFitting(*text, *span, indexed, displayPath(ref.file));
         if (parsed.ship == nullptr) {
             prompter.showMessage("Unknown ship type: " + parsed.shipName);
             continue;

@@ -2,6 +2,7 @@
 
 #include "core/setups/Setup.h"
 #include "core/setups/Fixture.h"
+#include "core/setups/ItemNames.h"
 
 namespace zentyr {
 namespace {
@@ -148,6 +149,29 @@ TEST(SetupStore, UniqueImportNameCountsUp) {
     store.createSetup("Fit import 1", rifter, w.keywords);
     EXPECT_EQ(UniqueImportName(store, &rifter, "Fit"), "Fit import 2");
     EXPECT_EQ(UniqueImportName(store, &w.shipNamed("Tengu"), "Fit"), "Fit");
+}
+
+}  // namespace
+}  // namespace zentyr
+
+namespace zentyr {
+namespace {
+
+TEST(ItemNameIndex, AnswersLikeTheDatabaseScans) {
+    test::SetupsWorld w;
+    ItemNameIndex names(*w.context);
+    for (const char* name : {"Autocannon", "AUTOCANNON", "autocannon ", "Autocanno", "Smartbomb x5", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(names.module(name), w.modules.moduleByName(name));
+    }
+    EXPECT_EQ(names.drone("warrior i"), w.dr("Warrior I"));
+    EXPECT_EQ(names.charge("emp s"), w.ch("EMP S"));
+    EXPECT_EQ(names.ship("TENGU"), &w.shipNamed("Tengu"));
+    EXPECT_EQ(names.ship("Teng"), nullptr);
+    // Equal names: the first in file order wins.
+    TModuleDatabase twins({test::SetupsWorld::module("Twin", 1, {}), test::SetupsWorld::module("TWIN", 2, {})}, {});
+    ItemNameIndex twinNames(w.ships, twins, w.charges);
+    EXPECT_EQ(twinNames.module("twin"), &twins.modules()[0]);
 }
 
 }  // namespace
