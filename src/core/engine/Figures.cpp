@@ -1,0 +1,351 @@
+// Offense, capacitor and projected figures; repair and tank figures; heat.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/engine/CalcContext.h"
+
+namespace zentyr {
+
+namespace {
+
+using LD = long double;
+
+inline float toF(LD x) { return static_cast<float>(x); }
+
+// dst += x, one application.
+inline void addTo(float& dst, LD x) { dst = toF(static_cast<LD>(dst) + x); }
+
+// Plain values of an entry list, first occurrence; 0.0 when absent.
+float plainValue(std::span<const TItemAttribute> entries, std::int32_t id) {
+    if (id < 0) return 0.0f;
+    for (const auto& e : entries) {
+        if (e.attribute == id && e.kind == 0) return e.value;
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+void ComputeOffenseFigures(TCalcContext& c) {
+    const AttributeKeywords& kw = c.data().keywords();
+    TCalcFigures& f = c.figures;
+    f = TCalcFigures{};
+    const TSetup& setup = *c.setup;
+
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const TModuleCopy& m = c.moduleCopies[i];
+        if (m.module == nullptr) continue;
+        const std::uint8_t st = setup.slots[i].moduleState;
+        if (st != kStateActive && st != kStateOverloaded) continue;
+        float D = 0.0f, T = 0.0f, DM = 0.0f, A = 0.0f, K = 0.0f, Y = 0.0f;
+        bool repairer = false;
+        for (const auto& e : m.entries) {
+            if (e.kind != 0 || e.attribute < 0) continue;
+            const std::int32_t a = e.attribute;
+            if (a == kw.emDamage || a == kw.thermalDamage || a == kw.kineticDamage || a == kw.explosiveDamage) {
+                D = toF(static_cast<LD>(D) + e.value);
+            }
+            if (a == kw.duration) T = e.value;
+            if (a == kw.damageMod) DM = e.value;
+            if (a == kw.activation) A = e.value;
+            if (a == kw.capacity) K = e.value;
+            if (a == kw.oreYield) Y = e.value;
+            if (a == kw.shieldBoost || a == kw.armorRepair || a == kw.hullRepair) repairer = true;
+        }
+        if (T == 0.0f) continue;
+        const TChargeCopy& ch = c.chargeCopies[i];
+        const bool charged = ch.charge != nullptr;
+        const LD V = charged ? ch.charge->volume : 0.0f;
+        float Dc = 0.0f;
+        for (const auto& e : ch.entries) {
+            const std::int32_t a = e.attribute;
+            if (a >= 0 &&
+                (a == kw.emDamage || a == kw.thermalDamage || a == kw.kineticDamage || a == kw.explosiveDamage)) {
+                Dc = toF(static_cast<LD>(Dc) + e.value);
+            }
+        }
+        const LD t = T;
+        // 1. capacitor
+        if (A > 0.0f) {
+            addTo(f.capUse, A / t);
+            if (repairer) addTo(f.repairersCapUse, A / t);
+        } else if (A < 0.0f) {
+            if (K == 0.0f) {
+                addTo(f.capGain, -static_cast<LD>(A) / t);
+            } else if (charged && V > 0.0L) {
+                const LD n = std::trunc(static_cast<LD>(K) / V);
+                addTo(f.capGain, -(n * A) / (n * t + 10.0L));
+            }
+            // An injector with a capacity but no charge (or a charge without a
+            // volume) gains nothing.
+        }
+        // 2. to 4. damage
+        if (!charged) {
+            if (D != 0.0f) {
+                addTo(f.totalDps, D / t);
+                addTo(f.plainVolley, D);
+            }
+        } else if (DM == 0.0f) {
+            if (Dc != 0.0f) {
+                if (V <= 0.0L || !c.dpsIncludeReloads) {
+                    addTo(f.missileDps, Dc / t);
+                } else {
+                    const LD n = K / V;
+                    addTo(f.missileDps, (n * Dc) / (n * t + 10.0L));
+                }
+                addTo(f.missileVolley, Dc);
+            }
+        } else {
+            const float Dt = toF(static_cast<LD>(Dc) * DM);
+            if (Dt != 0.0f) {
+                const bool energy = kw.energyGroup >= 0 && m.module->inGroup(static_cast<std::uint32_t>(kw.energyGroup));
+                if (V <= 0.0L || !c.dpsIncludeReloads || energy) {
+                    addTo(f.turretDps, Dt / t);
+                } else {
+                    const LD n = K / V;
+                    addTo(f.turretDps, (n * Dt) / (n * t + 10.0L));
+                }
+                addTo(f.turretVolley, Dt);
+            }
+        }
+        // 5. mining
+        if (Y != 0.0f) addTo(f.miningModules, Y / t);
+    }
+
+    for (const auto& sd : setup.drones) {
+        if (!sd.active || sd.drone == nullptr) continue;
+        const TDroneCopy* d = c.droneCopy(sd.drone);
+        if (d == nullptr) continue;
+        const LD duration = d->attribute(kw.duration);
+        if (duration == 0.0L) continue;
+        const LD n = sd.count;
+        const LD damage = static_cast<LD>(d->attribute(kw.emDamage)) + d->attribute(kw.thermalDamage) +
+                          d->attribute(kw.kineticDamage) + d->attribute(kw.explosiveDamage);
+        addTo(f.droneDps, n * damage * d->attribute(kw.damageMod) / duration);
+        addTo(f.miningDrones, n * d->attribute(kw.oreYield) / duration);
+    }
+
+    f.totalDps = toF(static_cast<LD>(f.totalDps) + f.turretDps + f.missileDps + f.droneDps);
+    f.miningModules = toF(static_cast<LD>(f.miningModules) * 60.0L);
+    f.miningDrones = toF(static_cast<LD>(f.miningDrones) * 60.0L);
+    f.miningTotal = toF(static_cast<LD>(f.miningModules) + f.miningDrones);
+
+    // Sensor strength: the strongest of the four, the earliest on a tie.
+    const std::array<std::int32_t, 4> sensors = {kw.gravimetricStrength, kw.ladarStrength, kw.magnetometricStrength,
+                                                 kw.radarStrength};
+    const std::array<std::int32_t, 4> jams = {kw.gravimetricJamStrength, kw.ladarJamStrength,
+                                              kw.magnetometricJamStrength, kw.radarJamStrength};
+    f.sensorStrength = c.shipAttribute(sensors[0]);
+    f.sensorType = 1;
+    for (int k = 1; k < 4; ++k) {
+        const float s = c.shipAttribute(sensors[static_cast<std::size_t>(k)]);
+        if (s > f.sensorStrength) {
+            f.sensorStrength = s;
+            f.sensorType = k + 1;
+        }
+    }
+    const std::int32_t jamId = jams[static_cast<std::size_t>(f.sensorType - 1)];
+    const LD strength = f.sensorStrength;
+
+    auto jam = [&](float J) {
+        // A ship without sensor strength is not jammed (no division by 0).
+        if (J > 0.0f && strength > 0.0L) {
+            f.jamFactor = toF(static_cast<LD>(f.jamFactor) * (1.0L - std::min(static_cast<LD>(J) / strength, 1.0L)));
+        }
+    };
+    f.jamFactor = 1.0f;
+    for (const TProjectedEffect& p : c.projectedEffects()) {
+        if (!p.switchedOn) continue;
+        if (p.module != nullptr) {
+            const auto entries = c.projectedModuleEntries(p);
+            const LD P = plainValue(entries, kw.duration);
+            const float E = plainValue(entries, kw.targetCapBonus);
+            // Without a duration a transfer gives nothing (no division by 0).
+            if (P != 0.0L) {
+                if (E > 0.0f) addTo(f.capGain, E / P);
+                if (E < 0.0f) addTo(f.capUse, -static_cast<LD>(E) / P);
+            }
+            if (P > 0.0L) {
+                const float sb = plainValue(entries, kw.shieldBonus);
+                const float ab = plainValue(entries, kw.armorBonus);
+                const float hb = plainValue(entries, kw.hullBonus);
+                if (sb > 0.0f) addTo(f.shieldSustained, sb / P), addTo(f.shieldPeak, sb / P);
+                if (ab > 0.0f) addTo(f.armorSustained, ab / P), addTo(f.armorPeak, ab / P);
+                if (hb > 0.0f) addTo(f.hullSustained, hb / P), addTo(f.hullPeak, hb / P);
+            }
+            jam(plainValue(entries, jamId));
+        }
+        if (p.drone != nullptr) {
+            const auto entries = c.projectedDroneEntries(p);
+            const LD P = plainValue(entries, kw.duration);
+            if (P > 0.0L) {
+                const float sb = plainValue(entries, kw.shieldBonus);
+                const float ab = plainValue(entries, kw.armorBonus);
+                if (sb > 0.0f) addTo(f.shieldSustained, sb / P), addTo(f.shieldPeak, sb / P);
+                if (ab > 0.0f) addTo(f.armorSustained, ab / P), addTo(f.armorPeak, ab / P);
+                const float E = plainValue(entries, kw.targetCapBonus);
+                if (E > 0.0f) addTo(f.capGain, E / P);
+                if (E < 0.0f) addTo(f.capUse, -static_cast<LD>(E) / P);
+            }
+            jam(plainValue(entries, jamId));
+        }
+    }
+    f.jamChance = toF(1.0L - f.jamFactor);
+}
+
+void ComputeRepairFigures(TCalcContext& c) {
+    const AttributeKeywords& kw = c.data().keywords();
+    TCalcFigures& f = c.figures;
+    const LD recharge = c.shipAttribute(kw.capRecharge);
+    // A capacitor without a recharge time recharges nothing (no division by 0).
+    const LD peakRecharge = recharge != 0.0L ? 2.5L * c.shipAttribute(kw.capacitor) / recharge : 0.0L;
+    f.repairAvailable = toF(peakRecharge + f.capGain - f.capUse + f.repairersCapUse);
+    const float avail = f.repairAvailable;
+
+    TRepairAllocator alloc;
+    auto allocate = [&](std::int32_t repairId, float& sustained, float& peak) {
+        AllocReset(alloc);
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            const TModuleCopy& m = c.moduleCopies[i];
+            if (m.module == nullptr) continue;
+            const std::uint8_t st = c.setup->slots[i].moduleState;
+            if (st != kStateActive && st != kStateOverloaded) continue;
+            const float amount = m.attribute(repairId);
+            if (amount == 0.0f) continue;
+            AllocAdd(alloc, amount, m.attribute(kw.activation), m.attribute(kw.duration));
+        }
+        addTo(sustained, AllocSustained(alloc, avail));
+        addTo(peak, AllocPeak(alloc));
+    };
+    allocate(kw.armorRepair, f.armorSustained, f.armorPeak);
+    allocate(kw.shieldBoost, f.shieldSustained, f.shieldPeak);
+    allocate(kw.hullRepair, f.hullSustained, f.hullPeak);
+
+    const LD shieldRecharge = c.shipAttribute(kw.shieldRecharge);
+    if (shieldRecharge != 0.0L) {
+        const LD passive = 2.5L * c.shipAttribute(kw.shield) / shieldRecharge;
+        addTo(f.shieldSustained, passive);
+        addTo(f.shieldPeak, passive);
+    }
+}
+
+// The heat simulation runs from one cycle start to the next instead of step
+// by step: between cycle starts nothing changes, so the figures are those of
+// the 0.1 s stepping.
+void SimulateHeat(TCalcContext& c) {
+    constexpr LD kStep = 0.1L;
+    constexpr int kMaxSteps = 36000;
+    constexpr float kBurnOut = 40.0f;
+    const AttributeKeywords& kw = c.data().keywords();
+    const TSetup& setup = *c.setup;
+    c.heat.fill(0.0f);
+
+    const std::int32_t N = roundValue(toF(static_cast<LD>(c.shipAttribute(kw.lowSlots)) +
+                                          c.shipAttribute(kw.medSlots) + c.shipAttribute(kw.hiSlots)));
+    if (N == 0) return;
+
+    struct Rack {
+        float E = 0.0f, B = 0.0f, Q = 0.0f, a = 0.0f;
+        int s0 = 0;
+        int qStep = -1;  // the step Q was computed for
+        std::array<LD, kSlotCount> pow{};
+    };
+    std::array<Rack, 3> racks{};
+    racks[0].a = c.shipAttribute(kw.heatAttenuationLow);
+    racks[1].a = c.shipAttribute(kw.heatAttenuationMed);
+    racks[2].a = c.shipAttribute(kw.heatAttenuationHi);
+    for (auto& r : racks) {
+        for (std::size_t d = 0; d < kSlotCount; ++d) r.pow[d] = std::pow(static_cast<LD>(r.a), static_cast<LD>(d));
+    }
+    const LD g = c.shipAttribute(kw.heatGenerationMultiplier);
+
+    std::array<float, kSlotCount> emission{}, damage{}, cycle{};
+    std::array<std::int64_t, kSlotCount> counter{};
+    std::array<int, kSlotCount> nextStart{};  // the next step at which a cycle may start
+    std::array<bool, kSlotCount> overloaded{};
+    float F = 0.0f;
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const TSlot& slot = setup.slots[i];
+        const bool rack = slot.slotKind >= kSlotLow && slot.slotKind <= kSlotHigh;
+        if (slot.moduleState == kStateOverloaded && slot.module != nullptr) {
+            const TModuleCopy& m = c.moduleCopies[i];
+            emission[i] = m.attribute(kw.heatEmission);
+            damage[i] = m.attribute(kw.heatDamage);
+            cycle[i] = m.attribute(kw.duration);
+            counter[i] = 0;
+            if (rack) {
+                racks[slot.slotKind - 1].E = toF(static_cast<LD>(racks[slot.slotKind - 1].E) + emission[i]);
+                overloaded[i] = true;
+            }
+        }
+        if (slot.module != nullptr && slot.moduleState != kStateOffline && rack) F = toF(static_cast<LD>(F) + 1.0L);
+    }
+    F = toF(static_cast<LD>(F) / N);
+
+    // Whether a cycle of slot i starts at step t: counter < t * 0.1 / cycle
+    // (monotone in t). A module without a cycle time never cycles.
+    auto starts = [&](std::size_t i, int t) {
+        return static_cast<LD>(counter[i]) < (static_cast<LD>(t) * kStep) / static_cast<LD>(cycle[i]);
+    };
+    auto findNext = [&](std::size_t i, int from) {
+        if (!(cycle[i] > 0.0f)) return kMaxSteps;
+        LD guess = std::floor(static_cast<LD>(counter[i]) * cycle[i] / kStep) - 1.0L;
+        int t = guess < from ? from : (guess >= kMaxSteps ? kMaxSteps : static_cast<int>(guess));
+        while (t < kMaxSteps && !starts(i, t)) ++t;
+        return t;
+    };
+    for (std::size_t i = 0; i < kSlotCount; ++i) nextStart[i] = overloaded[i] ? findNext(i, 0) : kMaxSteps;
+
+    auto rackQ = [&](Rack& r, int t) {
+        if (r.qStep != t) {
+            r.Q = toF(static_cast<LD>(r.B) + 1.0L - std::exp(-g * kStep * r.E * static_cast<LD>(t - r.s0)));
+            r.qStep = t;
+        }
+        return r.Q;
+    };
+
+    bool anyEmission = racks[0].E != 0.0f || racks[1].E != 0.0f || racks[2].E != 0.0f;
+    int t = 0;
+    while (anyEmission && t < kMaxSteps) {
+        // The next step at which anything happens.
+        int next = kMaxSteps;
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            if (overloaded[i] && c.heat[i] >= 0.0f) next = std::min(next, nextStart[i]);
+        }
+        if (next >= kMaxSteps) break;
+        t = next;
+        for (auto& r : racks) {
+            if (r.qStep != t) r.qStep = -1;
+        }
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            if (!overloaded[i] || c.heat[i] < 0.0f || nextStart[i] != t) continue;
+            const std::uint8_t kind = setup.slots[i].slotKind;
+            Rack& r = racks[kind - 1];
+            const LD Q = rackQ(r, t);
+            ++counter[i];
+            const LD base = Q * Q * damage[i];
+            for (std::size_t j = 0; j < kSlotCount; ++j) {
+                if (setup.slots[j].slotKind != kind || c.heat[j] < 0.0f) continue;
+                const std::size_t d = i > j ? i - j : j - i;
+                c.heat[j] = toF(static_cast<LD>(c.heat[j]) + base * r.pow[d] * F);
+            }
+            for (std::size_t j = 0; j < kSlotCount; ++j) {
+                if (setup.slots[j].slotKind != kind || !(c.heat[j] >= kBurnOut)) continue;
+                c.heat[j] = toF(-(static_cast<LD>(t) * kStep));
+                const TSlot& sj = setup.slots[j];
+                if (sj.module != nullptr && sj.moduleState != kStateOffline) F = toF(static_cast<LD>(F) - 1.0L / N);
+                if (overloaded[j]) {
+                    r.E = toF(static_cast<LD>(r.E) - emission[j]);
+                    r.B = rackQ(r, t);
+                    r.s0 = t;
+                }
+            }
+            nextStart[i] = findNext(i, t + 1);
+        }
+        anyEmission = racks[0].E != 0.0f || racks[1].E != 0.0f || racks[2].E != 0.0f;
+        ++t;
+    }
+}
+
+}  // namespace zentyr
