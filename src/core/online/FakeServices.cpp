@@ -324,7 +324,7 @@ void FakeServicesServer::handle(int fd) {
             auto headerEnd = raw.find("\r\n\r\n");
             if (headerEnd != std::string::npos) {
                 std::size_t contentLength = 0;
-                for (std::string_view line : splitCrLfLines(std::string_view(raw).substr(0, headerEnd))) {
+                for (std::string_view line : splitCrLfLines(std::string_view(raw).substr(0, headerEnd + 2))) {
                     if (startsWithIgnoreCase(line, "Content-Length:")) {
                         std::string_view value = line.substr(15);
                         while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
