@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/characters/Character.h"
+#include "core/setups/SetupFiles.h"
 #include "core/util/Error.h"
 
 namespace zentyr {
@@ -132,6 +133,13 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
 
     runHook(hooks_.loadFavoritesAndPrices, *this);
     runHook(hooks_.createFittingPanel, *this);
+    {
+        const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
+        for (const auto& e : LoadSetups(setups, setupsContext, paths.setupsDirectory())) {
+            result.warnings.push_back(e.what());
+        }
+        loaded.setups = true;
+    }
     runHook(hooks_.loadSetups, *this);
     recentItems.fill(0);
     runHook(hooks_.restoreWindows, *this);
@@ -186,6 +194,15 @@ std::vector<std::string> Session::shutdown() {
     if (loaded.options) attempt([&] { SaveOptions(options, paths.configFile()); });
     attempt([&] { runHook(hooks_.saveFavoritesAndPrices, *this); });
     attempt([&] { runHook(hooks_.saveSetups, *this); });
+    if (loaded.setups) {
+        attempt([&] {
+            const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
+            for (const auto& e : SaveSetups(setups, setupsContext, paths.setupsDirectory())) {
+                failures.emplace_back(e.what());
+            }
+        });
+    }
+    setups.releaseAll();
 
     // Release in order: modules and drones, charges, attribute names, item
     // groups, ships, skills (writing the modified characters), prices.

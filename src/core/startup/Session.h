@@ -18,6 +18,7 @@
 #include "core/itemdb/Icons.h"
 #include "core/itemdb/NameTable.h"
 #include "core/options/Options.h"
+#include "core/setups/Setup.h"
 #include "core/startup/CommandLine.h"
 #include "core/itemdb/Keywords.h"
 #include "core/startup/ProgramPaths.h"
@@ -118,6 +119,8 @@ public:
     std::filesystem::path iconsDirectory;
     SystemColour frameColour = 0;
     std::array<std::uint32_t, 25> recentItems{};
+    // Every stored setup; loaded at step 15, written and released at shutdown.
+    TSetupCache setups;
 
     // Which stores loaded completely; only those are written at shutdown.
     struct Loaded {
@@ -125,6 +128,7 @@ public:
         bool skills = false;
         bool characters = false;
         bool items = false;
+        bool setups = false;
     } loaded;
 
 private:
