@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "EngineFixture.h"
+
+namespace zentyr::test {
+namespace {
+
+TEST(Recalculate, ResistanceModuleMultipliesTheRemainingShare) {
+    EngineWorld w;
+    w.shipAttr(kAttrX, 0.4f);
+    const TModule& hardener = w.module({entry(kAttrX, 1.25f, 6)});
+    auto& c = w.build();
+    w.fit(0, hardener);
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 0.55f);
+    // Offline: nothing.
+    w.setup->slots[0].moduleState = kStateOffline;
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 0.4f);
+}
+
+TEST(Recalculate, ShipBonusOnModules) {
+    for (bool linked : {false, true}) {
+        EngineWorld w;
+        const std::int32_t skill = w.skill({});
+        TShipBonus b;
+        b.attribute = kAttrX;
+        b.value = 5;
+        b.kind = 2;
+        b.selector = linked ? skill : -1;
+        b.targets = key(10);
+        w.ship.bonuses.push_back(b);
+        const TModule& m = w.module({entry(kAttrX, 100)});
+        TCharacter& pilot = w.character(4);
+        auto& c = w.build(&pilot);
+        w.fit(0, m);
+        Recalculate(c);
+        EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrX), linked ? 120.0f : 105.0f);
+        // Without a character only the fixed bonus applies.
+        c.character = nullptr;
+        Recalculate(c);
+        EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrX), linked ? 100.0f : 105.0f);
+        // The database record is never changed.
+        EXPECT_EQ(m.entries[0].value, 100.0f);
+    }
+}
+
+TEST(Recalculate, SkillsImplantsAndChargesOnModules) {
+    EngineWorld w;
+    w.skill({entry(kAttrX, 5, 2, 0, key(10))});    // +5 % per level
+    w.skill({entry(kAttrY, 2, 0, 0, key(10))});    // +2 per level
+    const TModule& m = w.module({entry(kAttrX, 100), entry(kAttrY, 10), entry(w.kw.cpu, 50, 0, 4)});
+    const TCharge& ammo = w.charge({{kAttrX, 2.0f, 1}});
+    TCharacter& pilot = w.character(5);
+    const TImplant& imp = w.implant(1, {entry(kAttrX, 10, 2, 0, key(10))});
+    pilot.implants[0] = &imp;
+    auto& c = w.build(&pilot);
+    w.fit(0, m, kStateActive, &ammo);
+    Recalculate(c);
+    // 100 * 1.25 = 125; * 1.10 = 137.5; * 2 (charge) = 275.
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrX), 275.0f);
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrY), 20.0f);
+    // The setup's own implant in that place replaces the character's when its flag is set.
+    const TImplant& own = w.implant(1, {entry(kAttrX, 20, 2, 0, key(10))});
+    w.setup->implants[0] = &own;
+    w.setup->implantActive[0] = true;
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrX), 300.0f);
+}
+
+TEST(Recalculate, ImplantSetFactorScalesPercentModifiers) {
+    EngineWorld w;
+    w.shipAttr(kAttrX, 100);
+    const TGroupKey set = key(50);
+    const TImplant& a = w.implant(1, {entry(kAttrY, 15, 2, 0, set), entry(kAttrX, 10, 2)}, set);
+    const TImplant& b = w.implant(2, {entry(kAttrY, 15, 2, 0, set)}, set);
+    const TImplant& d = w.implant(3, {entry(kAttrY, 15, 2, 0, set)}, set);
+    auto& c = w.build();
+    for (int k = 0; k < 3; ++k) w.setup->implantActive[k] = true;
+    w.setup->implants = {&a, &b, &d};
+    Recalculate(c);
+    EXPECT_NEAR(w.shipValue(kAttrX), 100 * (1 + 0.10 * 1.15 * 1.15 * 1.15), 1e-3);
+}
+
+TEST(Recalculate, FleetBonusesStrongestOfAcrossCommanders) {
+    struct Case { float fleet, wing, expected; };
+    const Case cases[] = {{10, 15, 115}, {15, 10, 115}, {-10, 10, 90}};
+    for (const auto& k : cases) {
+        EngineWorld w;
+        w.shipAttr(kAttrX, 100);
+        w.skill({entry(kAttrX, k.fleet, 8)});
+        w.skill({entry(kAttrX, k.wing, 8)});
+        TCharacter& fleet = w.character();
+        fleet.skillLevels = {1, 0};
+        TCharacter& wing = w.character();
+        wing.skillLevels = {0, 1};
+        auto& c = w.build();
+        c.setCommanderCharacter(kFleetCommander, &fleet);
+        c.setCommanderCharacter(kWingCommander, &wing);
+        Recalculate(c);
+        EXPECT_FLOAT_EQ(w.shipValue(kAttrX), k.expected);
+    }
+    // Without commanders the own kind-8 skills leave the ship alone.
+    EngineWorld w;
+    w.shipAttr(kAttrX, 100);
+    w.skill({entry(kAttrX, 10, 8)});
+    TCharacter& pilot = w.character(5);
+    auto& c = w.build(&pilot);
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 100);
+}
+
+TEST(Recalculate, CommanderContextLinksAndDangling) {
+    EngineWorld w;
+    w.shipAttr(kAttrX, 100);
+    const TModule& link = w.module({entry(kAttrX, 1.2f, 11), entry(kAttrY, 1.1f, 11, 0, key(10))});
+    const TModule& target = w.module({entry(kAttrY, 50)});
+    auto& c = w.build();
+    w.fit(0, target);
+    std::unique_ptr<TSetup> otherSetup;
+    auto commander = w.otherContext(otherSetup);
+    otherSetup->slots[0].module = &link;
+    otherSetup->slots[0].moduleState = kStateActive;
+    Recalculate(*commander);
+    ASSERT_TRUE(c.setCommanderContext(kFleetCommander, commander.get()));
+    EXPECT_FALSE(c.setCommanderContext(kWingCommander, &c));
+    c.addProjectedSlot(*commander, 0);
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 120);
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrY), 55);
+    EXPECT_TRUE(commander->shipHasFleetBonuses);
+    // Removing the commander context clears every reference to it.
+    commander.reset();
+    EXPECT_TRUE(c.commander(kFleetCommander).empty());
+    EXPECT_TRUE(c.projectedEffects().empty());
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 100);
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrY), 50);
+}
+
+TEST(Recalculate, ModuleModifiersAndConditions) {
+    EngineWorld w;
+    w.shipAttr(kAttrX, 100);
+    // A kind-2 modifier aimed at its own group changes the source too; condition 2
+    // acts on items while active but on the ship only while online.
+    const TModule& m = w.module({entry(kAttrY, 10), entry(kAttrY, 1.5f, 2, 0, key(10)),
+                                 entry(kAttrX, 2.0f, 2, 2)});
+    const TModule& other = w.module({entry(kAttrY, 4)});
+    auto& c = w.build();
+    w.fit(0, m);
+    w.fit(1, other);
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrY), 15);
+    EXPECT_FLOAT_EQ(c.moduleCopies[1].attribute(kAttrY), 6);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 100);
+    w.setup->slots[0].moduleState = kStateOnline;
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 200);
+}
+
+TEST(Recalculate, StackedModulesFormOnePenalisedGroup) {
+    EngineWorld w;
+    const TModule& target = w.module({entry(kAttrX, 100)}, key(11));
+    const TModule& booster = w.module({entry(kAttrX, 1.10f, 3, 0, key(11))});
+    auto& c = w.build();
+    w.fit(0, target);
+    w.fit(1, booster);
+    w.fit(2, booster);
+    Recalculate(c);
+    EXPECT_NEAR(c.moduleCopies[0].attribute(kAttrX), 100 * 1.10 * (1 + 0.10 * 0.86912), 1e-3);
+    // An overloaded module's kind-17 bonus ranks among the group's bonuses.
+    const TModule& over = w.module({entry(kAttrX, 100), entry(kAttrX, 1.2f, 17)}, key(11),
+                                   kCanActivate | kCanOverload);
+    w.fit(0, over, kStateOverloaded);
+    Recalculate(c);
+    EXPECT_NEAR(c.moduleCopies[0].attribute(kAttrX), 100 * 1.2 * (1 + 0.10 * 0.86912) * (1 + 0.10 * 0.57058), 1e-3);
+}
+
+TEST(Recalculate, LimitedModulesKeepTheLowestActive) {
+    EngineWorld w(4, 0, 0);
+    const TModule& lim = w.module({entry(w.kw.moduleLimit, -1, 0, 0, key(77))}, key(10),
+                                  kCanActivate | kLimitedActive);
+    auto& c = w.build();
+    for (int i = 0; i < 3; ++i) w.fit(i, lim);
+    Recalculate(c);
+    EXPECT_EQ(w.setup->slots[0].moduleState, kStateActive);
+    EXPECT_EQ(w.setup->slots[1].moduleState, kStateOnline);
+    EXPECT_EQ(w.setup->slots[2].moduleState, kStateOnline);
+    EXPECT_TRUE(ModuleLimitAllows(c, 0));
+    EXPECT_FALSE(ModuleLimitAllows(c, 1));
+    // A limit-raising ship bonus allows one more.
+    TShipBonus raise;
+    raise.attribute = w.kw.moduleLimitBonus;
+    raise.value = 1;
+    raise.targets = key(77);
+    w.ship.bonuses.push_back(raise);
+    for (int i = 0; i < 3; ++i) w.setup->slots[i].moduleState = kStateActive;
+    Recalculate(c);
+    EXPECT_EQ(w.setup->slots[1].moduleState, kStateActive);
+    EXPECT_EQ(w.setup->slots[2].moduleState, kStateOnline);
+    // A limited module without a limit entry is not limited.
+    const TModule& free = w.module({}, key(10), kCanActivate | kLimitedActive);
+    w.fit(3, free);
+    Recalculate(c);
+    EXPECT_EQ(w.setup->slots[3].moduleState, kStateActive);
+}
+
+TEST(Recalculate, BoostersAndDrones) {
+    EngineWorld w;
+    w.shipAttr(kAttrX, 100);
+    w.shipAttr(w.kw.droneBay, 0);
+    TBooster record;
+    record.name = "Boost";
+    record.groupKey = key(60);
+    record.effects = {entry(kAttrX, 0.9f, 10)};
+    auto& c = w.build();
+    w.setup->boosters[0] = std::make_unique<TBooster>(CopyBooster(record));
+    w.setup->boosterActive[0] = true;
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 90);
+    // Switched off by the user (value 1.0): stays off across runs.
+    w.setup->boosters[0]->effects[0].value = 1.0f;
+    Recalculate(c);
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 100);
+
+    // A ship without a drone bay launches no drones.
+    const TDrone& d = w.drone({entry(w.kw.emDamage, 10)});
+    w.setup->addDrones(&d, nullptr, 5, true);
+    Recalculate(c);
+    EXPECT_EQ(w.setup->activeDroneCount(), 0);
+    ASSERT_EQ(c.droneCopies.size(), 1u);
+    w.setup->drones.clear();
+    Recalculate(c);
+    EXPECT_TRUE(c.droneCopies.empty());
+}
+
+TEST(Recalculate, MessagesAreCollectedPerRun) {
+    EngineWorld w;
+    TShipBonus b;
+    b.attribute = kAttrX;
+    b.value = 5;
+    b.kind = 0;
+    b.targets = key(20);
+    w.ship.bonuses.push_back(b);
+    const TModule& odd = w.module({entry(kAttrY, 3, 5, 0, key(10))});
+    const TCharge& ammo = w.charge({{kAttrX, 7, 0}});
+    auto& c = w.build();
+    w.fit(0, odd, kStateActive, &ammo);
+    Recalculate(c);
+    ASSERT_EQ(c.messages.size(), 2u);
+    EXPECT_EQ(c.messages[0], "Only \"Percent\" type allowed for ship to ammo bonuses");
+    EXPECT_EQ(c.messages[1], "We'are sorry, something happened.");
+    EXPECT_FLOAT_EQ(c.chargeCopies[0].attribute(kAttrX), 7);
+    Recalculate(c);
+    EXPECT_EQ(c.messages.size(), 2u);
+}
+
+TEST(Recalculate, TwoRunsGiveTheSameBits) {
+    EngineWorld w;
+    w.shipAttr(kAttrX, 0.37f);
+    w.shipAttr(w.kw.mass, 1000);
+    w.skill({entry(kAttrY, 3.3f, 2, 0, key(10))});
+    const TModule& a = w.module({entry(kAttrY, 13.7f), entry(kAttrX, 1.13f, 6), entry(kAttrY, 1.07f, 3, 0, key(10))});
+    TCharacter& pilot = w.character(3);
+    auto& c = w.build(&pilot);
+    w.fit(0, a);
+    w.fit(1, a);
+    Recalculate(c);
+    const auto attrs = c.shipAttributes;
+    const auto entries = c.moduleCopies[1].entries;
+    const TCalcFigures figures = c.figures;
+    Recalculate(c);
+    ASSERT_EQ(attrs.size(), c.shipAttributes.size());
+    EXPECT_EQ(std::memcmp(attrs.data(), c.shipAttributes.data(), attrs.size() * sizeof attrs[0]), 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&entries[i].value, &c.moduleCopies[1].entries[i].value, sizeof(float)), 0);
+    }
+    EXPECT_EQ(std::memcmp(&figures, &c.figures, sizeof figures), 0);
+}
+
+}  // namespace
+}  // namespace zentyr::test
