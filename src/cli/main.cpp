@@ -1,12 +1,15 @@
-// zentyr-calc: the command-line face of the core. `--check` runs the
-// program's own start-up and shutdown on its folder and reports what loaded.
+// zentyr-calc: the command-line calculator. Without `--check` it reads setups
+// and prints their figures (cli/Calculator.h); `--check` runs the program's
+// own start-up and shutdown on its folder and reports what loaded.
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/Calculator.h"
 #include "core/options/Options.h"
+#include "core/startup/ProgramPaths.h"
 #include "core/startup/Session.h"
 
 namespace {
@@ -71,12 +74,13 @@ int main(int argc, char** argv) {
     }
     if (!checkMode) {
         for (const auto& a : rest) {
-            if (a == "--help" || a == "--version") return check(rest, argv[0]);
+            if (a == "--version") return check(rest, argv[0]);
         }
-        std::cerr << "Usage: zentyr-calc --check [/DATADIR DIR] [/SETUPDIR DIR]\n"
-                     "  Runs the program's start-up on its folder (ZENTYR_HOME replaces it) and reports what "
-                     "loaded.\n";
-        return 2;
+        std::optional<std::string> home;
+        if (const char* value = std::getenv("ZENTYR_HOME")) home = value;
+        const std::filesystem::path dataDir = zentyr::ResolveProgramDirectory(home, argv[0]) / "Data";
+        std::ios::sync_with_stdio(false);
+        return zentyr::cli::runCalculator(rest, std::cin, std::cout, std::cerr, dataDir);
     }
     return check(rest, argv[0]);
 }

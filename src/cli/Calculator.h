@@ -1,0 +1,101 @@
+#pragma once
+
+// zentyr-calc: reads setups in the clipboard text format, runs the engine on
+// each and prints the figures a setup window shows, as text or as JSON.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/characters/SkillDatabase.h"
+#include "core/itemdb/ItemDatabase.h"
+#include "core/itemdb/Keywords.h"
+#include "core/itemdb/NameTable.h"
+#include "core/options/DamageProfiles.h"
+
+namespace zentyr {
+class TEngineData;
+class ItemNameIndex;
+struct SetupsContext;
+struct TPanelKeywords;
+}  // namespace zentyr
+
+namespace zentyr::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 2;
+
+struct CalcOptions {
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> character;
+    // Commander specs by level (fleet, wing, squad): "pilot.chr", "setup.txt"
+    // or "setup.txt@pilot.chr".
+    std::array<std::optional<std::string>, 3> commanders;
+    std::vector<std::string> projected;
+    std::vector<int> overload, online;
+    bool dronesActive = false;
+    std::optional<TDamageProfile> profile;
+    double lockSignature = 0;
+    bool reloads = false;
+    bool json = false;
+    bool batch = false;
+    bool help = false;
+    std::optional<std::string> input;  // a file, or "-" / none for standard input
+};
+
+// Parses the arguments (without the program name). A bad option gives the
+// message to print; nothing is read from disk here.
+struct ParsedArguments {
+    CalcOptions options;
+    std::string error;  // empty on success
+};
+ParsedArguments parseCalcArguments(const std::vector<std::string>& arguments);
+
+std::string calcUsage();
+
+// The data files the engine reads, loaded once.
+struct CalcData {
+    TNameTable attributeNames, itemGroups;
+    TSkillDatabase skills;
+    TChargeDatabase charges;
+    TModuleDatabase modules;
+    TShipDatabase ships;
+    AttributeKeywords keywords;
+    std::unique_ptr<ItemNameIndex> names;
+    std::unique_ptr<SetupsContext> setups;
+    std::unique_ptr<TEngineData> engine;
+    std::unique_ptr<TPanelKeywords> panelKeywords;
+
+    CalcData();
+    ~CalcData();
+    CalcData(const CalcData&) = delete;
+    CalcData& operator=(const CalcData&) = delete;
+
+    // AttributeNames.dat, ItemGroups.dat, Skills.dat, Implants.dat,
+    // Boosters.dat, Charges.dat, Modules.dat, Drones.dat and Ships.dat of the
+    // folder. Raises FileError naming the file that failed.
+    static std::unique_ptr<CalcData> load(const std::filesystem::path& dataDir);
+};
+
+// The whole program: parses, loads, reads the input, writes the result.
+// `defaultDataDir` is used without --datadir. Returns the exit status.
+int runCalculator(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                  std::ostream& err, const std::filesystem::path& defaultDataDir);
+
+// Runs over already loaded data and an input text (used by runCalculator and
+// the benchmarks).
+int runCalculatorOn(const CalcOptions& options, const CalcData& data, std::string_view input, std::ostream& out,
+                    std::ostream& err);
+
+// Splits a batch into setup texts, each starting at a "[Ship, Setup]" line.
+// Text before the first such line is returned as a setup of its own when it
+// is not blank (it then fails as "not a setup").
+std::vector<std::string_view> splitSetupTexts(std::string_view text);
+
+}  // namespace zentyr::cli

@@ -1,0 +1,221 @@
+#include "cli/Calculator.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "CalcFixture.h"
+
+namespace zentyr::cli {
+namespace {
+
+using nlohmann::json;
+
+const char* const kSetup =
+    "[Testship, Alpha]\r\n"
+    "Test Plate\r\n"
+    "\r\n"
+    "Test Turret, Test Ammo\r\n"
+    "Test Turret, Test Ammo\r\n"
+    "\r\n"
+    "Test Drone x2\r\n";
+
+struct CalcRun {
+    int status;
+    std::string out, err;
+};
+
+class Calculator : public ::testing::Test {
+protected:
+    CalcRun run(std::vector<std::string> arguments, const std::string& input = kSetup) {
+        arguments.insert(arguments.begin(), {"--datadir", fixture.dataDir().string()});
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        const int status = runCalculator(arguments, in, out, err, "/nonexistent");
+        return {status, out.str(), err.str()};
+    }
+
+    test::CalcFixture fixture;
+};
+
+TEST_F(Calculator, JsonShape) {
+    const CalcRun r = run({"--json", "--drones-active"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), '\n');
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["ship"], "Testship");
+    EXPECT_EQ(j["setup"], "Alpha");
+    EXPECT_TRUE(j["character"].is_null());
+    EXPECT_TRUE(j["messages"].is_array());
+    ASSERT_TRUE(j["ship_attributes"].is_array());
+    EXPECT_EQ(j["ship_attributes"][0], json::array({"LOWSLOTS", 2.0}));
+    EXPECT_EQ(j["ship_attributes"].size(), 19u);
+
+    // Two low, one medium, two high places, in place order.
+    const json& slots = j["slots"];
+    ASSERT_EQ(slots.size(), 5u);
+    EXPECT_EQ(slots[0]["index"], 0);
+    EXPECT_EQ(slots[0]["kind"], 1);
+    EXPECT_EQ(slots[0]["module"], "Test Plate");
+    EXPECT_TRUE(slots[0]["charge"].is_null());
+    EXPECT_EQ(slots[0]["cells"]["cpu"], "0");
+    EXPECT_EQ(slots[0]["cells"]["power"], "20");
+    EXPECT_TRUE(slots[1]["module"].is_null());
+    EXPECT_EQ(slots[1]["cells"]["caption"], "Low Slot");
+    const json& turret = slots[3];
+    EXPECT_EQ(turret["kind"], 3);
+    EXPECT_EQ(turret["state"], 0);
+    EXPECT_EQ(turret["module"], "Test Turret");
+    EXPECT_EQ(turret["charge"], "Test Ammo");
+    EXPECT_EQ(turret["heat"], 0.0);
+    EXPECT_EQ(turret["entries"][0], json::array({"CPU", 0, 0, 10.0}));
+    EXPECT_EQ(turret["charge_entries"][0], json::array({"EMDAMAGE", 0, 100.0}));
+    EXPECT_EQ(turret["cells"]["cap"], "-0.4");
+    EXPECT_EQ(turret["cells"]["charge"], "Test Ammo");
+    for (const char* cell : {"cpu", "power", "cap", "range", "charge", "heat"}) {
+        EXPECT_TRUE(turret["cells"][cell].is_string()) << cell;
+    }
+
+    ASSERT_EQ(j["drones"].size(), 1u);
+    EXPECT_EQ(j["drones"][0]["drone"], "Test Drone");
+    EXPECT_EQ(j["drones"][0]["count"], 2);
+    EXPECT_EQ(j["drones"][0]["active"], true);
+    EXPECT_TRUE(j["drones"][0]["entries"].is_array());
+
+    const json& figures = j["figures"];
+    for (const char* key : {"dps_total", "dps_turret", "dps_missile", "dps_drone", "volley_turret",
+                            "volley_missile", "volley_plain", "mining_total", "mining_modules", "mining_drones",
+                            "cap_use", "cap_gain", "shield_sustained", "shield_peak", "armor_sustained",
+                            "armor_peak", "hull_sustained", "hull_peak", "sensor_strength", "sensor_type",
+                            "jam_chance"}) {
+        EXPECT_TRUE(figures[key].is_number()) << key;
+    }
+    // Two turrets of 100 damage x 3 every 5 s, two drones of 10 every 2 s.
+    EXPECT_FLOAT_EQ(figures["dps_turret"].get<float>(), 120.0f);
+    EXPECT_FLOAT_EQ(figures["dps_drone"].get<float>(), 10.0f);
+    EXPECT_FLOAT_EQ(figures["volley_turret"].get<float>(), 600.0f);
+
+    const json& panel = j["panel"];
+    EXPECT_EQ(panel["Label_CPU"], json({{"text", "20 / 100"}, {"color", "normal"}, {"hint", ""}}));
+    EXPECT_EQ(panel["ProgressBar_CPU"]["value"], 20);
+    EXPECT_EQ(panel["GroupBox_Firepower"]["text"], "Firepower");
+    EXPECT_EQ(panel["Label_DPS"]["text"], ": 130");
+    EXPECT_EQ(panel["Label_Volley"]["text"], ": 600");
+    EXPECT_EQ(panel["GroupBox_Targeting"]["text"], "Targeting");
+    EXPECT_EQ(panel["Label_LockRange"]["text"], ": 249 km");
+    EXPECT_EQ(panel["Shape_Requirements"]["color"], "red");
+    EXPECT_EQ(panel["SpeedButton_ActiveDrones"]["text"], "Active drones: 2 / 5");
+    EXPECT_EQ(panel["SpeedButton_ActiveDrones"]["enabled"], true);
+    EXPECT_EQ(panel["Image_DPS"]["hint"], "Total DPS: 130\r\nTurret DPS: 120\r\nDrone DPS: 10");
+    EXPECT_TRUE(j["requirements"].is_string());
+}
+
+TEST_F(Calculator, CharacterLockTimeAndProfile) {
+    fixture.work.write("Ada.chr", "Targeting=5\r\nMultitasking=4\r\n");
+    const CalcRun r = run({"--json", "--character", (fixture.work / "Ada.chr").string(), "--lock-signature", "40",
+                       "--profile", "0,0,1,1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["character"], "Ada");
+    EXPECT_EQ(j["panel"]["Label_TargetCount"]["text"], ": 7");
+    EXPECT_EQ(j["panel"]["Label_ScanResolution"]["text"], ": 8.3 s");
+    EXPECT_EQ(j["panel"]["Shape_Requirements"]["color"], "green");
+}
+
+TEST_F(Calculator, StatesFromTheCommandLine) {
+    const CalcRun r = run({"--json", "--online", "3", "--overload", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["slots"][3]["state"], 1);
+    EXPECT_EQ(j["slots"][4]["state"], 2);
+}
+
+TEST_F(Calculator, TextOutput) {
+    const CalcRun r = run({});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[Testship, Alpha]  Character: [Without skills]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Test Turret (active)"), std::string::npos);
+    EXPECT_NE(r.out.find("Capacitor (Stable at"), std::string::npos);
+    EXPECT_NE(r.out.find("CPU: 20 / 100"), std::string::npos);
+}
+
+TEST_F(Calculator, BatchWritesOneLinePerSetupAndReportsFailures) {
+    const std::string input = std::string(kSetup) + "[Nosuchship, Beta]\r\nTest Plate\r\n" +
+                              "[Testship, Gamma]\nTest Plate\n";
+    const CalcRun r = run({"--json", "--batch"}, input);
+    EXPECT_EQ(r.status, 2);
+    std::istringstream lines(r.out);
+    std::vector<json> docs;
+    for (std::string line; std::getline(lines, line);) docs.push_back(json::parse(line));
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[0]["setup"], "Alpha");
+    EXPECT_EQ(docs[1]["index"], 1);
+    EXPECT_EQ(docs[1]["error"], "Unknown ship \"Nosuchship\".");
+    EXPECT_EQ(docs[2]["setup"], "Gamma");
+    EXPECT_NE(r.err.find("Nosuchship"), std::string::npos);
+}
+
+TEST_F(Calculator, ErrorsExitWithStatusTwo) {
+    fixture.work.write("bad.chr", "Targeting=five\r\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, kSetup, "Unknown option --frobnicate."},
+        {{"--overload"}, kSetup, "Option --overload needs a slot place."},
+        {{"--overload", "32"}, kSetup, "not a slot place from 0 to 31"},
+        {{"--overload", "10"}, kSetup, "--overload 10: the ship has no slot there."},
+        {{"--profile", "1,2,3"}, kSetup, "Option --profile"},
+        {{"--profile", "0,0,0,0"}, kSetup, "Option --profile"},
+        {{"--lock-signature", "-5"}, kSetup, "Option --lock-signature"},
+        {{"--project", "Nothing Like It"}, kSetup, "Unknown module or drone \"Nothing Like It\""},
+        {{(fixture.work / "missing.txt").string()}, "", "Cannot read"},
+        {{"--character", (fixture.work / "missing.chr").string()}, kSetup, "Cannot read the character file"},
+        {{"--character", (fixture.work / "bad.chr").string()}, kSetup, "bad.chr"},
+        {{"--fleet", (fixture.work / "missing.txt").string()}, kSetup, "Cannot read"},
+        {{}, "[Nosuchship, Alpha]\r\nTest Plate\r\n", "Unknown ship \"Nosuchship\"."},
+        {{}, "Test Plate\r\n", "The input is not a setup"},
+        {{"a.txt", "b.txt"}, kSetup, "Only one input file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CalcRun r = run(c.arguments, c.input);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+
+    std::istringstream in(kSetup);
+    std::ostringstream out, err;
+    EXPECT_EQ(runCalculator({"--datadir", (fixture.work / "nowhere").string()}, in, out, err, "/nonexistent"), 2);
+    EXPECT_NE(err.str().find("cannot load the data files"), std::string::npos);
+}
+
+TEST_F(Calculator, CommandersAndProjections) {
+    fixture.work.write("fc.txt", "[Testship, Links]\r\nTest Plate\r\n");
+    fixture.work.write("Ada.chr", "Targeting=5\r\n");
+    const CalcRun r = run({"--json", "--fleet", (fixture.work / "fc.txt").string() + "@" +
+                                                (fixture.work / "Ada.chr").string(),
+                       "--wing", (fixture.work / "Ada.chr").string(), "--project", "Test Drone"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["panel"]["Label_FleetCom"]["text"], "FC - Testship\\Links\\Ada");
+    EXPECT_EQ(j["panel"]["Label_WingCom"]["text"], "WC - Ada");
+    EXPECT_EQ(j["panel"]["Label_SquadCom"]["text"], "Squad Commander - right click to set");
+}
+
+TEST(SplitSetupTexts, StartsAtEveryHeaderLine) {
+    const auto parts = splitSetupTexts("\r\n[A, 1]\r\n[empty low slot]\r\nX\r\n[B, 2]\nY\n");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0], "[A, 1]\r\n[empty low slot]\r\nX\r\n");
+    EXPECT_EQ(parts[1], "[B, 2]\nY\n");
+    EXPECT_EQ(splitSetupTexts("junk\n[A, 1]\n").size(), 2u);
+    EXPECT_TRUE(splitSetupTexts("  \r\n").empty());
+}
+
+}  // namespace
+}  // namespace zentyr::cli
