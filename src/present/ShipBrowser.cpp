@@ -8,9 +8,11 @@ namespace zentyr {
 
 namespace {
 
-// The ten factions of the Vastell universe, in faction-bit order.
+// The ten factions of the bundled universe (data/factions.json), in
+// faction-bit order. The data files carry no faction names.
 constexpr std::array<std::string_view, kFactionCount> kFactionNames = {
-    "Tolvaren", "Kessar", "Aurel", "Vyrn", "Halden", "Orrin", "Seluna", "Draxis", "Guild", "Outlaw",
+    "Tessaran Union",  "Voss Hegemony", "Korrin Free Clans", "Ilmari Concord",     "Sable Syndicate",
+    "Drevin Reach",    "Orun Collective", "Kaeth Wardens",   "Serenth Ascendancy", "Vey Nomads",
 };
 
 }  // namespace

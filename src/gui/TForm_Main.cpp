@@ -1,0 +1,342 @@
+#include "gui/TForm_Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/setups/SetupFiles.h"
+#include "gui/QtText.h"
+#include "gui/SetupWindowBase.h"
+#include "gui/TForm_NewSetups.h"
+
+#ifndef ZENTYR_VERSION
+#define ZENTYR_VERSION "0.0.0"
+#endif
+
+namespace zentyr {
+
+namespace {
+
+SystemColour colourOf(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
+
+// Menu items whose windows the program does not have yet.
+const std::set<MainMenuItem> kUnavailable = {
+    MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc,      MainMenuItem::File_Import,
+    MainMenuItem::File_Preferences, MainMenuItem::View_Browser, MainMenuItem::View_CharacterEditor,
+};
+
+}  // namespace
+
+StartupEnvironment PlatformStartupEnvironment(int argc, char** argv) {
+    StartupEnvironment env;
+    env.executable = QCoreApplication::applicationFilePath().toStdString();
+    if (env.executable.empty() && argc > 0) env.executable = argv[0];
+    if (const char* home = std::getenv("ZENTYR_HOME"); home && *home) env.zentyrHome = home;
+    for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) env.screenDepth = screen->depth();
+    const QPalette palette = QApplication::palette();
+    env.colours.window = colourOf(palette.color(QPalette::Active, QPalette::Base));
+    env.colours.buttonFace = colourOf(palette.color(QPalette::Active, QPalette::Button));
+    env.colours.activeCaption = colourOf(palette.color(QPalette::Active, QPalette::Highlight));
+    env.colours.highlight = colourOf(palette.color(QPalette::Active, QPalette::Highlight));
+    env.colours.windowFrame = colourOf(palette.color(QPalette::Active, QPalette::Shadow));
+    env.proxy = SystemProxyFromEnvironment();
+    env.scrollBarWidth = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return env;
+}
+
+TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
+    : QMainWindow(parent), prompter_(prompter), session_(makeHooks()) {
+    setObjectName(QStringLiteral("TForm_Main"));
+    setWindowTitle(toQt(kMainWindowCaption));
+    resize(kMainWindowDefaultWidth, kMainWindowDefaultHeight);
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("MDIClient"));
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->viewport()->installEventFilter(this);
+    setCentralWidget(mdiArea_);
+
+    // Shown only while prices are fetched: status text, and "Abort".
+    statusText_ = new QLabel(this);
+    statusAbort_ = new QLabel(QStringLiteral("Abort"), this);
+    statusAbort_->setFixedWidth(50);
+    statusAbort_->setAlignment(Qt::AlignCenter);
+    statusAbort_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    statusBar()->addWidget(statusText_, 1);
+    statusBar()->addPermanentWidget(statusAbort_);
+    statusBar()->hide();
+
+    createMenus();
+    setupWindowFactory_ = [](TForm_Main& main, const TShip& ship) -> SetupWindowBase* {
+        return new PendingSetupWindow(ship, main.setups());
+    };
+}
+
+TForm_Main::~TForm_Main() {
+    // A window destroyed without being closed still saves what the player did.
+    if (started_ && session_.ready()) TForm_Main_FormClose();
+    // Children go after this object is no longer a TForm_Main: they must not
+    // call back into it.
+    for (QMdiSubWindow* sub : findChildren<QMdiSubWindow*>()) QObject::disconnect(sub, nullptr, this, nullptr);
+    QObject::disconnect(mdiArea_, nullptr, this, nullptr);
+}
+
+SetupsContext TForm_Main::setupsContext() {
+    return SetupsContext{session_.ships, session_.modules, session_.charges, session_.skills, session_.keywords};
+}
+
+StartupHooks TForm_Main::makeHooks() {
+    StartupHooks hooks;
+    hooks.loadIcons = [this](Session& s, const std::filesystem::path& dir) {
+        return imageLists_.load(dir, s.iconNames, s.highColorIcons);
+    };
+    hooks.clearIcons = [this](Session&) { imageLists_.clear(); };
+    hooks.loadSetups = [this](Session& s) {
+        for (const FileError& e : LoadSetups(setups_, setupsContext(), s.paths.setupsDirectory()))
+            startupWarnings_.push_back(std::string(e.what()) + " (the setups of this ship are left as they are)");
+    };
+    hooks.restoreWindows = [this](Session& s) {
+        const WindowPlacement p = MainWindowPlacementOf(s.options);
+        QRect wanted(p.x, p.y, p.width, p.height);
+        // Bounds that no screen shows any more fall back to the default place.
+        bool visible = false;
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->availableGeometry().intersects(wanted)) visible = true;
+        if (!visible || wanted.width() < 200 || wanted.height() < 150) {
+            wanted.setSize(QSize(kMainWindowDefaultWidth, kMainWindowDefaultHeight));
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                wanted.moveCenter(screen->availableGeometry().center());
+        }
+        setGeometry(wanted);
+        updateMenuStates();
+    };
+    hooks.closeSetupWindows = [this](Session&) { closeAllSetups(); };
+    hooks.storeWindowPlacement = [this](Session& s) {
+        const QRect g = geometry();
+        StoreMainWindowPlacement(s.options, {g.x(), g.y(), g.width(), g.height(), isMaximized()});
+    };
+    hooks.saveSetups = [this](Session& s) {
+        for (const FileError& e : SaveSetups(setups_, setupsContext(), s.paths.setupsDirectory()))
+            shutdownProblems_.emplace_back(e.what());
+        setups_.releaseAll();
+    };
+    return hooks;
+}
+
+StartupResult TForm_Main::TForm_Main_FormShow(const StartupEnvironment& environment) {
+    StartupResult result = session_.start(environment);
+    started_ = true;
+    switch (result.outcome) {
+        case StartupOutcome::Ready:
+            for (const std::string& w : result.warnings) startupWarnings_.insert(startupWarnings_.begin(), w);
+            break;
+        case StartupOutcome::Help:
+        case StartupOutcome::Version:
+            std::fputs(result.message.c_str(), stdout);
+            break;
+        case StartupOutcome::ZipArchive:
+        case StartupOutcome::Failed:
+            prompter_.showMessage(StartupProblemText(result));
+            break;
+    }
+    return result;
+}
+
+void TForm_Main::showAsStored() {
+    if (session_.options.mainMaximized) showMaximized();
+    else show();
+    const std::string warnings = ProblemListText("Zentyr started, but:", startupWarnings_);
+    if (!warnings.empty()) prompter_.showMessage(warnings);
+}
+
+void TForm_Main::TForm_Main_FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    if (!session_.ready()) return;  // nothing loaded completely: nothing is written
+    std::vector<std::string> failures = session_.shutdown();
+    failures.insert(failures.end(), shutdownProblems_.begin(), shutdownProblems_.end());
+    const std::string text = ProblemListText("Some files could not be saved:", failures);
+    if (!text.empty()) prompter_.showMessage(text);
+}
+
+void TForm_Main::closeEvent(QCloseEvent* event) {
+    TForm_Main_FormClose();
+    event->accept();
+}
+
+bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
+    // A double-click on the empty workspace opens the ship browser.
+    if (watched == mdiArea_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        File_NewSetupsWindowClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- menus
+
+void TForm_Main::createMenus() {
+    std::map<std::string_view, QMenu*> menus;
+    for (std::string_view title : MainMenuTitles()) {
+        QMenu* menu = menuBar()->addMenu(QStringLiteral("&") + toQt(title));
+        menus[title] = menu;
+    }
+    windowMenu_ = menus["Window"];
+    for (const MainMenuEntry& e : MainMenuEntries()) {
+        QMenu* menu = menus[e.menu];
+        if (e.separatorBefore) menu->addSeparator();
+        QAction* act = menu->addAction(toQt(e.caption));
+        act->setObjectName(toQt(e.name));
+        act->setCheckable(e.checkable);
+        if (!e.shortcut.empty()) act->setShortcut(QKeySequence(toQt(e.shortcut)));
+        actions_[e.item] = act;
+    }
+    connect(action(MainMenuItem::File_NewSetupsWindow), &QAction::triggered, this,
+            &TForm_Main::File_NewSetupsWindowClick);
+    connect(action(MainMenuItem::File_Exit), &QAction::triggered, this, &QWidget::close);
+    connect(action(MainMenuItem::View_Fitting), &QAction::triggered, this, &TForm_Main::View_FittingClick);
+    connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
+            &TForm_Main::Window_CloseSetupsClick);
+    connect(action(MainMenuItem::Help_FAQ), &QAction::triggered, this, &TForm_Main::Help_FAQClick);
+    connect(action(MainMenuItem::Help_About), &QAction::triggered, this, &TForm_Main::Help_AboutClick);
+    connect(windowMenu_, &QMenu::aboutToShow, this, &TForm_Main::rebuildWindowMenu);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { updateMenuStates(); });
+    updateMenuStates();
+}
+
+QAction* TForm_Main::action(MainMenuItem item) const {
+    auto it = actions_.find(item);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+MainMenuInputs TForm_Main::menuInputs() const {
+    MainMenuInputs in;
+    in.openSetupWindows = static_cast<int>(setupWindows().size());
+    in.fittingPanelShown = session_.options.fittingPanelVisible;
+    in.unavailable = kUnavailable;
+    return in;
+}
+
+void TForm_Main::updateMenuStates() {
+    const MainMenuInputs in = menuInputs();
+    for (const auto& [item, act] : actions_) {
+        const MenuItemState state = MainMenuItemState(item, in);
+        act->setVisible(state.visible);
+        act->setEnabled(state.enabled);
+        if (act->isCheckable()) act->setChecked(state.checked);
+    }
+}
+
+// The Window menu: "Close all setups", then the list of child windows.
+void TForm_Main::rebuildWindowMenu() {
+    updateMenuStates();
+    for (QAction* act : windowMenu_->actions())
+        if (act != action(MainMenuItem::Window_CloseSetups)) windowMenu_->removeAction(act), act->deleteLater();
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+    if (windows.isEmpty()) return;
+    windowMenu_->addSeparator();
+    int n = 0;
+    for (QMdiSubWindow* sub : windows) {
+        QAction* act = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+        act->setCheckable(true);
+        act->setChecked(sub == mdiArea_->activeSubWindow());
+        connect(act, &QAction::triggered, this, [this, sub] { mdiArea_->setActiveSubWindow(sub); });
+    }
+}
+
+// ---------------------------------------------------------------- setup windows
+
+std::vector<SetupWindowBase*> TForm_Main::setupWindows() const {
+    std::vector<SetupWindowBase*> out;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (auto* w = qobject_cast<SetupWindowBase*>(sub->widget())) out.push_back(w);
+    return out;
+}
+
+SetupWindowBase* TForm_Main::openSetupWindow(const TShip& ship) {
+    SetupWindowBase* window = setupWindowFactory_ ? setupWindowFactory_(*this, ship) : nullptr;
+    if (!window) return nullptr;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    const QIcon icon = imageLists_.interfaceIcon(kInterfaceSetupsIcon);
+    if (!icon.isNull()) sub->setWindowIcon(icon);
+    connect(sub, &QObject::destroyed, this, [this] { updateMenuStates(); });
+    sub->show();
+    updateMenuStates();
+    return window;
+}
+
+void TForm_Main::closeAllSetups() {
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+        if (!qobject_cast<SetupWindowBase*>(sub->widget())) continue;
+        sub->close();
+    }
+    updateMenuStates();
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TForm_Main::File_NewSetupsWindowClick() {
+    if (!session_.ready()) return;
+    TForm_NewSetups dialog(session_.ships, setups_, session_.options, imageLists_, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        if (const TShip* ship = dialog.selectedShip()) openSetupWindow(*ship);
+    }
+}
+
+void TForm_Main::View_FittingClick() {
+    session_.options.fittingPanelVisible = !session_.options.fittingPanelVisible;
+    session_.options.modified = true;
+    updateMenuStates();
+}
+
+void TForm_Main::Window_CloseSetupsClick() { closeAllSetups(); }
+
+void TForm_Main::Help_FAQClick() {
+    const std::filesystem::path faq = session_.paths.programDirectory / "FAQ.txt";
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(faq.string())));
+}
+
+void TForm_Main::Help_AboutClick() {
+    QDialog about(this);
+    about.setObjectName(QStringLiteral("TForm_About"));
+    about.setWindowTitle(QStringLiteral("About"));
+    auto* layout = new QVBoxLayout(&about);
+    const auto lines = AboutBoxLines(ZENTYR_VERSION);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto* label = new QLabel(toQt(lines[i]), &about);
+        if (i == 0) {
+            QFont f = label->font();
+            f.setBold(true);
+            f.setPointSizeF(f.pointSizeF() * 1.3);
+            label->setFont(f);
+        }
+        layout->addWidget(label);
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(box, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(box);
+    about.exec();
+}
+
+}  // namespace zentyr

@@ -1,0 +1,35 @@
+// zentyr: the desktop program.
+
+#include <QApplication>
+#include <QLocale>
+#include <clocale>
+
+#include "gui/MessageBoxPrompter.h"
+#include "gui/TForm_Main.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zentyr"));
+    // Numbers are written and read with "." whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+
+    // argv holds what is left after Qt took its own switches.
+    const zentyr::StartupEnvironment environment = zentyr::PlatformStartupEnvironment(argc, argv);
+
+    zentyr::MessageBoxPrompter prompter;
+    zentyr::TForm_Main mainWindow(prompter);
+    prompter.setParent(&mainWindow);
+    const zentyr::StartupResult result = mainWindow.TForm_Main_FormShow(environment);
+    switch (result.outcome) {
+        case zentyr::StartupOutcome::Ready:
+            break;
+        case zentyr::StartupOutcome::Help:
+        case zentyr::StartupOutcome::Version:
+            return 0;
+        default:
+            return 1;
+    }
+    mainWindow.showAsStored();
+    return app.exec();
+}
