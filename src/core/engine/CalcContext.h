@@ -327,6 +327,17 @@ private:
     std::array<TCommander, kCommanderLevels> commanders_{};
     std::vector<TProjectedEffect> projected_;
     std::vector<TCalcContext*> referrers_;  // contexts that name this one (may repeat)
+
+public:
+    // The ship and slot places (kinds and modules) as the last slot layout
+    // refresh left them: when nothing of it changed, the refresh is skipped.
+    struct LayoutMemo {
+        const TShip* ship = nullptr;
+        std::array<std::uint8_t, kSlotCount> kinds{};
+        std::array<const TModule*, kSlotCount> modules{};
+        bool operator==(const LayoutMemo&) const = default;
+    };
+    LayoutMemo layoutMemo;
 };
 
 // ---------------------------------------------------------------------------

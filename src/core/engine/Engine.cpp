@@ -959,10 +959,28 @@ struct EngineRun {
         }
     }
 
+    static TCalcContext::LayoutMemo layoutOf(const TSetup& s) {
+        TCalcContext::LayoutMemo memo;
+        memo.ship = s.ship;
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            memo.kinds[i] = s.slots[i].slotKind;
+            memo.modules[i] = s.slots[i].module;
+        }
+        return memo;
+    }
+
+    void refreshLayout() {
+        // The relayout depends only on the ship and the places' kinds and
+        // modules, and leaves a layout it would not change again.
+        if (c.layoutMemo.ship != nullptr && c.layoutMemo == layoutOf(setup)) return;
+        RelayoutSlots(setup, kw);
+        c.layoutMemo = layoutOf(setup);
+    }
+
     void run() {
         c.messages.clear();
         c.groups.clear();
-        RelayoutSlots(setup, kw);                         // 1
+        refreshLayout();                                  // 1
         buildCopies();                                    // 2
         normaliseStates();                                // 3
         buildDroneCopies();                               // 4

@@ -255,9 +255,6 @@ void SimulateHeat(TCalcContext& c) {
     racks[0].a = c.shipAttribute(kw.heatAttenuationLow);
     racks[1].a = c.shipAttribute(kw.heatAttenuationMed);
     racks[2].a = c.shipAttribute(kw.heatAttenuationHi);
-    for (auto& r : racks) {
-        for (std::size_t d = 0; d < kSlotCount; ++d) r.pow[d] = std::pow(static_cast<LD>(r.a), static_cast<LD>(d));
-    }
     const LD g = c.shipAttribute(kw.heatGenerationMultiplier);
 
     std::array<float, kSlotCount> emission{}, damage{}, cycle{};
@@ -306,6 +303,11 @@ void SimulateHeat(TCalcContext& c) {
     };
 
     bool anyEmission = racks[0].E != 0.0f || racks[1].E != 0.0f || racks[2].E != 0.0f;
+    if (anyEmission) {
+        for (auto& r : racks) {
+            for (std::size_t d = 0; d < kSlotCount; ++d) r.pow[d] = std::pow(static_cast<LD>(r.a), static_cast<LD>(d));
+        }
+    }
     int t = 0;
     while (anyEmission && t < kMaxSteps) {
         // The next step at which anything happens.
