@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "EngineFixture.h"
 
 namespace zentyr::test {
@@ -111,6 +113,98 @@ TEST(RepairFigures, CapacitorLimitsTheOwnRepairers) {
         EXPECT_FLOAT_EQ(c.figures.shieldSustained, k.shieldSustained);  // passive 2.5 * 200 / 100
         EXPECT_FLOAT_EQ(c.figures.shieldPeak, 5);
     }
+}
+
+// The heat simulation stepped 0.1 s at a time exactly as described, to check
+// the engine's event-driven version against it bit for bit.
+std::array<float, kSlotCount> steppedHeat(const TCalcContext& c) {
+    using LD = long double;
+    const auto& kw = c.data().keywords();
+    const TSetup& s = *c.setup;
+    std::array<float, kSlotCount> heat{};
+    const int N = roundValue(float(LD(c.shipAttribute(kw.lowSlots)) + c.shipAttribute(kw.medSlots) +
+                                   c.shipAttribute(kw.hiSlots)));
+    if (N == 0) return heat;
+    float E[3] = {0, 0, 0}, B[3] = {0, 0, 0}, Q[3] = {0, 0, 0};
+    int s0[3] = {0, 0, 0};
+    const float a[3] = {c.shipAttribute(kw.heatAttenuationLow), c.shipAttribute(kw.heatAttenuationMed),
+                        c.shipAttribute(kw.heatAttenuationHi)};
+    const LD g = c.shipAttribute(kw.heatGenerationMultiplier);
+    float em[kSlotCount]{}, dmg[kSlotCount]{}, cyc[kSlotCount]{};
+    long counter[kSlotCount]{};
+    float F = 0;
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const TSlot& sl = s.slots[i];
+        const bool rack = sl.slotKind >= 1 && sl.slotKind <= 3;
+        if (sl.moduleState == kStateOverloaded && sl.module) {
+            em[i] = c.moduleCopies[i].attribute(kw.heatEmission);
+            dmg[i] = c.moduleCopies[i].attribute(kw.heatDamage);
+            cyc[i] = c.moduleCopies[i].attribute(kw.duration);
+            if (rack) E[sl.slotKind - 1] = float(LD(E[sl.slotKind - 1]) + em[i]);
+        }
+        if (sl.module && sl.moduleState != kStateOffline && rack) F = float(LD(F) + 1);
+    }
+    F = float(LD(F) / N);
+    for (int t = 0; t < 36000; ++t) {
+        for (int r = 0; r < 3; ++r) Q[r] = float(LD(B[r]) + 1 - std::exp(-g * 0.1L * E[r] * LD(t - s0[r])));
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            const TSlot& sl = s.slots[i];
+            if (!sl.module || sl.moduleState != kStateOverloaded || sl.slotKind < 1 || sl.slotKind > 3) continue;
+            if (!(cyc[i] > 0) || !(LD(counter[i]) < LD(t) * 0.1L / cyc[i]) || heat[i] < 0) continue;
+            const int r = sl.slotKind - 1;
+            ++counter[i];
+            for (std::size_t j = 0; j < kSlotCount; ++j) {
+                if (s.slots[j].slotKind != sl.slotKind || heat[j] < 0) continue;
+                const LD d = i > j ? i - j : j - i;
+                heat[j] = float(LD(heat[j]) + LD(Q[r]) * Q[r] * dmg[i] * std::pow(LD(a[r]), d) * F);
+            }
+            for (std::size_t j = 0; j < kSlotCount; ++j) {
+                if (s.slots[j].slotKind != sl.slotKind || !(heat[j] >= 40.0f)) continue;
+                heat[j] = float(-(LD(t) * 0.1L));
+                if (s.slots[j].module && s.slots[j].moduleState != kStateOffline) F = float(LD(F) - 1.0L / N);
+                if (s.slots[j].module && s.slots[j].moduleState == kStateOverloaded) {
+                    E[r] = float(LD(E[r]) - em[j]);
+                    B[r] = Q[r];
+                    s0[r] = t;
+                }
+            }
+        }
+        if (E[0] == 0 && E[1] == 0 && E[2] == 0) break;
+    }
+    return heat;
+}
+
+TEST(HeatSimulation, MatchesTheStepByStepSimulation) {
+    EngineWorld w(4, 4, 6);
+    w.shipAttr(w.kw.heatAttenuationLow, 0.3f);
+    w.shipAttr(w.kw.heatAttenuationMed, 0.45f);
+    w.shipAttr(w.kw.heatAttenuationHi, 0.6f);
+    w.shipAttr(w.kw.heatGenerationMultiplier, 0.013f);
+    auto heater = [&](float emission, float damage, float cycle, std::uint8_t kind) -> const TModule& {
+        return w.module({entry(w.kw.heatEmission, emission), entry(w.kw.heatDamage, damage),
+                         entry(w.kw.duration, cycle)}, key(10), kCanActivate | kCanOverload, kind);
+    };
+    const TModule& hot = heater(0.7f, 4.3f, 3.7f, kSlotHigh);
+    const TModule& mild = heater(0.2f, 0.9f, 5.0f, kSlotHigh);
+    const TModule& low = heater(0.35f, 1.7f, 11.3f, kSlotLow);
+    const TModule& med = heater(0.5f, 0.0004f, 2.9f, kSlotMedium);
+    auto& c = w.build();
+    w.fit(8, hot, kStateOverloaded);
+    w.fit(9, mild, kStateOverloaded);
+    w.fit(11, hot, kStateOverloaded);
+    w.fit(12, hot, kStateActive);
+    w.fit(0, low, kStateOverloaded);
+    w.fit(2, low, kStateOffline);
+    w.fit(5, med, kStateOverloaded);
+    Recalculate(c);
+    const auto expected = steppedHeat(c);
+    int burnt = 0;
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        EXPECT_EQ(c.heat[i], expected[i]) << "slot " << i;
+        if (expected[i] < 0) ++burnt;
+    }
+    EXPECT_GT(burnt, 2);
+    EXPECT_GT(c.heat[5], 0);
 }
 
 TEST(HeatSimulation, NeighboursAndBurnOut) {
