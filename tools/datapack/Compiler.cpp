@@ -143,6 +143,7 @@ private:
         std::size_t i = 0;
         for (const auto& g : *list) {
             std::string name = textOf(g, where, "group");
+            if (name.empty()) continue;  // lets a template leave a place unused
             if (name == "*") {
                 if (!targets || list->size() != 1) fail(where, "\"*\" (every item) must be the only target");
                 key[0] = kAllItems;

@@ -136,7 +136,8 @@ std::string dumpFile(const fs::path& file) {
         for (const auto& n : loadIconNames(file)) out.push_back(utf8(n));
     } else if (upper == "CATEGORIES.DAT") {
         out = Json::array();
-        for (const auto& l : TCategoryList::load(file).lines()) out.push_back(utf8(l));
+        TCategoryList categories = TCategoryList::load(file);
+        for (const auto& l : categories.lines()) out.push_back(utf8(l));
     } else if (upper == "SKILLS.DAT") {
         Beside b(dir, name);
         TSkillsFile skills = loadSkillsFile(file);
@@ -193,7 +194,8 @@ std::string dumpFile(const fs::path& file) {
         } else if (upper == "MODULES.DAT") {
             auto bytes = readFileBytes(file);
             static const char* const slots[] = {"none", "low", "med", "high", "rig", "subsystem"};
-            TModuleDatabase db = TModuleDatabase::parse(bytes, shown, {}, "no drones", context);
+            std::vector<std::uint8_t> noDrones = {0, 0, 0, 0};
+            TModuleDatabase db = TModuleDatabase::parse(bytes, shown, noDrones, "no drones", context);
             for (const auto& m : db.modules()) {
                 Json j;
                 j["typeId"] = m.typeId;
