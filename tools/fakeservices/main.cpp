@@ -33,7 +33,8 @@ const char* kUsage =
     "                      skill <typeID> <skillpoints> [<level>]\n"
     "  --no-rule         answer \"None\" for type IDs the data file does not price\n"
     "                    (default: a fixed price for every type ID)\n"
-    "  --mode MODE       normal, error, garbage, close (half an answer) or silent\n"
+    "  --mode MODE       normal, error, garbage, close (half an answer), silent\n"
+    "                    or trickle (one byte every --delay ms)\n"
     "  --error-code C    code of the error answers (default 100)\n"
     "  --error-text T    text of the error answers\n"
     "  --delay MS        wait before every answer\n"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
                 else if (mode == "garbage") config.mode = FakeMode::Garbage;
                 else if (mode == "close") config.mode = FakeMode::CloseEarly;
                 else if (mode == "silent") config.mode = FakeMode::Silent;
+                else if (mode == "trickle") config.mode = FakeMode::Trickle;
                 else throw std::runtime_error("--mode: unknown mode " + mode);
             } else if (a == "--error-code") {
                 config.errorCode = value();

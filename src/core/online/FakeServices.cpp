@@ -367,6 +367,14 @@ void FakeServicesServer::handle(int fd) {
         }
     }
 
+    if (config.mode == FakeMode::Trickle) {
+        std::string answer = config.fixedAnswer ? *config.fixedAnswer : FakeServicesAnswer(config, path, body);
+        for (char c : answer) {
+            if (!pause(std::max(config.delayMs, 1)) || !sendAll(fd, std::string_view(&c, 1))) break;
+        }
+        ::shutdown(fd, SHUT_WR);
+        return;
+    }
     if (config.delayMs > 0 && !pause(config.delayMs)) return;
 
     switch (config.mode) {
@@ -388,6 +396,8 @@ void FakeServicesServer::handle(int fd) {
             sendAll(fd, std::string_view(answer).substr(0, answer.size() / 2));
             break;
         }
+        case FakeMode::Trickle:
+            break;
         case FakeMode::Silent: {
             // Hold the connection until the client gives up, or the time runs out.
             const auto until = Clock::now() + std::chrono::milliseconds(config.silentMs);

@@ -43,6 +43,7 @@ enum class FakeMode {
     Garbage,     // every answer is bytes that mean nothing
     CloseEarly,  // half of the answer, then the connection is closed
     Silent,      // nothing is sent; the connection is held open
+    Trickle,     // the answer one byte every delayMs (at least 1 ms)
 };
 
 struct FakeServicesConfig {

@@ -298,7 +298,7 @@ void TTcpClient::Disconnect() {
 }
 
 HttpAnswer HttpPost(const HttpSettings& settings, const ServiceEndpoint& service, std::string_view path,
-                    std::string_view body, int readTimeoutMs, const std::atomic<bool>* stop) {
+                    std::string_view body, int readTimeoutMs, const std::atomic<bool>* stop, int maxReadMs) {
     HttpAnswer answer;
     TTcpClient client(settings.proxyEnable ? settings.proxyServer : service.host,
                       settings.proxyEnable ? settings.proxyPort : service.port);
@@ -310,7 +310,11 @@ HttpAnswer HttpPost(const HttpSettings& settings, const ServiceEndpoint& service
         return answer;
     }
     answer.connected = true;
-    while (answer.text.size() < kMaxAnswerBytes && client.waitForData(readTimeoutMs)) {
+    const auto readDeadline = Clock::now() + std::chrono::milliseconds(maxReadMs);
+    for (;;) {
+        const int left = remainingMs(readDeadline);
+        if (answer.text.size() >= kMaxAnswerBytes || left <= 0) break;
+        if (!client.waitForData(std::min(readTimeoutMs, left))) break;
         answer.text += client.receiveLine(kMaxAnswerBytes - answer.text.size());
     }
     client.Disconnect();

@@ -20,6 +20,9 @@ struct TOptions;
 // Answers longer than this are cut here.
 inline constexpr std::size_t kMaxAnswerBytes = 1024u * 1024u;
 
+// The longest an exchange keeps reading, however slowly the bytes come.
+inline constexpr int kMaxReadMs = 60000;
+
 // Read time-outs of the callers, in milliseconds.
 inline constexpr int kApiReadTimeoutMs = 3000;
 inline constexpr int kPriceReadTimeoutMs = 10000;
@@ -115,8 +118,9 @@ struct HttpAnswer {
 
 // The whole exchange: connect (to the proxy when enabled), send the request,
 // read while data arrives within readTimeoutMs (and the stop flag is down),
-// at most kMaxAnswerBytes.
+// at most kMaxAnswerBytes and for at most maxReadMs in all.
 HttpAnswer HttpPost(const HttpSettings& settings, const ServiceEndpoint& service, std::string_view path,
-                    std::string_view body, int readTimeoutMs, const std::atomic<bool>* stop = nullptr);
+                    std::string_view body, int readTimeoutMs, const std::atomic<bool>* stop = nullptr,
+                    int maxReadMs = kMaxReadMs);
 
 }  // namespace zentyr

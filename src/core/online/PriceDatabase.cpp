@@ -273,6 +273,14 @@ std::int32_t TPriceDatabase::NextFavoriteGroupId() const {
     }
 }
 
+void DeleteFavoriteGroup(TPriceDatabase& prices, TModuleDatabase& modules, std::int32_t id) {
+    for (TModule& module : modules.modules()) {
+        if (module.favoritesFolder == id) module.favoritesFolder = 0;
+    }
+    prices.RemoveFavoriteGroup(id);
+    prices.modified = true;
+}
+
 // --- SetupPrice ---
 
 std::int64_t SetupPrice(TPriceDatabase& prices, const TSetup& setup) {

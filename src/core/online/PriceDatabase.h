@@ -181,6 +181,10 @@ private:
 // queued. The total is the setup's price figure.
 std::int64_t SetupPrice(TPriceDatabase& prices, const TSetup& setup);
 
+// "Delete Group": the group's modules return to no group, then the group is
+// removed. Sets Modified.
+void DeleteFavoriteGroup(TPriceDatabase& prices, TModuleDatabase& modules, std::int32_t id);
+
 // --- "Favorites.dat" ---
 
 // The packed price of an entry: state in bits 31-29, the value below. States

@@ -156,6 +156,20 @@ TEST_F(HttpExchange, SilentServerStopsTheReadAfterOneTimeout) {
     EXPECT_LT(ms, 2000);
 }
 
+TEST_F(HttpExchange, ATrickleIsCutAtTheTotalReadTime) {
+    FakeServicesConfig config;
+    config.mode = FakeMode::Trickle;
+    config.delayMs = 20;
+    config.fixedAnswer = std::string(1000, 'y');
+    server.setConfig(config);
+    auto start = steady_clock::now();
+    HttpAnswer answer = HttpPost(HttpSettings{}, local(), "/p", "", 1000, nullptr, 400);
+    long long ms = elapsedMs(start);
+    EXPECT_GT(answer.text.size(), 0u);
+    EXPECT_LT(answer.text.size(), 1000u);
+    EXPECT_LT(ms, 1500);
+}
+
 TEST_F(HttpExchange, EarlyCloseKeepsWhatArrived) {
     FakeServicesConfig config;
     config.mode = FakeMode::CloseEarly;

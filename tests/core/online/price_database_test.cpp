@@ -332,8 +332,8 @@ TEST_F(Prices, FileIsDeletedWhenNothingIsLeftToKeep) {
     EXPECT_TRUE(std::filesystem::exists(file));
 
     // Deleting the last group (its modules go back to no group) removes the file.
-    world.module(0).favoritesFolder = 0;
-    db->RemoveFavoriteGroup(-2);
+    DeleteFavoriteGroup(*db, world.modules, -2);
+    EXPECT_EQ(world.module(0).favoritesFolder, 0);
     ASSERT_TRUE(SaveFavoritesAndPrices(*db, world.modules, world.ships, file));
     EXPECT_FALSE(std::filesystem::exists(file));
 
