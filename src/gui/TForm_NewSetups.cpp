@@ -45,8 +45,15 @@ TForm_NewSetups::TForm_NewSetups(const TShipDatabase& ships, const TSetupCache& 
         act->setCheckable(true);
         act->setToolTip(toQt(FactionButtonHint(k)));
         act->setData(1 << k);  // the button's tag is its faction bit
-        QIcon icon = images_.module(kFirstFactionIconIndex + k);
-        if (!icon.isNull()) act->setIcon(icon);
+        const QIcon icon = images_.module(kFirstFactionIconIndex + k);
+        if (!icon.isNull()) {
+            // A faction that is off shows its icon greyed, so the ten states
+            // read at a glance.
+            QIcon states;
+            states.addPixmap(icon.pixmap(16, 16), QIcon::Normal, QIcon::On);
+            states.addPixmap(icon.pixmap(16, 16, QIcon::Disabled), QIcon::Normal, QIcon::Off);
+            act->setIcon(states);
+        }
         ToolBar->addAction(act);
         auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(act));
         button->setObjectName(QStringLiteral("ToolButton%1").arg(k + 1));
