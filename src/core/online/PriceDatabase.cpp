@@ -63,7 +63,16 @@ TPriceDatabase::TPriceDatabase(TOptions& options, std::size_t capacity, TPriceEv
     index_.reserve(capacity);
 }
 
-TPriceDatabase::~TPriceDatabase() { StopWorker(); }
+TPriceDatabase::~TPriceDatabase() {
+    // Quietly: the user interface may be gone already.
+    closing_ = true;
+    if (worker_) {
+        worker_->Terminate();
+        worker_->handled_ = true;
+        worker_->WaitFor();
+        worker_.reset();
+    }
+}
 
 TPriceEntry* TPriceDatabase::FindPrice(std::uint32_t typeId) {
     auto it = index_.find(typeId);
@@ -465,9 +474,6 @@ bool SaveFavoritesAndPrices(const TPriceDatabase& prices, const TModuleDatabase&
     return true;
 }
 
-void FreePriceDatabase(std::unique_ptr<TPriceDatabase>& prices) {
-    if (prices) prices->StopWorker();
-    prices.reset();
-}
+void FreePriceDatabase(std::unique_ptr<TPriceDatabase>& prices) { prices.reset(); }
 
 }  // namespace zentyr

@@ -102,7 +102,8 @@ public:
     // ConnectionNotification and takes the rate reset after a failure; it must
     // outlive the database.
     TPriceDatabase(TOptions& options, std::size_t capacity, TPriceEvents events = {});
-    ~TPriceDatabase();  // stops a running worker as at close
+    // Stops and awaits a running worker without calling any event.
+    ~TPriceDatabase();
     TPriceDatabase(const TPriceDatabase&) = delete;
     TPriceDatabase& operator=(const TPriceDatabase&) = delete;
 
@@ -221,7 +222,8 @@ void StopPriceWorker(TPriceDatabase& prices);
 // when there is nothing to keep. Returns whether the file was touched.
 bool SaveFavoritesAndPrices(const TPriceDatabase& prices, const TModuleDatabase& modules,
                             const TShipDatabase& ships, const std::filesystem::path& favoritesFile);
-// Shutdown step 7 (last): stops a worker still running and frees everything.
+// Shutdown step 7 (last): frees everything; a worker still running is
+// stopped and awaited without calling any event.
 void FreePriceDatabase(std::unique_ptr<TPriceDatabase>& prices);
 
 }  // namespace zentyr
