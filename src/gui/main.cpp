@@ -3,11 +3,23 @@
 #include <QApplication>
 #include <QLocale>
 #include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "gui/MessageBoxPrompter.h"
 #include "gui/TForm_Main.h"
 
 int main(int argc, char** argv) {
+    // --help and --version answer without a display.
+    {
+        const zentyr::CommandLine line = zentyr::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (line.help || line.version) {
+            const std::string text = line.help ? zentyr::CommandLineHelp("zentyr") : zentyr::VersionText("zentyr");
+            std::fputs(text.c_str(), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentyr"));
     // Numbers are written and read with "." whatever the user's locale.
