@@ -167,6 +167,7 @@ std::unique_ptr<CalcData> CalcData::load(const std::filesystem::path& dataDir) {
         SetupsContext{data->ships, data->modules, data->charges, data->skills, data->keywords, data->names.get()});
     data->engine = std::make_unique<TEngineData>(&data->skills, data->keywords, &data->attributeNames);
     data->panelKeywords = std::make_unique<TPanelKeywords>(ResolvePanelKeywords(data->attributeNames));
+    for (const auto& name : data->attributeNames.names()) data->attributeJson.push_back(JsonWriter::quoted(name));
     return data;
 }
 
@@ -337,8 +338,8 @@ RunEnvironment prepare(const CalcData& data, const CalcOptions& options) {
 // --- output ---------------------------------------------------------------
 
 void writeAttributeName(JsonWriter& w, const CalcData& data, std::int32_t id) {
-    if (data.attributeNames.contains(id)) {
-        w.string(data.attributeNames.name(id));
+    if (id >= 0 && static_cast<std::size_t>(id) < data.attributeJson.size()) {
+        w.raw(data.attributeJson[static_cast<std::size_t>(id)]);
     } else {
         w.null();
     }

@@ -71,6 +71,8 @@ struct CalcData {
     std::unique_ptr<SetupsContext> setups;
     std::unique_ptr<TEngineData> engine;
     std::unique_ptr<TPanelKeywords> panelKeywords;
+    // Every attribute name as a JSON string, by identifier.
+    std::vector<std::string> attributeJson;
 
     CalcData();
     ~CalcData();

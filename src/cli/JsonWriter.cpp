@@ -41,9 +41,11 @@ void JsonWriter::endArray() {
 }
 
 void JsonWriter::key(std::string_view name) {
+    // Keys are the program's own ASCII names: nothing to escape.
     separate();
-    writeString(name);
-    out_ += ':';
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
     afterKey_ = true;
 }
 
@@ -53,36 +55,51 @@ void JsonWriter::string(std::string_view text) {
 }
 
 void JsonWriter::writeString(std::string_view text) {
+    if (!appendEscaped(out_, text, true)) appendEscaped(out_, cp1252ToUtf8(text), false);
+}
+
+bool JsonWriter::appendEscaped(std::string& out, std::string_view text, bool asciiOnly) {
     static const char* const kHex = "0123456789abcdef";
-    out_ += '"';
-    bool plain = true;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            plain = false;
-            break;
+    const std::size_t mark = out.size();
+    out += '"';
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u != '"' && u != '\\' && u < 0x80) continue;
+        if (u >= 0x80) {
+            if (!asciiOnly) continue;
+            out.resize(mark);
+            return false;
         }
-    }
-    const std::string converted = plain ? std::string() : cp1252ToUtf8(text);
-    const std::string_view utf8 = plain ? text : std::string_view(converted);
-    for (char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\r': out_ += "\\r"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\t': out_ += "\\t"; break;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        switch (u) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
             default:
-                if (u < 0x20) {
-                    out_ += "\\u00";
-                    out_ += kHex[u >> 4];
-                    out_ += kHex[u & 15];
-                } else {
-                    out_ += c;
-                }
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 15];
         }
     }
-    out_ += '"';
+    out.append(text.data() + run, text.size() - run);
+    out += '"';
+    return true;
+}
+
+std::string JsonWriter::quoted(std::string_view cp1252Text) {
+    std::string out;
+    JsonWriter writer(out);
+    writer.writeString(cp1252Text);
+    return out;
+}
+
+void JsonWriter::raw(std::string_view json) {
+    separate();
+    out_ += json;
 }
 
 void JsonWriter::null() {
@@ -107,6 +124,14 @@ namespace {
 template <typename T>
 void appendNumber(std::string& out, T value) {
     char buffer[40];
+    // Whole numbers (most stored values) need no shortest-digits search.
+    if (value >= T(-16777216) && value <= T(16777216) && value == static_cast<T>(static_cast<std::int32_t>(value))) {
+        auto whole = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int32_t>(value));
+        if (value == 0 && std::signbit(value)) out += '-';
+        out.append(buffer, whole.ptr);
+        out += ".0";
+        return;
+    }
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     out += text;

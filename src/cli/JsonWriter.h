@@ -28,10 +28,17 @@ public:
     // Shortest round-trip text, with ".0" on whole numbers; null when not finite.
     void number(float value);
     void number(double value);
+    // A value already in JSON form (for texts written many times, made once
+    // with quoted()).
+    void raw(std::string_view json);
+    static std::string quoted(std::string_view cp1252Text);
 
 private:
     void separate();
     void writeString(std::string_view cp1252Text);
+    // Appends the quoted, escaped text. With asciiOnly a byte above 0x7F
+    // undoes the append and returns false (the text needs converting first).
+    static bool appendEscaped(std::string& out, std::string_view text, bool asciiOnly);
 
     std::string& out_;
     // Per open container: whether a value was written in it yet.

@@ -37,14 +37,16 @@ int simulateCapacitor(double capacity, double rechargeTime, double use, double g
         }
         return kCapacitorSteps;
     }
-    // r(c) = k (C - c) sqrt(x (2 - x)) with x = c / C and k = 5 / T.
+    // In the empty share y = 1 - c / C the step reads
+    //   y' = y - k y sqrt(1 - y^2) - net / C,  k = 5 / T,
+    // which keeps the chain of dependent operations per step short.
     const double k = 5.0 / rechargeTime;
-    const double inverse = 1.0 / capacity;
+    const double drift = net / capacity;
+    double y = 0.0;
     for (int n = 1; n <= kCapacitorSteps; ++n) {
-        const double x = c * inverse;
-        const double root = std::max(0.0, x * (2.0 - x));
-        c = c + k * (capacity - c) * std::sqrt(root) + net;
-        if (c <= 0) return n;
+        const double root = std::sqrt(std::max(0.0, 1.0 - y * y));
+        y = (y - drift) - k * y * root;
+        if (y >= 1.0) return n;
     }
     return kCapacitorSteps;
 }

@@ -6,7 +6,9 @@
 
 namespace zentyr {
 
-long double roundHalfEven(long double value) { return std::nearbyintl(value); }
+// rint and nearbyint round alike under the default mode (halves to even);
+// rint compiles to one instruction where nearbyint is a library call.
+long double roundHalfEven(long double value) { return std::rint(value); }
 
 std::int64_t roundToInt(long double value) {
     long double r = roundHalfEven(value);
