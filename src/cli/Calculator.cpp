@@ -30,10 +30,11 @@ std::string calcUsage() {
            "                   [FILE|-]\n"
            "       zentyr-calc --check [/DATADIR DIR] [/SETUPDIR DIR]\n"
            "\n"
-           "Reads a setup in the clipboard text format from FILE (or standard input) and prints the\n"
-           "figures of the setup window. SPEC is a pilot's .chr file, or a setup text file optionally\n"
-           "followed by @ and its pilot's .chr file. SLOT is a 0-based slot place. --batch reads many\n"
-           "setups back to back and writes one JSON line per setup.\n";
+           "Reads a setup in the clipboard text format from each FILE (or standard input) and prints\n"
+           "the figures of the setup window. A .chr FILE among them is the pilot, as --character.\n"
+           "SPEC is a pilot's .chr file, or a setup text file optionally followed by @ and its pilot's\n"
+           ".chr file. SLOT is a 0-based slot place. --batch reads many setups back to back from each\n"
+           "input and writes one report (with --json one JSON line) per setup.\n";
 }
 
 namespace {
@@ -129,10 +130,20 @@ ParsedArguments parseCalcArguments(const std::vector<std::string>& arguments) {
         } else if (a.size() > 1 && a[0] == '-') {
             return fail("Unknown option " + a + ".");
         } else {
-            if (o.input) return fail("Only one input file may be given (\"" + *o.input + "\" and \"" + a + "\").");
-            o.input = a;
+            o.inputs.push_back(a);
         }
     }
+    // A pilot file among the inputs stands for --character.
+    std::vector<std::string> setups;
+    for (const auto& input : o.inputs) {
+        if (input.size() > 4 && sameTextIgnoreCase(std::string_view(input).substr(input.size() - 4), ".chr")) {
+            if (o.character) return fail("Only one pilot may be given (\"" + input + "\").");
+            o.character = std::filesystem::path(input);
+        } else {
+            setups.push_back(input);
+        }
+    }
+    o.inputs = std::move(setups);
     return parsed;
 }
 
@@ -762,6 +773,7 @@ int runCalculatorOn(const CalcOptions& options, const CalcData& data, std::strin
     std::size_t index = 0;
     for (std::string_view text : splitSetupTexts(input)) {
         try {
+            if (!options.json && index > 0) buffer += '\n';
             runOne(data, options, env, text, buffer);
         } catch (const CalcError& e) {
             err << "zentyr-calc: setup " << index << ": " << e.message << "\n";
@@ -799,23 +811,44 @@ int runCalculator(const std::vector<std::string>& arguments, std::istream& in, s
         err << "zentyr-calc: cannot load the data files of " << dataDir.string() << ": " << e.what() << "\n";
         return kExitError;
     }
-    std::string input;
-    if (!options.input || *options.input == "-") {
-        input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
+    std::vector<std::string> inputs = options.inputs;
+    if (inputs.empty()) inputs.push_back("-");
+    int status = kExitOk;
+    bool first = true;
+    for (const auto& name : inputs) {
+        std::string input;
+        if (name == "-") {
+            input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            try {
+                input = readInputFile(name);
+            } catch (const CalcError& e) {
+                err << "zentyr-calc: " << e.message << "\n";
+                status = kExitError;
+                continue;
+            }
+        }
+        // Text reports of several files are set apart by a blank line.
+        std::ostringstream buffered;
+        std::ostream& target = inputs.size() == 1 ? out : buffered;
+        int result = kExitError;
         try {
-            input = readInputFile(*options.input);
-        } catch (const CalcError& e) {
-            err << "zentyr-calc: " << e.message << "\n";
-            return kExitError;
+            result = runCalculatorOn(options, *data, input, target, err);
+        } catch (const std::exception& e) {
+            err << "zentyr-calc: " << e.what() << "\n";
+        }
+        if (result != kExitOk) status = kExitError;
+        if (&target == &buffered) {
+            const std::string text = buffered.str();
+            if (!text.empty()) {
+                if (!first && !options.json) out << "\n";
+                out << text;
+                first = false;
+            }
         }
     }
-    try {
-        return runCalculatorOn(options, *data, input, out, err);
-    } catch (const std::exception& e) {
-        err << "zentyr-calc: " << e.what() << "\n";
-        return kExitError;
-    }
+    out.flush();
+    return out.good() ? status : kExitError;
 }
 
 }  // namespace zentyr::cli

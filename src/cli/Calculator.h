@@ -46,7 +46,9 @@ struct CalcOptions {
     bool json = false;
     bool batch = false;
     bool help = false;
-    std::optional<std::string> input;  // a file, or "-" / none for standard input
+    // Setup files in order; "-" or none reads standard input. A ".chr" file
+    // among them is the pilot (as --character).
+    std::vector<std::string> inputs;
 };
 
 // Parses the arguments (without the program name). A bad option gives the

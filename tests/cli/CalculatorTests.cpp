@@ -179,7 +179,7 @@ TEST_F(Calculator, ErrorsExitWithStatusTwo) {
         {{"--fleet", (fixture.work / "missing.txt").string()}, kSetup, "Cannot read"},
         {{}, "[Nosuchship, Alpha]\r\nTest Plate\r\n", "Unknown ship \"Nosuchship\"."},
         {{}, "Test Plate\r\n", "The input is not a setup"},
-        {{"a.txt", "b.txt"}, kSetup, "Only one input file"},
+        {{"a.chr", "b.chr"}, kSetup, "Only one pilot may be given (\"b.chr\")."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -206,6 +206,28 @@ TEST_F(Calculator, CommandersAndProjections) {
     EXPECT_EQ(j["panel"]["Label_FleetCom"]["text"], "FC - Testship\\Links\\Ada");
     EXPECT_EQ(j["panel"]["Label_WingCom"]["text"], "WC - Ada");
     EXPECT_EQ(j["panel"]["Label_SquadCom"]["text"], "Squad Commander - right click to set");
+}
+
+TEST_F(Calculator, SeveralFilesAndAPilotAmongThem) {
+    fixture.work.write("a.txt", kSetup);
+    fixture.work.write("b.txt", "[Testship, Beta]\r\nTest Plate\r\n");
+    fixture.work.write("Ada.chr", "Targeting=5\r\n");
+    const CalcRun r = run({"--json", (fixture.work / "a.txt").string(), (fixture.work / "Ada.chr").string(),
+                           (fixture.work / "b.txt").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<json> docs;
+    for (std::string line; std::getline(lines, line);) docs.push_back(json::parse(line));
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]["setup"], "Alpha");
+    EXPECT_EQ(docs[1]["setup"], "Beta");
+    EXPECT_EQ(docs[1]["character"], "Ada");
+
+    // One unreadable file does not stop the others, but the status tells.
+    const CalcRun partly = run({(fixture.work / "a.txt").string(), (fixture.work / "gone.txt").string()});
+    EXPECT_EQ(partly.status, 2);
+    EXPECT_NE(partly.out.find("[Testship, Alpha]"), std::string::npos);
+    EXPECT_NE(partly.err.find("gone.txt"), std::string::npos);
 }
 
 TEST(SplitSetupTexts, StartsAtEveryHeaderLine) {
