@@ -74,6 +74,19 @@ std::string commanderText(const TCommanderLine& commander, std::string_view pref
     return std::string(invitation);
 }
 
+std::string shipDescriptionHint(std::string_view description) {
+    std::string text;
+    text.reserve(description.size() + 16);
+    for (char c : description) {
+        if (c == '|') {
+            text += "\r\n";
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 namespace {
 
 std::string fmt(double value, int decimals) { return formatTrimmed(value, decimals); }

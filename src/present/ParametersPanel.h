@@ -117,6 +117,9 @@ std::string implantSuggestionHint(bool cpu, int percent);
 // "WC - " or "SC - ".
 std::string commanderText(const TCommanderLine& commander, std::string_view prefix, std::string_view invitation);
 
+// The ship description as the question-mark hint shows it: every "|" a line break.
+std::string shipDescriptionHint(std::string_view description);
+
 // The whole pass. `previous` keeps the firepower caption and icon when the
 // ship has neither damage nor yield; without it they are "Firepower" and 17.
 TPanelView BuildParametersPanel(const TPanelFacts& facts, const TPanelView* previous = nullptr);

@@ -269,6 +269,10 @@ TEST(ParametersPanel, CommanderLines) {
     EXPECT_EQ(text(view, "Label_SquadCom"), "Squad Commander - right click to set");
 }
 
+TEST(ParametersPanel, ShipDescriptionHint) {
+    EXPECT_EQ(shipDescriptionHint("Fast.|Fragile.||End"), "Fast.\r\nFragile.\r\n\r\nEnd");
+}
+
 TEST(ParametersPanelMenus, DamageProfilesAndLockSpeed) {
     TDamageProfileList profiles;
     profiles.AddDamageProfile("Empty", 0, 0, 0, 0);
