@@ -100,20 +100,12 @@ TForm_Main::~TForm_Main() {
     QObject::disconnect(mdiArea_, nullptr, this, nullptr);
 }
 
-SetupsContext TForm_Main::setupsContext() {
-    return SetupsContext{session_.ships, session_.modules, session_.charges, session_.skills, session_.keywords};
-}
-
 StartupHooks TForm_Main::makeHooks() {
     StartupHooks hooks;
     hooks.loadIcons = [this](Session& s, const std::filesystem::path& dir) {
         return imageLists_.load(dir, s.iconNames, s.highColorIcons);
     };
     hooks.clearIcons = [this](Session&) { imageLists_.clear(); };
-    hooks.loadSetups = [this](Session& s) {
-        for (const FileError& e : LoadSetups(setups_, setupsContext(), s.paths.setupsDirectory()))
-            startupWarnings_.push_back(std::string(e.what()) + " (the setups of this ship are left as they are)");
-    };
     hooks.restoreWindows = [this](Session& s) {
         const WindowPlacement p = MainWindowPlacementOf(s.options);
         QRect wanted(p.x, p.y, p.width, p.height);
@@ -133,11 +125,6 @@ StartupHooks TForm_Main::makeHooks() {
     hooks.storeWindowPlacement = [this](Session& s) {
         const QRect g = geometry();
         StoreMainWindowPlacement(s.options, {g.x(), g.y(), g.width(), g.height(), isMaximized()});
-    };
-    hooks.saveSetups = [this](Session& s) {
-        for (const FileError& e : SaveSetups(setups_, setupsContext(), s.paths.setupsDirectory()))
-            shutdownProblems_.emplace_back(e.what());
-        setups_.releaseAll();
     };
     return hooks;
 }
@@ -173,7 +160,6 @@ void TForm_Main::TForm_Main_FormClose() {
     closed_ = true;
     if (!session_.ready()) return;  // nothing loaded completely: nothing is written
     std::vector<std::string> failures = session_.shutdown();
-    failures.insert(failures.end(), shutdownProblems_.begin(), shutdownProblems_.end());
     const std::string text = ProblemListText("Some files could not be saved:", failures);
     if (!text.empty()) prompter_.showMessage(text);
 }
@@ -298,7 +284,7 @@ void TForm_Main::closeAllSetups() {
 
 void TForm_Main::File_NewSetupsWindowClick() {
     if (!session_.ready()) return;
-    TForm_NewSetups dialog(session_.ships, setups_, session_.options, imageLists_, this);
+    TForm_NewSetups dialog(session_.ships, session_.setups, session_.options, imageLists_, this);
     if (dialog.exec() == QDialog::Accepted) {
         if (const TShip* ship = dialog.selectedShip()) openSetupWindow(*ship);
     }

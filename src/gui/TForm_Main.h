@@ -45,7 +45,7 @@ public:
     void TForm_Main_FormClose();
 
     Session& session() { return session_; }
-    TSetupCache& setups() { return setups_; }
+    TSetupCache& setups() { return session_.setups; }
     const ImageLists& imageLists() const { return imageLists_; }
     QMdiArea* workspace() const { return mdiArea_; }
     const std::vector<std::string>& startupWarnings() const { return startupWarnings_; }
@@ -76,11 +76,9 @@ private:
     void createMenus();
     void rebuildWindowMenu();
     MainMenuInputs menuInputs() const;
-    SetupsContext setupsContext();
 
     Prompter& prompter_;
     Session session_;
-    TSetupCache setups_;
     ImageLists imageLists_;
     QMdiArea* mdiArea_ = nullptr;
     QLabel* statusText_ = nullptr;
@@ -89,7 +87,6 @@ private:
     std::map<MainMenuItem, QAction*> actions_;
     SetupWindowFactory setupWindowFactory_;
     std::vector<std::string> startupWarnings_;
-    std::vector<std::string> shutdownProblems_;
     bool started_ = false;
     bool closed_ = false;
 };

@@ -128,15 +128,18 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     modules = TModuleDatabase::load(paths.dataFile("Modules.dat"), paths.dataFile("Drones.dat"), itemContext);
     ships = TShipDatabase::load(paths.dataFile("Ships.dat"), itemContext);
     loaded.items = true;
+    prices = CreatePriceDatabase(options, modules, ships, priceEvents);
 
     keywords = ResolveAttributeKeywords(attributeNames, itemGroups);
 
+    LoadFavoritesAndPrices(*prices, modules, ships, paths.favoritesFile());
+    loaded.prices = true;
     runHook(hooks_.loadFavoritesAndPrices, *this);
     runHook(hooks_.createFittingPanel, *this);
     {
         const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
         for (const auto& e : LoadSetups(setups, setupsContext, paths.setupsDirectory())) {
-            result.warnings.push_back(e.what());
+            result.warnings.push_back(std::string(e.what()) + " (the setups of this ship are left as they are)");
         }
         loaded.setups = true;
     }
@@ -188,11 +191,17 @@ std::vector<std::string> Session::shutdown() {
             failures.emplace_back(e.what());
         }
     };
-    attempt([&] { runHook(hooks_.stopPriceWorker, *this); });
+    attempt([&] {
+        if (prices) StopPriceWorker(*prices);
+        runHook(hooks_.stopPriceWorker, *this);
+    });
     attempt([&] { runHook(hooks_.closeSetupWindows, *this); });
     attempt([&] { runHook(hooks_.storeWindowPlacement, *this); });
     if (loaded.options) attempt([&] { SaveOptions(options, paths.configFile()); });
-    attempt([&] { runHook(hooks_.saveFavoritesAndPrices, *this); });
+    attempt([&] {
+        if (prices && loaded.prices) SaveFavoritesAndPrices(*prices, modules, ships, paths.favoritesFile());
+        runHook(hooks_.saveFavoritesAndPrices, *this);
+    });
     attempt([&] { runHook(hooks_.saveSetups, *this); });
     if (loaded.setups) {
         attempt([&] {
@@ -214,6 +223,7 @@ std::vector<std::string> Session::shutdown() {
     if (loaded.characters) attempt([&] { SaveCharacters(skills); });
     skills = TSkillDatabase();
     attempt([&] { runHook(hooks_.releasePrices, *this); });
+    FreePriceDatabase(prices);
     ready_ = false;
     return failures;
 }

@@ -18,6 +18,7 @@
 #include "core/itemdb/Icons.h"
 #include "core/itemdb/NameTable.h"
 #include "core/options/Options.h"
+#include "core/online/PriceDatabase.h"
 #include "core/setups/Setup.h"
 #include "core/startup/CommandLine.h"
 #include "core/itemdb/Keywords.h"
@@ -121,6 +122,10 @@ public:
     std::array<std::uint32_t, 25> recentItems{};
     // Every stored setup; loaded at step 15, written and released at shutdown.
     TSetupCache setups;
+    // Prices and favourites groups; created after the ships load, released last.
+    std::unique_ptr<TPriceDatabase> prices;
+    // How the price worker reaches the user interface; set before start().
+    TPriceEvents priceEvents;
 
     // Which stores loaded completely; only those are written at shutdown.
     struct Loaded {
@@ -129,6 +134,7 @@ public:
         bool characters = false;
         bool items = false;
         bool setups = false;
+        bool prices = false;
     } loaded;
 
 private:

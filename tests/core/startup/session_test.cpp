@@ -119,6 +119,7 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
         {"Data/Skills.dat", "", "Skills.dat: byte offset 0"},
         {"config.ini", "Main_X=12\r\nMain_Width=wide\r\n", "config.ini: line 2"},
         {"Characters/Eve.chr", "Gunnery=4\r\nFrigates=x\r\n", "Eve.chr: line 2"},
+        {"Favorites.dat", std::string("\x05\x00\x00\x00", 4), "Favorites.dat: byte offset"},
     };
     for (const Case& c : cases) {
         test::TempDir folder;
