@@ -7,6 +7,7 @@
 
 #include "core/util/Error.h"
 #include "core/util/Numbers.h"
+#include "core/util/Text.h"
 
 namespace zentyr {
 
@@ -14,20 +15,6 @@ namespace {
 
 std::string cutName(std::string_view name) {
     return std::string(name.substr(0, std::min(name.size(), kDamageProfileNameMax)));
-}
-
-std::vector<std::string_view> splitFields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t comma = text.find(',', start);
-        if (comma == std::string_view::npos) {
-            fields.push_back(text.substr(start));
-            return fields;
-        }
-        fields.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
 }
 
 std::optional<float> parseShare(std::string_view text) {
@@ -96,10 +83,10 @@ std::string formatDamageProfileValue(const TDamageProfile& profile) {
 
 TDamageProfile parseDamageProfileValue(std::string_view value, const std::string& file, std::size_t line) {
     std::string text(value);
-    auto fields = splitFields(text);
+    auto fields = splitFields(text, ',');
     while (fields.size() >= 6) {
         text[text.find(',')] = '_';
-        fields = splitFields(text);
+        fields = splitFields(text, ',');
     }
     if (fields.size() < 5) {
         throw FileError::atLine(file, line,

@@ -95,20 +95,6 @@ const ReadKey kReadKeys[] = {
 
 std::string cut255(std::string_view text) { return std::string(text.substr(0, std::min(text.size(), kOptionTextMax))); }
 
-std::vector<std::string_view> splitCommas(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t comma = text.find(',', start);
-        if (comma == std::string_view::npos) {
-            fields.push_back(text.substr(start));
-            return fields;
-        }
-        fields.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
-}
-
 class LineReader {
 public:
     LineReader(TOptions& options, std::string file) : o_(options), file_(std::move(file)) {}
@@ -154,7 +140,7 @@ private:
                 o_.*std::get<std::string TOptions::*>(k.member) = std::string(value);
                 break;
             case Kind::Colour: {
-                auto parts = splitCommas(value);
+                auto parts = splitFields(value, ',');
                 if (parts.size() != 3) fail(k, value, lineNo, "a colour \"red,green,blue\"");
                 std::int32_t rgb[3];
                 for (int i = 0; i < 3; ++i) {
@@ -174,7 +160,7 @@ private:
                 break;
             }
             case Kind::ColumnSizes: {
-                auto parts = splitCommas(value);
+                auto parts = splitFields(value, ',');
                 for (std::size_t i = 0; i < parts.size() && i < o_.setupsColumnSizes.size(); ++i) {
                     auto v = parseInt32(parts[i]);
                     if (!v) fail(k, value, lineNo, "a list of whole numbers");

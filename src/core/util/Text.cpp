@@ -182,6 +182,20 @@ KeyValue splitKeyValue(std::string_view line) {
     return kv;
 }
 
+std::vector<std::string_view> splitFields(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t hit = text.find(separator, start);
+        if (hit == std::string_view::npos) {
+            fields.push_back(text.substr(start));
+            return fields;
+        }
+        fields.push_back(text.substr(start, hit - start));
+        start = hit + 1;
+    }
+}
+
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
     if (from.empty()) return std::string(text);

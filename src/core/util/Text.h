@@ -34,6 +34,9 @@ struct KeyValue {
 };
 KeyValue splitKeyValue(std::string_view line);
 
+// Splits at every `separator`; n separators give n + 1 fields.
+std::vector<std::string_view> splitFields(std::string_view text, char separator);
+
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 }  // namespace zentyr
