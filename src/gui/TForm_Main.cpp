@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/engine/CalcContext.h"
 #include "core/setups/SetupFiles.h"
+#include "present/ContextFigures.h"
 #include "gui/QtText.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_NewSetups.h"
@@ -86,9 +88,7 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
     statusBar()->hide();
 
     createMenus();
-    setupWindowFactory_ = [](TForm_Main& main, const TShip& ship) -> SetupWindowBase* {
-        return new PendingSetupWindow(ship, main.setups());
-    };
+    installSetupServices();
 }
 
 TForm_Main::~TForm_Main() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/setups/ClipboardText.h"
 #include "core/setups/Setup.h"
 #include "core/startup/Session.h"
 #include "core/util/Prompter.h"
@@ -27,6 +28,10 @@ class QMenu;
 namespace zentyr {
 
 class SetupWindowBase;
+class TForm_Setups;
+class TCalcContext;
+class TEngineData;
+struct TPanelKeywords;
 
 class TForm_Main : public QMainWindow {
     Q_OBJECT
@@ -60,6 +65,51 @@ public:
     QAction* action(MainMenuItem item) const;
     void updateMenuStates();
 
+    // ---- setup windows: services and editing operations (TForm_Main_Setups.cpp)
+    Prompter& prompter() { return prompter_; }
+    // Shared by every calculation context of the session; built at first use.
+    const TEngineData& engineData();
+    const TPanelKeywords& panelKeywords();
+    std::vector<TForm_Setups*> setupForms() const;
+    // "open setup": a new setup window for the setup's ship with that setup selected.
+    TForm_Setups* openSetup(TSetup& setup);
+    // The setup editing operations. Each marks the setup modified and the
+    // windows that need a refresh; FitModule, MoveModule, CopyModule,
+    // SwapModules and SetSkillLevel refresh at once, SetCharge and
+    // RemoveModule wait for RefreshMarkedWindows.
+    void FitModule(TCalcContext& context, const TModule& module, int slot);
+    void MoveModule(TCalcContext& context, int from, int to);
+    void CopyModule(TCalcContext& context, int from, int to);
+    void SwapModules(TCalcContext& context, int a, int b);
+    void RemoveModule(TCalcContext& context, int slot);
+    void SetCharge(TCalcContext& context, const TCharge* charge, int slot);
+    void SetSkillLevel(TCharacter& character, int skill, int level);
+    void RefreshMarkedWindows();
+    // Change propagation after a change to `context` that its own window has
+    // already shown (state click, character or setup switch, drones,
+    // implants, boosters): commanders' and lock-time dependants refresh.
+    void PropagateSetupChange(TCalcContext& context);
+    // Every window of `context` or using `character` re-runs (nullptr: all).
+    void TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* character);
+    void TForm_Main_UpdateAllCharacterLists();
+    void TForm_Main_SetupForms_DeleteCharacter(const TCharacter& character);
+    // Every other setup window rebuilds its list of setup names.
+    void refreshSetupLists(TForm_Setups* except);
+    // Every setup window re-sizes its slot list's columns.
+    void refreshSlotColumns();
+    // A closing window: every reference others hold to it is dropped and they refresh.
+    void setupWindowClosing(TForm_Setups& window);
+    // The clipboard check of activation: offers a setup text once, imports
+    // it after Yes and opens it in a new window.
+    void checkClipboard();
+    TClipboardMemory& clipboardMemory() { return clipboardMemory_; }
+    // The recently used list belongs to the fitting panel; it installs this.
+    std::function<void(const TModule*)> pushRecentItem;
+    // "Edit custom profiles..." of the damage profile menu (the damage profiles window installs it).
+    std::function<void(QWidget* parent)> editDamageProfiles;
+    // "Open Market Group" of the slot menu (the fitting panel installs it).
+    std::function<void(const TModule*)> openMarketGroup;
+
 public Q_SLOTS:
     void File_NewSetupsWindowClick();
     void View_FittingClick();
@@ -87,6 +137,15 @@ private:
     std::map<MainMenuItem, QAction*> actions_;
     SetupWindowFactory setupWindowFactory_;
     std::vector<std::string> startupWarnings_;
+    // Setup windows (TForm_Main_Setups.cpp).
+    void installSetupServices();
+    void markForRefresh(TCalcContext* context, bool engine);
+    void markDependants(TCalcContext& context, int slot, bool fleetBonus);
+    std::unique_ptr<TEngineData> engineData_;
+    std::unique_ptr<TPanelKeywords> panelKeywords_;
+    TClipboardMemory clipboardMemory_;
+    TCalcContext* changedContext_ = nullptr;  // the window whose own change is being refreshed
+    std::vector<std::pair<TCalcContext*, bool>> marked_;  // context, engine run needed
     bool started_ = false;
     bool closed_ = false;
 };

@@ -85,6 +85,8 @@ TEST(MainWindowGuiTest, MenusFollowTheOpenSetupWindowsAndClosingRunsTheShutdown)
 
         const TShip& rifter = window.session().ships.ships()[0];
         const TShip& ibis = window.session().ships.ships()[2];
+        // A setup window opens on a free setup of its ship.
+        window.setups().createSetup("Scout", ibis, window.session().keywords);
         SetupWindowBase* first = window.openSetupWindow(rifter);
         window.openSetupWindow(ibis);
         ASSERT_NE(first, nullptr);

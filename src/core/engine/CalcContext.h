@@ -302,6 +302,8 @@ public:
     // A drone copy of another context (refused for this context itself).
     bool addProjectedDroneOf(TCalcContext& source, const TDrone* drone);
     void setProjectedOn(std::size_t index, bool on);
+    // Points a slot effect at another slot of its source (its module moved there).
+    void retargetProjectedSlot(std::size_t index, int slot);
     void removeProjected(std::size_t index);
     void clearProjected();
 

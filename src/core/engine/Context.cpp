@@ -174,6 +174,12 @@ void TCalcContext::setProjectedOn(std::size_t index, bool on) {
     if (index < projected_.size()) projected_[index].switchedOn = on;
 }
 
+void TCalcContext::retargetProjectedSlot(std::size_t index, int slot) {
+    if (index < projected_.size() && projected_[index].source != nullptr && slot >= 0 &&
+        slot < static_cast<int>(kSlotCount))
+        projected_[index].sourceSlot = slot;
+}
+
 void TCalcContext::removeProjected(std::size_t index) {
     if (index >= projected_.size()) return;
     if (projected_[index].source != nullptr) projected_[index].source->dropReferrer(this);

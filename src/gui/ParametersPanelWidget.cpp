@@ -1,0 +1,268 @@
+#include "gui/ParametersPanelWidget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "gui/ImageLists.h"
+#include "gui/QtText.h"
+
+namespace zentyr {
+
+namespace {
+
+QLabel* image(QWidget* parent, const ImageLists& images, const char* name, int icon, int size = kPanelIconSize) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFixedSize(size, size);
+    l->setPixmap(images.big(icon).pixmap(size, size));
+    l->setProperty("iconSize", size);
+    return l;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const char* text = "") {
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QProgressBar* bar(QWidget* parent, const char* name) {
+    auto* b = new QProgressBar(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setRange(0, 100);
+    b->setTextVisible(false);
+    b->setFixedHeight(8);
+    return b;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const char* caption) {
+    auto* g = new QGroupBox(QString::fromLatin1(caption), parent);
+    g->setObjectName(QString::fromLatin1(name));
+    return g;
+}
+
+// Icon + label rows inside a small group box.
+QGroupBox* lines(QWidget* parent, const ImageLists& images, const char* name, const char* caption,
+                 std::initializer_list<std::pair<std::pair<const char*, int>, std::initializer_list<const char*>>> rows) {
+    QGroupBox* g = group(parent, name, caption);
+    auto* grid = new QGridLayout(g);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(1);
+    int r = 0;
+    for (const auto& row : rows) {
+        grid->addWidget(image(g, images, row.first.first, row.first.second), r, 0);
+        auto* texts = new QHBoxLayout;
+        texts->setSpacing(6);
+        for (const char* n : row.second) texts->addWidget(makeLabel(g, n));
+        texts->addStretch(1);
+        grid->addLayout(texts, r, 1);
+        ++r;
+    }
+    grid->setColumnStretch(1, 1);
+    return g;
+}
+
+}  // namespace
+
+TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Panel_Parameters"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    // ---- Ship Resources
+    GroupBox_Resources = group(this, "GroupBox_Resources", "Ship Resources");
+    auto* res = new QGridLayout(GroupBox_Resources);
+    res->setContentsMargins(4, 2, 4, 4);
+    res->setHorizontalSpacing(4);
+    res->setVerticalSpacing(2);
+    {
+        auto* hard = new QHBoxLayout;
+        hard->setSpacing(2);
+        const std::pair<const char*, int> icons[] = {{"Image_Turrets", 0}, {"Image_Launchers", 1}, {"Image_Calibration", 2}};
+        const char* labels[] = {"Label_Turrets", "Label_Launchers", "Label_Calibration"};
+        for (int i = 0; i < 3; ++i) {
+            hard->addWidget(image(GroupBox_Resources, images, icons[i].first, icons[i].second));
+            hard->addWidget(makeLabel(GroupBox_Resources, labels[i]));
+            hard->addSpacing(6);
+        }
+        hard->addStretch(1);
+        res->addLayout(hard, 0, 0, 1, 3);
+    }
+    auto resource = [&](int row, const char* img, int icon, const char* text, const char* progress, const char* imp) {
+        res->addWidget(image(GroupBox_Resources, images, img, icon), row, 0);
+        auto* stack = new QVBoxLayout;
+        stack->setSpacing(1);
+        stack->addWidget(makeLabel(GroupBox_Resources, text));
+        stack->addWidget(bar(GroupBox_Resources, progress));
+        res->addLayout(stack, row, 1);
+        QLabel* suggestion = makeLabel(GroupBox_Resources, imp);
+        suggestion->setCursor(Qt::PointingHandCursor);
+        QFont f = suggestion->font();
+        f.setUnderline(true);
+        suggestion->setFont(f);
+        res->addWidget(suggestion, row, 2);
+    };
+    resource(1, "Image_CPU", 3, "Label_CPU", "ProgressBar_CPU", "Label_CPUImp");
+    resource(2, "Image_Powergrid", 4, "Label_Powergrid", "ProgressBar_Powergrid", "Label_PGImp");
+    res->addWidget(image(GroupBox_Resources, images, "Image_Drones", 5), 3, 0);
+    {
+        auto* stack = new QVBoxLayout;
+        stack->setSpacing(1);
+        stack->addWidget(makeLabel(GroupBox_Resources, "Label_Drones"));
+        auto* bw = new QHBoxLayout;
+        bw->addWidget(makeLabel(GroupBox_Resources, "Label_Bandwidth"));
+        bw->addWidget(bar(GroupBox_Resources, "ProgressBar_Drones"), 1);
+        stack->addLayout(bw);
+        res->addLayout(stack, 3, 1, 1, 2);
+    }
+    res->setColumnStretch(1, 1);
+    column->addWidget(GroupBox_Resources);
+
+    // ---- Ship Parameters
+    GroupBox_Parameters = group(this, "GroupBox_Parameters", "Ship Parameters");
+    auto* params = new QVBoxLayout(GroupBox_Parameters);
+    params->setContentsMargins(4, 2, 4, 4);
+    params->setSpacing(3);
+
+    QGroupBox* hp = group(GroupBox_Parameters, "GroupBox_Resistances", "Hitpoints and Resistances");
+    {
+        auto* grid = new QGridLayout(hp);
+        grid->setContentsMargins(4, 2, 4, 2);
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(1);
+        const std::pair<const char*, int> heads[] = {
+            {"Image_EM", 9}, {"Image_Thermal", 10}, {"Image_Kinetic", 11}, {"Image_Explosive", 12}};
+        for (int i = 0; i < 4; ++i)
+            grid->addWidget(image(hp, images, heads[i].first, heads[i].second, 16), 0, 2 + i, Qt::AlignCenter);
+        const char* layers[] = {"Shield", "Armor", "Structure"};
+        const int icons[] = {6, 7, 8};
+        const char* kinds[] = {"EM", "Thermal", "Kinetic", "Explosive"};
+        for (int r = 0; r < 3; ++r) {
+            const std::string layer = layers[r];
+            grid->addWidget(image(hp, images, ("Image_" + layer).c_str(), icons[r], 20), r + 1, 0);
+            QLabel* amount = makeLabel(hp, ("Label_" + layer).c_str());
+            amount->setMinimumWidth(48);
+            grid->addWidget(amount, r + 1, 1);
+            if (r == 2) continue;  // structure resistances live in its hint
+            for (int k = 0; k < 4; ++k) {
+                QLabel* resist = makeLabel(hp, ("Label_" + layer + kinds[k]).c_str());
+                resist->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                grid->addWidget(resist, r + 1, 2 + k);
+            }
+        }
+        grid->setColumnStretch(1, 1);
+    }
+    params->addWidget(hp);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(4);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(3);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(3);
+    left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Capacitor", "Capacitor",
+                          {{{"Image_Capacitor", 15}, {"Label_Capacitor"}},
+                           {{"Image_CapBalance", 16}, {"Label_CapConsumption", "Label_CapAddition"}}}));
+    left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Firepower", "Firepower",
+                          {{{"Image_DPS", 17}, {"Label_DPS"}}, {{"Image_Volley", 18}, {"Label_Volley"}}}));
+    left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Targeting", "Targeting",
+                          {{{"Image_LockRange", 19}, {"Label_LockRange"}},
+                           {{"Image_ScanRes", 20}, {"Label_ScanResolution"}},
+                           {{"Image_TargetCount", 21}, {"Label_TargetCount"}},
+                           {{"Image_SensorStrength", 22}, {"Label_SensorStrength"}}}));
+    right->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Defence", "Defence",
+                           {{{"Image_Defence", 13}, {"Label_SustainableTank", "Label_ReinforcedTank"}}}));
+    right->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Mobility", "Mobility",
+                           {{{"Image_Speed", 24}, {"Label_Speed"}},
+                            {{"Image_AlignTime", 25}, {"Label_AlignTime"}},
+                            {{"Image_WarpSpeed", 26}, {"Label_WarpSpeed"}}}));
+    for (const char* n : {"Label_Signature", "Label_Cargohold", "Label_Price"}) right->addWidget(makeLabel(GroupBox_Parameters, n));
+    right->addStretch(1);
+    left->addStretch(1);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    params->addLayout(columns);
+    for (const char* n : {"Label_FleetCom", "Label_WingCom", "Label_SquadCom"}) {
+        QLabel* com = makeLabel(GroupBox_Parameters, n);
+        com->setContextMenuPolicy(Qt::CustomContextMenu);
+        params->addWidget(com);
+    }
+    params->addStretch(1);
+    params->addWidget(makeLabel(GroupBox_Parameters, "GroupBox_Hitpoints"));
+    column->addWidget(GroupBox_Parameters, 1);
+
+    // Right-click menus sit on these; the window connects them.
+    for (const char* n : {"GroupBox_Defence", "Image_Defence", "Label_SustainableTank", "Label_ReinforcedTank",
+                          "Image_ScanRes", "Label_ScanResolution"})
+        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(n))) w->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+QLabel* TParametersPanel::label(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
+
+namespace {
+
+QColor colourOf(TTextColour colour, const QWidget& w) {
+    switch (colour) {
+        case TTextColour::Red: return QColor(255, 0, 0);
+        case TTextColour::Green: return QColor(0, 255, 0);
+        case TTextColour::Normal: break;
+    }
+    return QApplication::palette(&w).color(QPalette::WindowText);
+}
+
+}  // namespace
+
+bool renderPanelItem(QWidget& root, const TPanelItem& item, const ImageLists& images) {
+    QWidget* w = root.findChild<QWidget*>(toQt(item.name));
+    if (!w) return false;
+    if (item.hint) w->setToolTip(toQtLines(*item.hint));
+    if (item.enabled) w->setEnabled(*item.enabled);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        if (item.text) button->setText(toQt(*item.text));
+        if (item.down && button->isCheckable()) button->setChecked(*item.down);
+        if (item.colour) {
+            QPalette p = button->palette();
+            p.setColor(QPalette::ButtonText, colourOf(*item.colour, *w));
+            button->setPalette(p);
+        }
+        return true;
+    }
+    if (auto* progress = qobject_cast<QProgressBar*>(w)) {
+        if (item.value) progress->setValue(*item.value);
+        return true;
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        if (item.text) box->setTitle(toQt(*item.text));
+        return true;
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (item.text) l->setText(toQt(*item.text));
+        if (item.icon) {
+            const int size = l->property("iconSize").isValid() ? l->property("iconSize").toInt() : kPanelIconSize;
+            l->setPixmap(images.big(*item.icon).pixmap(size, size));
+        }
+        if (item.colour) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, colourOf(*item.colour, *w));
+            l->setPalette(p);
+        }
+        return true;
+    }
+    // The requirements marker: a filled shape.
+    if (item.colour) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, colourOf(*item.colour, *w));
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    return true;
+}
+
+}  // namespace zentyr

@@ -1,0 +1,363 @@
+#include "gui/SlotList.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "gui/ImageLists.h"
+#include "gui/QtText.h"
+
+namespace zentyr {
+
+namespace {
+constexpr int kIconZone = 20;
+constexpr int kSlotRole = Qt::UserRole + 1;
+constexpr int kKindRole = Qt::UserRole + 2;
+constexpr int kModuleRole = Qt::UserRole + 3;
+}  // namespace
+
+TSlotList::TSlotList(const ImageLists& images, QWidget* parent) : QTreeWidget(parent), images_(images) {
+    setObjectName(QStringLiteral("ListView_Slots"));
+    setColumnCount(kSlotColumns);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(36, 16));
+    setAcceptDrops(true);
+    setDragEnabled(false);  // drags start by hand (the press point and the button matter)
+    setDropIndicatorShown(false);
+    setMouseTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+
+    auto* head = new QTreeWidgetItem;
+    const auto headers = slotColumnHeaders();
+    for (int c = 0; c < kSlotColumns; ++c) {
+        head->setText(c, toQt(headers[static_cast<std::size_t>(c)]));
+        if (slotColumnHeaderIcon(c) >= 0) head->setIcon(c, images_.module(slotColumnHeaderIcon(c)));
+        if (c > 0) head->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    setHeaderItem(head);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setSectionsClickable(false);
+    header()->setMinimumSectionSize(0);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    header()->viewport()->installEventFilter(this);
+    connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Q_EMIT columnMenuRequested(header()->logicalIndexAt(pos), header()->mapToGlobal(pos));
+    });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int, int, int) {
+        if (!sizing_) headerResized_ = true;
+    });
+}
+
+int TSlotList::slotOf(const QTreeWidgetItem* item) {
+    if (!item) return -1;
+    const QVariant v = item->data(0, kSlotRole);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+QTreeWidgetItem* TSlotList::itemOfSlot(int slot) const {
+    for (QTreeWidgetItemIterator it(const_cast<TSlotList*>(this)); *it; ++it)
+        if (slotOf(*it) == slot) return *it;
+    return nullptr;
+}
+
+std::vector<int> TSlotList::selectedSlots() const {
+    std::vector<int> out;
+    for (QTreeWidgetItemIterator it(const_cast<TSlotList*>(this)); *it; ++it)
+        if ((*it)->isSelected() && slotOf(*it) >= 0) out.push_back(slotOf(*it));
+    return out;
+}
+
+void TSlotList::selectSlots(const std::vector<int>& slots) {
+    clearSelection();
+    for (int s : slots)
+        if (QTreeWidgetItem* item = itemOfSlot(s)) item->setSelected(true);
+    if (!slots.empty())
+        if (QTreeWidgetItem* item = itemOfSlot(slots.front())) setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+}
+
+QIcon TSlotList::rowIcon(std::int32_t stateIcon, std::int32_t icon) {
+    QPixmap pm(36, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    if (stateIcon >= 0) images_.module(stateIcon).paint(&p, QRect(0, 0, 16, 16));
+    if (icon >= 0) images_.module(icon).paint(&p, QRect(20, 0, 16, 16));
+    p.end();
+    return QIcon(pm);
+}
+
+void TSlotList::setRows(const std::vector<Row>& rows, bool groupView) {
+    const std::vector<int> selected = selectedSlots();
+    const int current = slotOf(currentItem());
+    const int scroll = verticalScrollBar()->value();
+    setUpdatesEnabled(false);
+    clear();
+    groups_.fill(nullptr);
+    groupView_ = groupView;
+    if (groupView) {
+        for (std::uint8_t kind = 1; kind <= 5; ++kind) {
+            auto* g = new QTreeWidgetItem(this);
+            g->setText(0, toQt(slotGroupHeader(kind)));
+            g->setFirstColumnSpanned(true);
+            g->setFlags(Qt::ItemIsEnabled);
+            QFont f = g->font(0);
+            f.setBold(true);
+            g->setFont(0, f);
+            g->setExpanded(true);
+            groups_[kind - 1] = g;
+        }
+    }
+    for (const Row& row : rows) {
+        const TSlotCells& c = row.cells;
+        QTreeWidgetItem* parent = groupView && c.group >= 0 && c.group < 5 ? groups_[static_cast<std::size_t>(c.group)] : nullptr;
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+        item->setData(0, kSlotRole, row.slot);
+        item->setData(0, kKindRole, c.group);
+        item->setData(0, kModuleRole, row.hasModule);
+        item->setText(0, toQt(c.caption));
+        item->setIcon(0, rowIcon(c.stateIcon, c.icon));
+        const std::string* cells[] = {&c.cpu, &c.power, &c.cap, &c.range, &c.charge, &c.heat};
+        for (int i = 0; i < 6; ++i) {
+            item->setText(i + 1, toQt(*cells[i]));
+            if (i != 4) item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (!row.hasModule)
+            item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+    for (QTreeWidgetItem* g : groups_)
+        if (g) g->setHidden(g->childCount() == 0), g->setExpanded(true);
+    selectSlots(selected);
+    if (QTreeWidgetItem* item = itemOfSlot(current)) setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    verticalScrollBar()->setValue(scroll);
+    setUpdatesEnabled(true);
+}
+
+// ---------------------------------------------------------------- columns
+
+void TSlotList::applyColumnWidths(const std::array<int, kSlotColumns>& widths) {
+    sizing_ = true;
+    // Column 0 first (one pixel short), then the narrowing, then the widening,
+    // so the total never overflows the list on the way.
+    setColumnWidth(0, std::max(widths[0] - 1, 0));
+    for (int c = 1; c < kSlotColumns; ++c)
+        if (columnWidth(c) > widths[static_cast<std::size_t>(c)]) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < kSlotColumns; ++c)
+        if (columnWidth(c) < widths[static_cast<std::size_t>(c)]) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    sizing_ = false;
+}
+
+std::array<int, kSlotColumns> TSlotList::columnWidths() const {
+    std::array<int, kSlotColumns> w{};
+    for (int c = 0; c < kSlotColumns; ++c) w[static_cast<std::size_t>(c)] = columnWidth(c);
+    return w;
+}
+
+int TSlotList::widestCaption() const {
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(const_cast<TSlotList*>(this)); *it; ++it)
+        if (slotOf(*it) >= 0) widest = std::max(widest, fontMetrics().horizontalAdvance((*it)->text(0)));
+    return widest;
+}
+
+std::array<int, kSlotColumns> TSlotList::widestCells() const {
+    std::array<int, kSlotColumns> widest{};
+    for (QTreeWidgetItemIterator it(const_cast<TSlotList*>(this)); *it; ++it) {
+        if (slotOf(*it) < 0) continue;
+        for (int c = 1; c < kSlotColumns; ++c)
+            if (!(*it)->text(c).isEmpty())
+                widest[static_cast<std::size_t>(c)] =
+                    std::max(widest[static_cast<std::size_t>(c)], fontMetrics().horizontalAdvance((*it)->text(c)));
+    }
+    return widest;
+}
+
+std::array<int, kSlotColumns> TSlotList::headerTextWidths() const {
+    std::array<int, kSlotColumns> w{};
+    const QFontMetrics fm(header()->font());
+    for (int c = 0; c < kSlotColumns; ++c) w[static_cast<std::size_t>(c)] = fm.horizontalAdvance(headerItem()->text(c));
+    return w;
+}
+
+bool TSlotList::verticalScrollBarShown() const {
+    return verticalScrollBar()->maximum() > 0;
+}
+
+void TSlotList::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    Q_EMIT widthChanged();
+}
+
+bool TSlotList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) headerResized_ = false;
+        if (event->type() == QEvent::MouseButtonRelease && headerResized_) {
+            headerResized_ = false;
+            // The section under the resize handle: the widest change is the one dragged.
+            const auto* me = static_cast<QMouseEvent*>(event);
+            int column = header()->logicalIndexAt(me->position().toPoint() - QPoint(4, 0));
+            if (column < 0) column = kSlotColumns - 1;
+            Q_EMIT columnResizedByUser(column, columnWidth(column));
+        }
+    }
+    return QTreeWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- mouse
+
+bool TSlotList::inIconZone(const QTreeWidgetItem* item, const QPoint& pos) const {
+    if (!item) return false;
+    const QRect rect = visualItemRect(item);
+    return pos.x() - rect.left() < kIconZone;
+}
+
+void TSlotList::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(pos);
+    const int slot = slotOf(item);
+    pressInZone_ = false;
+    dragStart_.reset();
+    if (slot >= 0 && inIconZone(item, pos)) {
+        pressInZone_ = true;
+        if (item->data(0, kModuleRole).toBool()) {
+            const bool left = event->button() == Qt::LeftButton;
+            if (left || event->button() == Qt::RightButton)
+                Q_EMIT stateClicked(slot, left, event->modifiers() & Qt::ControlModifier);
+        }
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+    if (slot >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+        if (suppressNextDrag) {
+            suppressNextDrag = false;
+        } else if (selectedSlots().size() == 1) {
+            dragStart_ = pos;
+            rightDrag_ = event->button() == Qt::RightButton;
+            dragSlot_ = slot;
+        }
+    }
+}
+
+void TSlotList::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(pos);
+    setToolTip(slotOf(item) >= 0 && inIconZone(item, pos) ? toQtLines(kStateIconHint) : QString());
+    if (dragStart_ && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
+        (pos - *dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragStart_.reset();
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setData(kSlotDragMime, QByteArray::number(dragSlot_));
+        drag->setMimeData(data);
+        if (QTreeWidgetItem* dragged = itemOfSlot(dragSlot_)) drag->setPixmap(dragged->icon(0).pixmap(36, 16));
+        drag->exec(Qt::MoveAction);
+        return;
+    }
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void TSlotList::mouseReleaseEvent(QMouseEvent* event) {
+    dragStart_.reset();
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void TSlotList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(pos);
+    if (slotOf(item) >= 0 && inIconZone(item, pos)) {
+        // A quick second click on the icon is another state click.
+        mousePressEvent(event);
+        return;
+    }
+    if (slotOf(item) >= 0 && item->isSelected() && event->button() == Qt::LeftButton) {
+        suppressNextDrag = true;
+        dragStart_.reset();
+        Q_EMIT removeRequested();
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void TSlotList::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse && pressInZone_) {
+        pressInZone_ = false;
+        return;  // the icon zone has no menu
+    }
+    dragStart_.reset();
+    suppressNextDrag = true;
+    Q_EMIT slotMenuRequested(event->globalPos());
+}
+
+void TSlotList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) {
+        Q_EMIT removeRequested();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- drops
+
+bool TSlotList::acceptsAt(const QPoint& pos, const QMimeData* data) {
+    const int slot = slotOf(itemAt(pos));
+    if (data->hasFormat(kSlotDragMime)) {
+        const int from = data->data(kSlotDragMime).toInt();
+        QTreeWidgetItem* fromItem = itemOfSlot(from);
+        QTreeWidgetItem* toItem = itemOfSlot(slot);
+        if (slot < 0 || slot == from || !fromItem || !toItem) return false;
+        return fromItem->data(0, kKindRole) == toItem->data(0, kKindRole);
+    }
+    if (const auto item = readItemDrag(data)) {
+        const bool ok = acceptItem && acceptItem(slot, *item);
+        return ok && slot >= 0;
+    }
+    return false;
+}
+
+void TSlotList::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(kSlotDragMime) || readItemDrag(event->mimeData())) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TSlotList::dragMoveEvent(QDragMoveEvent* event) {
+    if (acceptsAt(event->position().toPoint(), event->mimeData())) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TSlotList::dragLeaveEvent(QDragLeaveEvent* event) {
+    if (itemDragLeft) itemDragLeft();
+    QTreeWidget::dragLeaveEvent(event);
+}
+
+void TSlotList::dropEvent(QDropEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const int slot = slotOf(itemAt(pos));
+    if (!acceptsAt(pos, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (event->mimeData()->hasFormat(kSlotDragMime)) {
+        const int from = event->mimeData()->data(kSlotDragMime).toInt();
+        Q_EMIT slotDropped(from, slot, rightDrag_, mapToGlobal(pos));
+    } else if (const auto item = readItemDrag(event->mimeData())) {
+        suppressNextDrag = true;
+        if (itemDragLeft) itemDragLeft();
+        if (dropItem) dropItem(slot, *item);
+    }
+}
+
+}  // namespace zentyr

@@ -1,0 +1,103 @@
+#pragma once
+
+// The slot list of a setup window: one row per slot place, grouped by kind
+// when the group view is on, with the state icon in the first 20 pixels of
+// every row. It reports what the player does (state clicks, drags between
+// rows, drops of items, removal, menus, column resizing); the window decides.
+
+#include <QTreeWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "gui/ItemDrag.h"
+#include "present/SetupWindow.h"
+#include "present/SlotCells.h"
+
+namespace zentyr {
+
+class ImageLists;
+
+inline const QString kSlotDragMime = QStringLiteral("application/x-zentyr-slot");
+
+class TSlotList : public QTreeWidget {
+    Q_OBJECT
+public:
+    TSlotList(const ImageLists& images, QWidget* parent = nullptr);
+
+    struct Row {
+        int slot = -1;
+        bool hasModule = false;
+        TSlotCells cells;
+    };
+    // Rewrites the rows (keeping the selection of the slots still shown).
+    void setRows(const std::vector<Row>& rows, bool groupView);
+    bool groupView() const { return groupView_; }
+
+    // The slot of a row item; -1 for a group header.
+    static int slotOf(const QTreeWidgetItem* item);
+    QTreeWidgetItem* itemOfSlot(int slot) const;
+    std::vector<int> selectedSlots() const;  // in row order
+    void selectSlots(const std::vector<int>& slots);
+
+    // Column widths as the sizing gave them; programmatic resizes are not
+    // reported as the player's.
+    void applyColumnWidths(const std::array<int, kSlotColumns>& widths);
+    std::array<int, kSlotColumns> columnWidths() const;
+    // Widest text of column 0 captions and of cells 1..6, in pixels.
+    int widestCaption() const;
+    std::array<int, kSlotColumns> widestCells() const;
+    std::array<int, kSlotColumns> headerTextWidths() const;
+    bool verticalScrollBarShown() const;
+
+    // Whether a drop of an item over a row is accepted (hardpoints, slot kind).
+    std::function<bool(int slot, const TItemDrag& item)> acceptItem;
+    // A drag of an item left the list (labels go back to normal).
+    std::function<void()> itemDragLeft;
+    // The drop of an accepted item.
+    std::function<void(int slot, const TItemDrag& item)> dropItem;
+
+    bool suppressNextDrag = false;
+    int draggedSlot() const { return dragSlot_; }
+
+Q_SIGNALS:
+    void stateClicked(int slot, bool left, bool ctrl);
+    void slotDropped(int from, int to, bool rightDrag, QPoint globalPos);
+    void removeRequested();
+    void slotMenuRequested(QPoint globalPos);
+    void columnMenuRequested(int column, QPoint globalPos);
+    void columnResizedByUser(int column, int width);
+    void widthChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QIcon rowIcon(std::int32_t stateIcon, std::int32_t icon);
+    bool inIconZone(const QTreeWidgetItem* item, const QPoint& pos) const;
+    bool acceptsAt(const QPoint& pos, const QMimeData* data);
+
+    const ImageLists& images_;
+    bool groupView_ = false;
+    std::array<QTreeWidgetItem*, 5> groups_{};
+    bool sizing_ = false;
+    bool headerResized_ = false;
+    bool pressInZone_ = false;
+    std::optional<QPoint> dragStart_;
+    bool rightDrag_ = false;
+    int dragSlot_ = -1;
+};
+
+}  // namespace zentyr

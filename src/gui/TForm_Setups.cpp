@@ -1,0 +1,1116 @@
+#include "gui/TForm_Setups.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/characters/SkillDatabase.h"
+#include "core/engine/CalcContext.h"
+#include "core/setups/ClipboardText.h"
+#include "core/setups/FittingRules.h"
+#include "core/setups/SkillRequirements.h"
+#include "core/setups/XmlFittings.h"
+#include "core/util/Error.h"
+#include "gui/HintWindow.h"
+#include "gui/ParametersPanelWidget.h"
+#include "gui/QtText.h"
+#include "gui/SetupImage.h"
+#include "gui/SlotList.h"
+#include "gui/TForm_Main.h"
+#include "gui/TForm_NewRename.h"
+#include "present/ContextFigures.h"
+#include "present/SetupWindow.h"
+
+namespace zentyr {
+
+namespace {
+
+TForm_Setups::SecondaryListFactory& secondaryFactory() {
+    static TForm_Setups::SecondaryListFactory factory;
+    return factory;
+}
+
+constexpr int kPanelWidth = 330;
+
+}  // namespace
+
+void TForm_Setups::setSecondaryListFactory(SecondaryListFactory factory) { secondaryFactory() = std::move(factory); }
+
+TForm_Setups::TForm_Setups(TForm_Main& main, const TShip& ship, QWidget* parent)
+    : SetupWindowBase(parent), main_(main), ship_(&ship) {
+    FormCreate();
+}
+
+TForm_Setups::~TForm_Setups() {
+    // A window destroyed without closing (program end) still lets go of its setup.
+    if (!closed_) {
+        closing_ = true;
+        if (context_ && context_->setup) context_->setup->openInWindow = false;
+        context_.reset();
+    }
+}
+
+// ---------------------------------------------------------------- creation
+
+void TForm_Setups::FormCreate() {
+    setObjectName(QStringLiteral("TForm_Setups"));
+    Session& s = main_.session();
+    context_ = std::make_unique<TCalcContext>(main_.engineData(), nullptr, nullptr);
+    const ImageLists& images = main_.imageLists();
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->setSpacing(5);
+
+    GroupBox_Cargohold = new QGroupBox(toQt(cargoholdCaption(0)), this);
+    GroupBox_Cargohold->setObjectName(QStringLiteral("GroupBox_Cargohold"));
+    GroupBox_Cargohold->setFixedWidth(85);
+    {
+        auto* v = new QVBoxLayout(GroupBox_Cargohold);
+        v->setContentsMargins(2, 2, 2, 2);
+        auto* bar = new QProgressBar(GroupBox_Cargohold);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(8);
+        v->addWidget(bar);
+        auto* list = new QTreeWidget(GroupBox_Cargohold);
+        list->setColumnCount(2);
+        list->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Qty")});
+        list->setRootIsDecorated(false);
+        v->addWidget(list, 1);
+    }
+    GroupBox_Cargohold->hide();
+    root->addWidget(GroupBox_Cargohold);
+
+    workArea_ = new QWidget(this);
+    workArea_->setObjectName(QStringLiteral("Panel_WorkArea"));
+    workArea_->installEventFilter(this);
+    auto* work = new QVBoxLayout(workArea_);
+    work->setContentsMargins(0, 0, 0, 0);
+    work->setSpacing(3);
+    buildTopRow(workArea_);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(7);
+    top->addWidget(GroupBox_CurrentSetup);
+    top->addWidget(GroupBox_Character);
+    top->addStretch(1);
+    work->addLayout(top);
+
+    splitter_ = new QSplitter(Qt::Vertical, workArea_);
+    slotList_ = new TSlotList(images, splitter_);
+    secondaryArea_ = new QWidget(splitter_);
+    secondaryArea_->setObjectName(QStringLiteral("ListView_Secondary"));
+    new QVBoxLayout(secondaryArea_);
+    secondaryArea_->layout()->setContentsMargins(0, 0, 0, 0);
+    secondaryArea_->hide();
+    splitter_->addWidget(slotList_);
+    splitter_->addWidget(secondaryArea_);
+    splitter_->setChildrenCollapsible(false);
+    work->addWidget(splitter_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    auto button = [&](const char* name, const char* caption, int mode) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), workArea_);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setCheckable(true);
+        b->setProperty("mode", mode);
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            // One group: at most one down, all may be up.
+            for (QPushButton* other : {SpeedButton_ActiveDrones, SpeedButton_ProjectedEffects, SpeedButton_Boosters})
+                if (other != b) other->setChecked(false);
+            SpeedButton_Click();
+        });
+        buttons->addWidget(b);
+        return b;
+    };
+    SpeedButton_ActiveDrones = button("SpeedButton_ActiveDrones", "Active drones: 0 / 0", 1);
+    SpeedButton_Boosters = button("SpeedButton_Boosters", "Boosters and Implants", 3);
+    SpeedButton_ProjectedEffects = button("SpeedButton_ProjectedEffects", "Projected effects", 2);
+    work->addLayout(buttons);
+    root->addWidget(workArea_, 1);
+
+    panel_ = new TParametersPanel(images, this);
+    panel_->setFixedWidth(kPanelWidth);
+    root->addWidget(panel_);
+
+    hint_ = new THintWindow(this);
+
+    // The slot list's events.
+    connect(slotList_, &TSlotList::stateClicked, this, [this](int slot, bool left, bool ctrl) { stateClick(slot, left, ctrl); });
+    connect(slotList_, &TSlotList::removeRequested, this, [this] { removeSelectedModules(); });
+    connect(slotList_, &TSlotList::slotMenuRequested, this, [this](QPoint p) { showSlotMenu(p); });
+    connect(slotList_, &TSlotList::widthChanged, this, [this] {
+        if (slotList_->width() != lastListWidth_) sizeColumns();
+    });
+    connect(slotList_, &TSlotList::slotDropped, this, [this](int from, int to, bool right, QPoint global) {
+        if (!setup()) return;
+        const TSlot& source = setup()->slots[static_cast<std::size_t>(from)];
+        const TSlot& target = setup()->slots[static_cast<std::size_t>(to)];
+        auto move = [this, from, to] {
+            const TSlot& src = setup()->slots[static_cast<std::size_t>(from)];
+            if (CanFit(*setup(), src.module, to, from, main_.session().ships.classNames(), main_.session().keywords,
+                       main_.prompter()))
+                main_.MoveModule(*context_, from, to);
+        };
+        if (!right) {
+            move();
+            return;
+        }
+        const TPanelKeywords& k = main_.panelKeywords();
+        const THardpoints hp = hardpointsAfterDrop(
+            context_->shipAttribute(k.turrets), context_->shipAttribute(k.launchers),
+            source.module ? source.module->attribute(k.turrets) : 0, source.module ? source.module->attribute(k.launchers) : 0,
+            target.module ? target.module->attribute(k.turrets) : 0, target.module ? target.module->attribute(k.launchers) : 0);
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("PopupMenu_Module"));
+        QAction* moveItem = menu.addAction(QStringLiteral("Move"));
+        QFont bold = moveItem->font();
+        bold.setBold(true);
+        moveItem->setFont(bold);
+        QAction* copyItem = menu.addAction(QStringLiteral("Copy"));
+        copyItem->setEnabled(hp.fit() || !source.module);
+        QAction* swapItem = menu.addAction(QStringLiteral("Swap"));
+        menu.addAction(QStringLiteral("Cancel"));
+        menu.setActiveAction(moveItem);
+        QAction* chosen = menu.exec(global);
+        if (chosen == moveItem) {
+            move();
+        } else if (chosen == copyItem) {
+            if (CanFit(*setup(), source.module, to, -1, main_.session().ships.classNames(), main_.session().keywords,
+                       main_.prompter()))
+                main_.CopyModule(*context_, from, to);
+        } else if (chosen == swapItem) {
+            main_.SwapModules(*context_, from, to);
+        }
+    });
+    slotList_->acceptItem = [this](int slot, const TItemDrag& item) {
+        QLabel* turrets = panel_->label("Label_Turrets");
+        QLabel* launchers = panel_->label("Label_Launchers");
+        auto colour = [](QLabel* l, bool red) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : QApplication::palette(l).color(QPalette::WindowText));
+            l->setPalette(p);
+        };
+        const auto modules = main_.session().modules.modules();
+        if (item.kind != 'M' || !setup() || item.index >= static_cast<int>(modules.size())) return false;
+        const TModule& module = modules[static_cast<std::size_t>(item.index)];
+        const TModule* replaced = slot >= 0 ? setup()->slots[static_cast<std::size_t>(slot)].module : nullptr;
+        const TPanelKeywords& k = main_.panelKeywords();
+        const THardpoints hp = hardpointsAfterDrop(context_->shipAttribute(k.turrets), context_->shipAttribute(k.launchers),
+                                                   module.attribute(k.turrets), module.attribute(k.launchers),
+                                                   replaced ? replaced->attribute(k.turrets) : 0,
+                                                   replaced ? replaced->attribute(k.launchers) : 0);
+        colour(turrets, hp.turrets < 0);
+        colour(launchers, hp.turrets >= 0 && hp.launchers < 0);
+        if (!hp.fit() || slot < 0) return false;
+        return setup()->slots[static_cast<std::size_t>(slot)].slotKind == module.slotKind;
+    };
+    slotList_->itemDragLeft = [this] {
+        for (const char* n : {"Label_Turrets", "Label_Launchers"}) {
+            QLabel* l = panel_->label(n);
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, QApplication::palette(l).color(QPalette::WindowText));
+            l->setPalette(p);
+        }
+    };
+    slotList_->dropItem = [this](int slot, const TItemDrag& item) {
+        const auto modules = main_.session().modules.modules();
+        if (item.kind == 'M' && item.index < static_cast<int>(modules.size()))
+            fitModuleInto(modules[static_cast<std::size_t>(item.index)], slot);
+    };
+    connect(slotList_, &TSlotList::columnMenuRequested, this, [this](int column, QPoint global) {
+        if (column < 0 || column >= kSlotColumns) return;
+        TOptions& options = main_.session().options;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("PopupMenu_Columns"));
+        auto* group = new QActionGroup(&menu);
+        const TColumnMode current = columnMode(options.setupsColumnSizes[static_cast<std::size_t>(column)]);
+        for (int m = 0; m < 3; ++m) {
+            QAction* a = menu.addAction(toQt(kColumnMenuCaptions[static_cast<std::size_t>(m)]));
+            a->setCheckable(true);
+            a->setChecked(static_cast<int>(current) == m);
+            a->setData(m);
+            group->addAction(a);
+        }
+        QAction* chosen = menu.exec(global);
+        if (!chosen) return;
+        chooseColumnMode(options.setupsColumnSizes, column, static_cast<TColumnMode>(chosen->data().toInt()),
+                         slotList_->columnWidths());
+        options.modified = true;
+        main_.refreshSlotColumns();
+    });
+    connect(slotList_, &TSlotList::columnResizedByUser, this, [this](int column, int width) {
+        TOptions& options = main_.session().options;
+        options.setupsColumnSizes[static_cast<std::size_t>(column)] = width;
+        options.modified = true;
+        main_.refreshSlotColumns();
+    });
+
+    // The panel's mouse: suggestion clicks, menus and the custom hints.
+    for (const char* n : {"Label_CPUImp", "Label_PGImp"}) panel_->label(n)->installEventFilter(this);
+    for (const char* n : {"GroupBox_Defence", "Image_Defence", "Label_SustainableTank", "Label_ReinforcedTank"})
+        if (QWidget* w = panel_->findChild<QWidget*>(QString::fromLatin1(n)))
+            connect(w, &QWidget::customContextMenuRequested, this,
+                    [this, w](const QPoint& p) { showDamageProfileMenu(w->mapToGlobal(p)); });
+    for (const char* n : {"Image_ScanRes", "Label_ScanResolution"})
+        if (QWidget* w = panel_->findChild<QWidget*>(QString::fromLatin1(n)))
+            connect(w, &QWidget::customContextMenuRequested, this,
+                    [this, w](const QPoint& p) { showLockSpeedMenu(w->mapToGlobal(p)); });
+
+    resize(std::max(s.options.setupsWidth, 600), std::max(s.options.setupsHeight, 300));
+    setMinimumWidth(600);
+    setMouseTracking(true);
+}
+
+void TForm_Setups::buildTopRow(QWidget* parent) {
+    const ImageLists& images = main_.imageLists();
+    GroupBox_CurrentSetup = new QGroupBox(QStringLiteral("Current Setup"), parent);
+    GroupBox_CurrentSetup->setObjectName(QStringLiteral("GroupBox_CurrentSetup"));
+    auto* row = new QHBoxLayout(GroupBox_CurrentSetup);
+    row->setContentsMargins(6, 2, 4, 4);
+    row->setSpacing(4);
+    Image_Question = new QLabel(GroupBox_CurrentSetup);
+    Image_Question->setObjectName(QStringLiteral("Image_Question"));
+    Image_Question->setFixedSize(16, 16);
+    Image_Question->setPixmap(images.interfaceIcon(kInterfaceQuestionIcon).pixmap(16, 16));
+    Image_Question->setMouseTracking(true);
+    Image_Question->installEventFilter(this);
+    row->addWidget(Image_Question);
+    ComboBox_Setups = new QComboBox(GroupBox_CurrentSetup);
+    ComboBox_Setups->setObjectName(QStringLiteral("ComboBox_Setups"));
+    connect(ComboBox_Setups, &QComboBox::activated, this, [this](int) { ComboBox_SetupsChange(); });
+    row->addWidget(ComboBox_Setups, 1);
+
+    ToolButton_NewSetup = new QToolButton(GroupBox_CurrentSetup);
+    ToolButton_NewSetup->setObjectName(QStringLiteral("ToolButton_NewSetup"));
+    ToolButton_NewSetup->setToolTip(QStringLiteral("Create new setup"));
+    ToolButton_NewSetup->setIcon(images.interfaceIcon(kInterfaceShipIcon));
+    ToolButton_NewSetup->setPopupMode(QToolButton::MenuButtonPopup);
+    PopupMenu_Setup = new QMenu(ToolButton_NewSetup);
+    PopupMenu_Setup->setObjectName(QStringLiteral("PopupMenu_Setup"));
+    auto add = [this](const char* caption, void (TForm_Setups::*slot)()) {
+        QAction* a = PopupMenu_Setup->addAction(QString::fromLatin1(caption));
+        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    };
+    add("New setup", &TForm_Setups::newSetup);
+    add("Rename setup", &TForm_Setups::renameSetup);
+    add("Duplicate setup", &TForm_Setups::duplicateSetup);
+    PopupMenu_Setup->addSeparator();
+    add("Copy to clipboard", &TForm_Setups::copyToClipboard);
+    add("Export to XML", &TForm_Setups::exportToXml);
+    {
+        QAction* a = PopupMenu_Setup->addAction(QStringLiteral("Save as image"));
+        connect(a, &QAction::triggered, this, [this] { saveAsImage(); });
+    }
+    PopupMenu_Setup->addSeparator();
+    add("Delete setup", &TForm_Setups::deleteSetup);
+    ToolButton_NewSetup->setMenu(PopupMenu_Setup);
+    connect(ToolButton_NewSetup, &QToolButton::clicked, this, [this] { newSetup(); });
+    row->addWidget(ToolButton_NewSetup);
+
+    GroupBox_Character = new QGroupBox(QStringLiteral("Character"), parent);
+    GroupBox_Character->setObjectName(QStringLiteral("GroupBox_Character"));
+    auto* crow = new QHBoxLayout(GroupBox_Character);
+    crow->setContentsMargins(6, 2, 6, 4);
+    crow->setSpacing(6);
+    ComboBox_Characters = new QComboBox(GroupBox_Character);
+    ComboBox_Characters->setObjectName(QStringLiteral("ComboBox_Characters"));
+    connect(ComboBox_Characters, &QComboBox::activated, this, [this](int) { ComboBox_CharactersChange(); });
+    crow->addWidget(ComboBox_Characters, 1);
+    auto* bevel = new QFrame(GroupBox_Character);
+    bevel->setObjectName(QStringLiteral("Bevel_Requirements"));
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bevel->setFixedSize(14, 14);
+    auto* inset = new QHBoxLayout(bevel);
+    inset->setContentsMargins(1, 1, 1, 1);
+    Shape_Requirements = new QWidget(bevel);
+    Shape_Requirements->setObjectName(QStringLiteral("Shape_Requirements"));
+    Shape_Requirements->setAutoFillBackground(true);
+    QPalette red = Shape_Requirements->palette();
+    red.setColor(QPalette::Window, QColor(255, 0, 0));
+    Shape_Requirements->setPalette(red);
+    Shape_Requirements->setMouseTracking(true);
+    Shape_Requirements->installEventFilter(this);
+    inset->addWidget(Shape_Requirements);
+    crow->addWidget(bevel);
+}
+
+void TForm_Setups::layoutWorkArea() {
+    const TWorkAreaLayout l = workAreaLayout(workArea_->width());
+    if (l.currentSetupWidth <= 0 || l.characterWidth <= 0) return;
+    GroupBox_CurrentSetup->setFixedWidth(l.currentSetupWidth);
+    GroupBox_Character->setFixedWidth(l.characterWidth);
+    SpeedButton_ActiveDrones->setFixedWidth(l.buttons[0]);
+    SpeedButton_Boosters->setFixedWidth(l.buttons[1]);
+    SpeedButton_ProjectedEffects->setFixedWidth(l.buttons[2]);
+}
+
+std::string TForm_Setups::caption() const {
+    const TNameTable& classes = main_.session().ships.classNames();
+    return setupWindowCaption(ship_->name, classes.contains(ship_->className) ? classes.name(ship_->className) : "");
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TForm_Setups::Initialize(const TShip& ship) {
+    ship_ = &ship;
+    Session& s = main_.session();
+    setWindowTitle(toQt(caption()));
+    SpeedButton_ActiveDrones->setEnabled(main_.panelKeywords().droneBay >= 0 &&
+                                         ship.attribute(main_.panelKeywords().droneBay) > 0);
+    UpdateCharacterList();
+    ComboBox_Characters->setCurrentIndex(0);
+    if (!ensureFreeSetup()) return false;
+    if (!setup()) {
+        std::vector<std::string> names;
+        s.setups.listSetupNames(ship_, names, nullptr);
+        if (names.empty() || !selectSetup(names.front())) return false;
+    }
+    if (s.options.oldHints) Image_Question->setToolTip(toQtLines(shipDescriptionHint(ship.description)));
+    if (secondaryFactory()) secondary_ = secondaryFactory()(*this);
+    return true;
+}
+
+bool TForm_Setups::ensureFreeSetup() {
+    TSetupCache& store = main_.setups();
+    while (store.countSetupsOfShip(ship_, true) == 0) {
+        const bool hasSetups = store.countSetupsOfShip(ship_, false) > 0;
+        if (!main_.prompter().askYesNo(noFreeSetupQuestion(hasSetups))) return false;
+        const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
+        const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
+        if (r.accepted && !r.text.empty() && !store.findSetup(ship_, r.text))
+            store.createSetup(r.text, *ship_, main_.session().keywords);
+    }
+    return true;
+}
+
+NameDialogResult TForm_Setups::askName(NameDialogUse use, const std::string& proposal, bool checked) {
+    NameDialogInputs inputs;
+    inputs.duplicateInNew = checked;
+    NameDialogLayout layout = NameDialogFor(use, inputs);
+    layout.text = proposal;
+    TSetupCache& store = main_.setups();
+    const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
+    if (nameDialog_) return nameDialog_(use, layout, taken);
+    TForm_NewRename dialog(layout, taken, this);
+    NameDialogResult result;
+    result.accepted = dialog.exec() == QDialog::Accepted;
+    result.text = dialog.text();
+    result.checked = dialog.checked();
+    return result;
+}
+
+// ---------------------------------------------------------------- setup and character lists
+
+void TForm_Setups::UpdateSetupList() {
+    std::vector<std::string> names;
+    main_.setups().listSetupNames(ship_, names, setup());
+    ComboBox_Setups->blockSignals(true);
+    ComboBox_Setups->clear();
+    for (const std::string& n : names) ComboBox_Setups->addItem(toQt(n));
+    if (setup()) ComboBox_Setups->setCurrentIndex(ComboBox_Setups->findText(toQt(setup()->name), Qt::MatchExactly));
+    ComboBox_Setups->blockSignals(false);
+}
+
+void TForm_Setups::UpdateCharacterList() {
+    const auto& characters = main_.session().skills.characters;
+    ComboBox_Characters->blockSignals(true);
+    ComboBox_Characters->clear();
+    ComboBox_Characters->addItem(toQt(kWithoutSkills), QVariant::fromValue<quintptr>(0));
+    int selected = 0;
+    for (const auto& c : characters) {
+        ComboBox_Characters->addItem(toQt(c->name), QVariant::fromValue(reinterpret_cast<quintptr>(c.get())));
+        if (c.get() == character()) selected = ComboBox_Characters->count() - 1;
+    }
+    ComboBox_Characters->setCurrentIndex(selected);
+    ComboBox_Characters->blockSignals(false);
+}
+
+void TForm_Setups::ComboBox_SetupsChange() { selectSetup(fromQt(ComboBox_Setups->currentText())); }
+
+bool TForm_Setups::selectSetup(const std::string& name) {
+    TSetup* next = main_.setups().findSetup(ship_, name);
+    if (!next || (next->openInWindow && next != setup())) return false;
+    if (setup()) setup()->openInWindow = false;
+    context_->setup = next;
+    next->openInWindow = true;
+    // Projected effects from this window's own slots cannot stay (the context refuses them anyway).
+    for (std::size_t i = context_->projectedEffects().size(); i-- > 0;)
+        if (context_->projectedEffects()[i].source == context_.get()) context_->removeProjected(i);
+    recalculateAndRefresh();
+    UpdateSetupList();
+    main_.refreshSetupLists(this);
+    main_.PropagateSetupChange(*context_);
+    return true;
+}
+
+void TForm_Setups::ComboBox_CharactersChange() {
+    const auto ptr = ComboBox_Characters->currentData().value<quintptr>();
+    selectCharacter(reinterpret_cast<const TCharacter*>(ptr));
+}
+
+void TForm_Setups::selectCharacter(const TCharacter* character) {
+    context_->character = character;
+    UpdateCharacterList();
+    if (!setup()) return;
+    recalculateAndRefresh();
+    main_.PropagateSetupChange(*context_);
+}
+
+void TForm_Setups::ExtEvent_DeleteCharacter(const TCharacter& character) {
+    for (int i = 1; i < ComboBox_Characters->count(); ++i)
+        if (ComboBox_Characters->itemData(i).value<quintptr>() == reinterpret_cast<quintptr>(&character)) {
+            ComboBox_Characters->blockSignals(true);
+            ComboBox_Characters->removeItem(i);
+            ComboBox_Characters->blockSignals(false);
+            break;
+        }
+    bool roleCleared = false;
+    for (int level = 0; level < kCommanderLevels; ++level)
+        if (context_->commander(level).character == &character) {
+            context_->clearCommander(level);
+            roleCleared = true;
+        }
+    if (context_->character == &character) {
+        const int next = ComboBox_Characters->count() > 1 ? 1 : 0;
+        ComboBox_Characters->setCurrentIndex(next);
+        context_->character = nullptr;
+        ComboBox_CharactersChange();
+    } else if (roleCleared && setup()) {
+        Recalculate(*context_);
+        UpdateSlotList();
+        UpdateParameters();
+    }
+}
+
+// ---------------------------------------------------------------- refreshes
+
+void TForm_Setups::recomputeRequirementsAndPrice() {
+    if (!setup()) return;
+    Session& s = main_.session();
+    requirementsText_ = SkillRequirementsText(*setup(), character(), s.skills);
+    price_ = s.prices ? SetupPrice(*s.prices, *setup()) : 0;
+}
+
+void TForm_Setups::recalculateAndRefresh() {
+    if (closing_ || !setup()) return;
+    Recalculate(*context_);
+    recomputeRequirementsAndPrice();
+    UpdateSlotList();
+    UpdateParameters();
+    UpdateSecondaryList();
+}
+
+void TForm_Setups::UpdateSlotList() {
+    if (closing_ || !setup()) return;
+    const TPanelKeywords& k = main_.panelKeywords();
+    std::vector<TSlotList::Row> rows;
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
+        if (setup()->slots[static_cast<std::size_t>(i)].slotKind == kSlotNone) continue;
+        const TSlotFacts facts = slotFacts(*context_, i, k);
+        rows.push_back({i, facts.hasModule, slotCells(facts)});
+    }
+    slotList_->setRows(rows, main_.session().options.setupsShowSlotGroups);
+    sizeColumns();
+}
+
+void TForm_Setups::sizeColumns() {
+    if (closing_) return;
+    TColumnSizing in;
+    in.settings = main_.session().options.setupsColumnSizes;
+    in.widestCaption = slotList_->widestCaption();
+    in.widestCell = slotList_->widestCells();
+    in.headerWidth = slotList_->headerTextWidths();
+    in.listWidth = slotList_->width();
+    in.groupView = slotList_->groupView();
+    in.verticalScrollBar = slotList_->verticalScrollBarShown();
+    in.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    slotList_->applyColumnWidths(slotColumnWidths(in));
+    lastListWidth_ = slotList_->width();
+}
+
+void TForm_Setups::UpdateParameters() {
+    if (closing_ || !setup()) return;
+    TPanelSources sources;
+    sources.keywords = &main_.panelKeywords();
+    sources.skills = &main_.session().skills;
+    sources.profile = damageProfile_;
+    sources.defenceMode = defenceMode_;
+    sources.lockSignature = lockSignature_;
+    sources.lockTarget = lockTarget_ && lockTarget_->context() ? lockTarget_->context() : nullptr;
+    sources.price = price_;
+    sources.requirementsText = requirementsText_;
+    TPanelView view = BuildParametersPanel(*context_, sources, hasPanelView_ ? &panelView_ : nullptr);
+    for (const TPanelItem& item : view.items()) renderPanelItem(*this, item, main_.imageLists());
+    const bool oldHints = main_.session().options.oldHints;
+    if (!oldHints) Shape_Requirements->setToolTip(QString());
+    if (view.closeDroneList && secondaryMode_ == 1) {
+        SpeedButton_ActiveDrones->setChecked(false);
+        SpeedButton_Click();
+    }
+    panelView_ = std::move(view);
+    hasPanelView_ = true;
+    // The pointer resting on the marker sees the new content.
+    if (!oldHints && hint_->isVisible() && Shape_Requirements->underMouse())
+        hint_->showAt(QCursor::pos(), toQtLines(requirementsText_));
+}
+
+void TForm_Setups::UpdateSecondaryList() {
+    if (closing_ || !setup()) return;
+    if (secondary_) secondary_->UpdateSecondaryList();
+}
+
+void TForm_Setups::SpeedButton_Click() {
+    int mode = 0;
+    for (QPushButton* b : {SpeedButton_ActiveDrones, SpeedButton_ProjectedEffects, SpeedButton_Boosters})
+        if (b->isChecked()) mode = b->property("mode").toInt();
+    secondaryMode_ = mode;
+    secondaryArea_->setVisible(mode != 0);
+    if (secondary_) secondary_->modeChanged(mode);
+}
+
+QLabel* TForm_Setups::commanderLabel(int level) const {
+    static const char* const names[] = {"Label_FleetCom", "Label_WingCom", "Label_SquadCom"};
+    return level >= 0 && level < 3 ? panel_->label(names[level]) : nullptr;
+}
+
+// ---------------------------------------------------------------- editing
+
+bool TForm_Setups::fitModuleInto(const TModule& module, int slot) {
+    if (!setup() || slot < 0 || slot >= static_cast<int>(kSlotCount)) return false;
+    const TSlot& target = setup()->slots[static_cast<std::size_t>(slot)];
+    if (target.slotKind != module.slotKind) return false;
+    const TPanelKeywords& k = main_.panelKeywords();
+    const THardpoints hp = hardpointsAfterDrop(context_->shipAttribute(k.turrets), context_->shipAttribute(k.launchers),
+                                               module.attribute(k.turrets), module.attribute(k.launchers),
+                                               target.module ? target.module->attribute(k.turrets) : 0,
+                                               target.module ? target.module->attribute(k.launchers) : 0);
+    if (!hp.fit()) return false;
+    if (!CanFit(*setup(), &module, slot, -1, main_.session().ships.classNames(), main_.session().keywords,
+                main_.prompter()))
+        return false;
+    main_.FitModule(*context_, module, slot);
+    return true;
+}
+
+bool TForm_Setups::AddModuleToFirstFreeSlot(const TModule& module) {
+    if (!setup()) return false;
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
+        const TSlot& s = setup()->slots[static_cast<std::size_t>(i)];
+        if (s.slotKind == module.slotKind && !s.module) return fitModuleInto(module, i);
+    }
+    return false;
+}
+
+void TForm_Setups::setupContentChanged() {
+    if (!setup()) return;
+    setup()->modified = true;
+    recalculateAndRefresh();
+    main_.PropagateSetupChange(*context_);
+}
+
+void TForm_Setups::stateClick(int slot, bool left, bool ctrl) {
+    if (!setup() || slot < 0 || slot >= static_cast<int>(kSlotCount)) return;
+    TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
+    if (!s.module) return;
+    const TStateClickResult r = stateAfterClick(s.moduleState, s.module->capabilities, {left, ctrl},
+                                                [this, slot] { return ModuleLimitAllows(*context_, slot); });
+    if (r.limitRefused) {
+        main_.prompter().showMessage(std::string(kModuleLimitMessage));
+        return;
+    }
+    if (!r.changed) return;
+    s.moduleState = r.state;
+    if (!r.refresh) {
+        UpdateSlotList();
+        return;
+    }
+    Recalculate(*context_);
+    UpdateSlotList();
+    UpdateParameters();
+    main_.PropagateSetupChange(*context_);
+}
+
+void TForm_Setups::removeSelectedModules() {
+    if (!setup()) return;
+    const std::vector<int> slots = slotList_->selectedSlots();
+    for (int slot : slots) {
+        const TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
+        if (!s.module) continue;
+        if (CanFit(*setup(), nullptr, slot, -1, main_.session().ships.classNames(), main_.session().keywords,
+                   main_.prompter()))
+            main_.RemoveModule(*context_, slot);
+    }
+    main_.RefreshMarkedWindows();
+}
+
+void TForm_Setups::setChargeOnSelection(const TCharge* charge) {
+    if (!setup()) return;
+    for (int slot : slotList_->selectedSlots())
+        if (setup()->slots[static_cast<std::size_t>(slot)].module) main_.SetCharge(*context_, charge, slot);
+    main_.RefreshMarkedWindows();
+}
+
+void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
+    if (!setup()) return;
+    Session& s = main_.session();
+    const std::vector<int> selected = slotList_->selectedSlots();
+    const TSlot* first = selected.empty() ? nullptr : &setup()->slots[static_cast<std::size_t>(selected.front())];
+    std::vector<const TModule*> modules;
+    bool anyCharge = false;
+    for (int slot : selected) {
+        const TSlot& sl = setup()->slots[static_cast<std::size_t>(slot)];
+        if (sl.module) modules.push_back(sl.module);
+        if (sl.module && sl.charge) anyCharge = true;
+    }
+    TAffectingSkills skills;
+    if (selected.empty()) skills = shipAffectingSkills(s.skills, *ship_);
+    else if (selected.size() == 1 && first->module) skills = moduleAffectingSkills(s.skills, *ship_, *first->module, first->charge);
+
+    TSlotMenuInputs in;
+    in.selected = static_cast<int>(selected.size());
+    in.firstHasModule = first && first->module;
+    in.firstHasCharge = first && first->module && first->charge;
+    in.anyModule = !modules.empty();
+    in.hasCharacter = character() != nullptr;
+    in.skillsListed = !skills.empty();
+    const TSlotMenuView view = slotMenuView(in);
+
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("PopupMenu_Slots"));
+    QAction* info = menu.addAction(toQt(view.infoCaption));
+    info->setEnabled(false);  // the information window is not part of the program yet
+    QAction* chargeInfo = menu.addAction(QStringLiteral("Show Charge Info"));
+    chargeInfo->setVisible(view.chargeInfoVisible);
+    chargeInfo->setEnabled(false);
+    QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
+    market->setVisible(view.marketVisible);
+    market->setEnabled(view.marketEnabled && main_.openMarketGroup != nullptr);
+    if (first && first->module) {
+        const TModule* m = first->module;
+        connect(market, &QAction::triggered, this, [this, m] {
+            if (main_.openMarketGroup) main_.openMarketGroup(m);
+        });
+    }
+    if (view.skillVisible) {
+        QMenu* skillMenu = menu.addMenu(QStringLiteral("Change Affecting Skill"));
+        skillMenu->setEnabled(view.skillEnabled);
+        auto addSkill = [&](int index) {
+            const TSkill& skill = s.skills.skills[static_cast<std::size_t>(index)];
+            const TCharacter* ch = character();
+            const int level = ch && static_cast<std::size_t>(index) < ch->skillLevels.size()
+                                  ? ch->skillLevels[static_cast<std::size_t>(index)]
+                                  : 0;
+            QMenu* levels = skillMenu->addMenu(toQt(skill.name));
+            if (skillLevelIcon(level) >= 0) levels->setIcon(main_.imageLists().module(skillLevelIcon(level)));
+            auto* group = new QActionGroup(levels);
+            for (int l = 0; l <= 5; ++l) {
+                QAction* a = levels->addAction(QStringLiteral("Level %1").arg(l));
+                a->setCheckable(true);
+                a->setChecked(l == level);
+                group->addAction(a);
+                connect(a, &QAction::triggered, this, [this, index, l] {
+                    for (const auto& c : main_.session().skills.characters)
+                        if (c.get() == character()) main_.SetSkillLevel(*c, index, l);
+                });
+            }
+        };
+        for (int index : skills.skills) addSkill(index);
+        if (!skills.chargeSkills.empty()) {
+            skillMenu->addSeparator();
+            for (int index : skills.chargeSkills) addSkill(index);
+        }
+    }
+    menu.addSeparator();
+    if (first && first->module) {
+        const TChargeOffer offer = chargesOffered(modules, anyCharge, s.charges, s.keywords);
+        if (offer.offerNone) {
+            QAction* none = menu.addAction(QStringLiteral("None"));
+            none->setData(-1);
+            connect(none, &QAction::triggered, this, [this] { setChargeOnSelection(nullptr); });
+        }
+        for (const TChargeMenuGroup& g : offer.groups) {
+            QMenu* sub = menu.addMenu(toQt(g.name));
+            for (const TCharge* charge : g.charges) {
+                QAction* a = sub->addAction(toQt(charge->name));
+                connect(a, &QAction::triggered, this, [this, charge] { setChargeOnSelection(charge); });
+            }
+        }
+    }
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("Remove Module"));
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setVisible(view.removeVisible);
+    remove->setEnabled(view.removeEnabled);
+    connect(remove, &QAction::triggered, this, [this] { removeSelectedModules(); });
+    menu.exec(globalPos);
+}
+
+// ---------------------------------------------------------------- panel menus
+
+void TForm_Setups::setDamageProfile(const TDamageProfile* profile) {
+    damageProfile_ = profile;
+    UpdateParameters();
+}
+
+void TForm_Setups::setDefenceMode(int mode) {
+    defenceMode_ = mode;
+    UpdateParameters();
+}
+
+void TForm_Setups::forgetDamageProfile(const TDamageProfile* profile) {
+    if (damageProfile_ == profile) setDamageProfile(nullptr);
+}
+
+void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
+    TDamageProfileList& profiles = main_.session().options.damageProfiles;
+    const TDamageProfileMenu model = damageProfileMenu(profiles, damageProfile_, defenceMode_);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("PopupMenu_DamageProfiles"));
+    auto* group = new QActionGroup(&menu);
+    QAction* uniform = menu.addAction(toQt(model.uniform.caption));
+    uniform->setCheckable(true);
+    uniform->setChecked(model.uniform.checked);
+    group->addAction(uniform);
+    connect(uniform, &QAction::triggered, this, [this] { setDamageProfile(nullptr); });
+    for (const TMenuItemView& item : model.profiles) {
+        QAction* a = menu.addAction(toQt(item.caption));
+        a->setCheckable(true);
+        a->setChecked(item.checked);
+        a->setEnabled(item.enabled);
+        group->addAction(a);
+        const int tag = item.tag;
+        connect(a, &QAction::triggered, this, [this, tag] {
+            setDamageProfile(main_.session().options.damageProfiles.at(static_cast<std::size_t>(tag)));
+        });
+    }
+    menu.addSeparator();
+    QAction* edit = menu.addAction(QStringLiteral("Edit custom profiles..."));
+    edit->setEnabled(main_.editDamageProfiles != nullptr);
+    connect(edit, &QAction::triggered, this, [this] {
+        if (main_.editDamageProfiles) main_.editDamageProfiles(this);
+    });
+    QMenu* show = menu.addMenu(QStringLiteral("Show Defence"));
+    auto* modes = new QActionGroup(show);
+    for (const TMenuItemView& item : model.defence) {
+        QAction* a = show->addAction(toQt(item.caption));
+        a->setCheckable(true);
+        a->setChecked(item.checked);
+        modes->addAction(a);
+        const int mode = item.tag;
+        connect(a, &QAction::triggered, this, [this, mode] { setDefenceMode(mode); });
+    }
+    menu.exec(globalPos);
+}
+
+void TForm_Setups::setLockSignature(double signature) {
+    lockSignature_ = signature;
+    lockTarget_ = nullptr;
+    UpdateParameters();
+}
+
+void TForm_Setups::setLockTarget(TForm_Setups* target) {
+    lockTarget_ = target;
+    if (target) lockSignature_ = 0;
+    UpdateParameters();
+}
+
+void TForm_Setups::forgetWindow(TForm_Setups& other) {
+    if (lockTarget_ == &other) lockTarget_ = nullptr;
+}
+
+void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
+    const TPanelKeywords& k = main_.panelKeywords();
+    std::vector<TLockSpeedTarget> targets;
+    std::vector<TForm_Setups*> windows;
+    for (TForm_Setups* w : main_.setupForms()) {
+        if (w->closing() || !w->setup()) continue;
+        TLockSpeedTarget t;
+        t.shipName = w->ship()->name;
+        t.setupName = w->setup()->name;
+        t.signatureRadius = w->context()->shipAttribute(k.signatureRadius);
+        t.current = lockTarget_ == w;
+        targets.push_back(t);
+        if (t.signatureRadius > 0) windows.push_back(w);
+    }
+    const TLockSpeedMenu model =
+        lockSpeedMenu(context_->shipAttribute(k.scanResolution), lockSignature_, lockTarget_ != nullptr, targets);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("PopupMenu_LockSpeed"));
+    QAction* sensor = menu.addAction(toQt(model.sensorResolution.caption));
+    sensor->setCheckable(true);
+    sensor->setChecked(model.sensorResolution.checked);
+    connect(sensor, &QAction::triggered, this, [this] {
+        lockTarget_ = nullptr;
+        setLockSignature(0);
+    });
+    QMenu* presets = menu.addMenu(QStringLiteral("Show lock time on preset"));
+    presets->setEnabled(model.presetsEnabled);
+    for (const TMenuItemView& item : model.presets) {
+        if (item.caption == "-") {
+            presets->addSeparator();
+            continue;
+        }
+        QAction* a = presets->addAction(toQt(item.caption));
+        a->setCheckable(true);
+        a->setChecked(item.checked);
+        const int tag = item.tag;
+        connect(a, &QAction::triggered, this, [this, tag] { setLockSignature(tag); });
+    }
+    QMenu* setups = menu.addMenu(QStringLiteral("Show lock time on setup"));
+    setups->setEnabled(model.setupsEnabled);
+    for (std::size_t i = 0; i < model.setups.size() && i < windows.size(); ++i) {
+        QAction* a = setups->addAction(toQt(model.setups[i].caption));
+        a->setCheckable(true);
+        a->setChecked(model.setups[i].checked);
+        QPointer<TForm_Setups> target = windows[i];
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target) setLockTarget(target);
+        });
+    }
+    menu.exec(globalPos);
+}
+
+void TForm_Setups::Label_ImpClick(bool cpu) {
+    const TCharacter* ch = character();
+    if (!ch) return;
+    const QString text = panel_->label(cpu ? "Label_CPUImp" : "Label_PGImp")->text();
+    if (text.isEmpty()) return;
+    const int percent = text.mid(1, text.size() - 2).toInt();
+    const std::string name = cpu ? cpuImplantName(percent) : powergridImplantName(percent);
+    const TImplant* implant = main_.session().skills.findImplant(name);
+    if (!implant) return;
+    for (const auto& c : main_.session().skills.characters) {
+        if (c.get() != ch) continue;
+        c->implants[5] = implant;
+        c->modified = true;
+        main_.TForm_Main_UpdateSetupsFormsWithCharacter(c.get());
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void TForm_Setups::newSetup() {
+    TSetupCache& store = main_.setups();
+    const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
+    const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
+    if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
+    store.createSetup(r.text, *ship_, main_.session().keywords);
+    selectSetup(r.text);
+}
+
+void TForm_Setups::renameSetup() {
+    if (!setup()) return;
+    const NameDialogResult r = askName(NameDialogUse::RenameSetup, setup()->name);
+    if (!r.accepted || r.text.empty() || r.text == setup()->name || main_.setups().findSetup(ship_, r.text)) return;
+    setup()->name = r.text;
+    setup()->modified = true;
+    UpdateSetupList();
+    UpdateParameters();
+    main_.refreshSetupLists(this);
+}
+
+void TForm_Setups::duplicateSetup() {
+    if (!setup()) return;
+    TSetupCache& store = main_.setups();
+    TOptions& options = main_.session().options;
+    const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
+    const NameDialogResult r = askName(NameDialogUse::DuplicateSetup, duplicateSetupNameProposal(setup()->name, taken),
+                                       options.setupsDuplicateInNew);
+    if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
+    TSetup* copy = store.duplicateSetup(*setup());
+    copy->name = r.text;
+    if (r.checked != options.setupsDuplicateInNew) {
+        options.setupsDuplicateInNew = r.checked;
+        options.modified = true;
+    }
+    if (r.checked) {
+        main_.openSetup(*copy);
+    } else {
+        selectSetup(copy->name);
+    }
+}
+
+void TForm_Setups::deleteSetup() {
+    if (!setup()) return;
+    if (!main_.prompter().askYesNo(deleteSetupQuestion(setup()->name))) return;
+    TSetup* gone = setup();
+    context_->setup = nullptr;
+    main_.setups().deleteSetup(gone);
+    ComboBox_Setups->clear();
+    if (!ensureFreeSetup()) {
+        main_.refreshSetupLists(this);
+        if (QWidget* frame = parentWidget(); frame && qobject_cast<QMdiSubWindow*>(frame)) frame->close();
+        else close();
+        return;
+    }
+    std::vector<std::string> names;
+    main_.setups().listSetupNames(ship_, names, nullptr);
+    if (!names.empty()) selectSetup(names.front());
+}
+
+void TForm_Setups::copyToClipboard() {
+    if (!setup()) return;
+    const std::string text = ExportSetupText(*setup(), main_.clipboardMemory());
+    QGuiApplication::clipboard()->setText(toQt(text));
+}
+
+void TForm_Setups::exportToXml() {
+    if (!setup()) return;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::filesystem::path folder = std::filesystem::path(docs.toStdString()) / "Vastell" / "fittings";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path start = folder / (cp1252ToUtf8(ship_->name) + ".xml");
+    std::optional<std::filesystem::path> file;
+    if (saveFileDialog_) {
+        file = saveFileDialog_(start);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("Export to XML"), QString::fromStdString(start.string()),
+                           QStringLiteral("XML files (*.XML *.xml)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("xml"));
+        dialog.selectFile(QString::fromStdString(start.string()));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            file = std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    }
+    if (!file) return;
+    try {
+        ExportSetupToXml(*setup(), *file);
+    } catch (const std::exception& e) {
+        main_.prompter().showMessage(e.what());
+    }
+}
+
+void TForm_Setups::saveAsImage(std::function<void(const std::filesystem::path&)> done) {
+    // Later, so that the menu has left the screen; the event loop keeps running.
+    QPointer<TForm_Setups> self = this;
+    QTimer::singleShot(1000, this, [self, done = std::move(done)] {
+        if (!self || self->closing_) return;
+        const std::filesystem::path written = self->writeImageNow();
+        if (done) done(written);
+    });
+}
+
+std::filesystem::path TForm_Setups::writeImageNow() {
+    if (!setup()) return {};
+    Session& s = main_.session();
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
+    const QImage image = frame->grab().toImage();
+    const std::filesystem::path folder =
+        s.options.setupsImageSavePath.empty() ? s.paths.programDirectory
+                                              : std::filesystem::path(cp1252ToUtf8(s.options.setupsImageSavePath));
+    const std::filesystem::path file =
+        setupImagePath(folder, cp1252ToUtf8(ship_->name), cp1252ToUtf8(setup()->name));
+    const std::string problem = writeJpeg(image, file, kSetupImageQuality);
+    if (!problem.empty()) {
+        main_.prompter().showMessage("The picture could not be saved to " + utf8ToCp1252(file.string()) + ": " + problem);
+        return {};
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(file.string()));
+    return file;
+}
+
+void TForm_Setups::toggleCargohold() {
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
+    const bool show = !cargoholdShown_;
+    cargoholdShown_ = show;
+    const int shift = 90;
+    QRect g = frame->geometry();
+    if (show) g.adjust(-shift, 0, 0, 0);
+    else g.adjust(shift, 0, 0, 0);
+    GroupBox_Cargohold->setTitle(toQt(cargoholdCaption(context_->shipAttribute(main_.panelKeywords().cargo))));
+    GroupBox_Cargohold->setVisible(show);
+    frame->setGeometry(g);
+}
+
+// ---------------------------------------------------------------- window events
+
+void TForm_Setups::releaseContext() {
+    if (context_ && context_->setup) context_->setup->openInWindow = false;
+    context_.reset();
+}
+
+void TForm_Setups::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closing_ = true;
+        hint_->hide();
+        main_.setupWindowClosing(*this);
+        closed_ = true;
+    }
+    event->accept();
+}
+
+void TForm_Setups::resizeEvent(QResizeEvent* event) {
+    SetupWindowBase::resizeEvent(event);
+    if (ship_ && !closing_) {
+        TOptions& options = main_.session().options;
+        if (options.setupsWidth != width() || options.setupsHeight != height()) {
+            options.setupsWidth = width();
+            options.setupsHeight = height();
+            options.modified = true;
+        }
+    }
+}
+
+void TForm_Setups::changeEvent(QEvent* event) {
+    SetupWindowBase::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) hideHint();
+}
+
+void TForm_Setups::showEvent(QShowEvent* event) {
+    SetupWindowBase::showEvent(event);
+    if (QWidget* frame = parentWidget()) frame->installEventFilter(this);  // minimise / restore caption
+    layoutWorkArea();
+    sizeColumns();
+}
+
+void TForm_Setups::mouseDoubleClickEvent(QMouseEvent* event) {
+    toggleCargohold();
+    event->accept();
+}
+
+void TForm_Setups::hideHint() { hint_->showAt({}, {}); }
+
+bool TForm_Setups::eventFilter(QObject* watched, QEvent* event) {
+    // A closed window no longer speaks to the main window (which may be going away).
+    if (closing_) return SetupWindowBase::eventFilter(watched, event);
+    if (watched == workArea_ && event->type() == QEvent::Resize) layoutWorkArea();
+    const bool oldHints = main_.session().options.oldHints;
+    if (!oldHints && (watched == Image_Question || watched == Shape_Requirements)) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+            const QString text = watched == Image_Question ? toQtLines(shipDescriptionHint(ship_->description))
+                                                           : toQtLines(requirementsText_);
+            hint_->showAt(QCursor::pos(), text);
+        } else if (event->type() == QEvent::Leave) {
+            hideHint();
+        } else if (event->type() == QEvent::ToolTip) {
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label("Label_CPUImp")) Label_ImpClick(true);
+    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label("Label_PGImp")) Label_ImpClick(false);
+    if (QWidget* frame = parentWidget(); frame && watched == frame && event->type() == QEvent::WindowStateChange)
+        setWindowTitle(frame->isMinimized() ? toQt(ship_->name) : toQt(caption()));
+    return SetupWindowBase::eventFilter(watched, event);
+}
+
+}  // namespace zentyr

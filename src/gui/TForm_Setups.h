@@ -1,0 +1,236 @@
+#pragma once
+
+// The setup window: one ship and one of its setups. Left, the top row
+// ("Current Setup" with the setup combo box and its command menu,
+// "Character" with the requirements marker), the slot list, the secondary
+// list area and the three toggle buttons; right, the parameters panel.
+//
+// Seams for the fitting panel and the secondary list:
+//  - AddModuleToFirstFreeSlot(module) and fitModuleInto(module, slot) fit a
+//    module with every check (hardpoints, fitting rules) and the full refresh;
+//    the slot list also accepts drops of the item drag format of ItemDrag.h.
+//  - setupContentChanged() is what code that changed the setup's drones,
+//    implants or boosters calls: marks the setup modified, runs the engine,
+//    refreshes this window (requirements, price, lists, panel) and
+//    propagates the change to the windows that depend on it.
+//  - secondaryArea() is the empty widget above the toggle buttons where the
+//    secondary list goes; SecondaryListPart (installed per window through
+//    setSecondaryListFactory) is told about mode changes and refreshes.
+//  - commanderLabel(level) gives the three commander labels, whose pop-up
+//    menus the commander code installs.
+//  - setNameDialog() replaces the name dialog (tests script it).
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/engine/CalcContext.h"
+#include "gui/SetupWindowBase.h"
+#include "gui/TForm_NewRename.h"
+#include "present/NameDialog.h"
+#include "present/ParametersPanel.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+
+namespace zentyr {
+
+class TForm_Main;
+class TForm_Setups;
+class TSlotList;
+class TParametersPanel;
+class THintWindow;
+struct TDamageProfile;
+
+// The secondary list of a window, plugged in by its own code.
+class SecondaryListPart {
+public:
+    virtual ~SecondaryListPart() = default;
+    // The toggle buttons changed the mode: 0 hidden, 1 drones, 2 projected effects, 3 boosters and implants.
+    virtual void modeChanged(int mode) = 0;
+    // UpdateSecondaryList: rewrite the list from the setup and the context.
+    virtual void UpdateSecondaryList() = 0;
+};
+
+class TForm_Setups : public SetupWindowBase {
+    Q_OBJECT
+public:
+    TForm_Setups(TForm_Main& main, const TShip& ship, QWidget* parent = nullptr);
+    ~TForm_Setups() override;
+
+    // The opening sequence: false when the player declined to create a setup
+    // for a ship without a free one (the window must then be dropped).
+    bool Initialize(const TShip& ship);
+
+    const TShip* ship() const override { return ship_; }
+    TSetup* setup() const { return context_ ? context_->setup : nullptr; }
+    TCalcContext* context() const { return context_.get(); }
+    TForm_Main& mainWindow() const { return main_; }
+    bool closing() const { return closing_; }
+    const TCharacter* character() const { return context_ ? context_->character : nullptr; }
+
+    // Refreshes.
+    void UpdateSlotList();
+    void UpdateParameters();
+    void UpdateSecondaryList();
+    void UpdateSetupList();
+    void UpdateCharacterList();
+    // Requirements text and total price, after an engine run that followed a change.
+    void recomputeRequirementsAndPrice();
+    // Engine run, then requirements, price and every list.
+    void recalculateAndRefresh();
+
+    // Fitting from outside.
+    bool AddModuleToFirstFreeSlot(const TModule& module);
+    bool fitModuleInto(const TModule& module, int slot);
+    void setupContentChanged();
+
+    // Setup selection: loads the named setup of this ship (the combo box change).
+    bool selectSetup(const std::string& name);
+
+    // Setup commands.
+    void newSetup();
+    void renameSetup();
+    void duplicateSetup();
+    void deleteSetup();
+    void copyToClipboard();
+    void exportToXml();
+    // Starts the picture: taken 1000 ms later without blocking; `done` gets
+    // the file written (empty path on failure).
+    void saveAsImage(std::function<void(const std::filesystem::path&)> done = {});
+    // Writes the picture at once (the delayed step of saveAsImage).
+    std::filesystem::path writeImageNow();
+
+    // Character combo box and the deleted-character event.
+    void selectCharacter(const TCharacter* character);
+    void ExtEvent_DeleteCharacter(const TCharacter& character);
+
+    // Window-owned panel settings.
+    const TDamageProfile* damageProfile() const { return damageProfile_; }
+    void setDamageProfile(const TDamageProfile* profile);
+    int defenceMode() const { return defenceMode_; }
+    void setDefenceMode(int mode);
+    void setLockSignature(double signature);
+    void setLockTarget(TForm_Setups* target);
+    TForm_Setups* lockTarget() const { return lockTarget_; }
+    void forgetWindow(TForm_Setups& other);
+    // Lets go of the setup and the calculation context (closing).
+    void releaseContext();
+    // A damage profile deleted elsewhere.
+    void forgetDamageProfile(const TDamageProfile* profile);
+
+    // Column sizing of the slot list (after every refresh and width change).
+    void sizeColumns();
+
+    // The module state click of a row (0..31 slot index).
+    void stateClick(int slot, bool left, bool ctrl);
+    // "Remove Module" for the selected rows.
+    void removeSelectedModules();
+    // A charge (or none) for the selected rows.
+    void setChargeOnSelection(const TCharge* charge);
+    // The implant suggestion click (CPU or powergrid label).
+    void Label_ImpClick(bool cpu);
+    // Hides the custom hint window (deactivation).
+    void hideHint();
+    void toggleCargohold();
+
+    // Seams.
+    QWidget* secondaryArea() const { return secondaryArea_; }
+    int secondaryMode() const { return secondaryMode_; }
+    QLabel* commanderLabel(int level) const;
+    TSlotList* slotList() const { return slotList_; }
+    TParametersPanel* parametersPanel() const { return panel_; }
+    QComboBox* setupCombo() const { return ComboBox_Setups; }
+    QComboBox* characterCombo() const { return ComboBox_Characters; }
+    QMenu* setupMenu() const { return PopupMenu_Setup; }
+    const TPanelView& panelView() const { return panelView_; }
+    const std::string& requirementsText() const { return requirementsText_; }
+    std::int64_t price() const { return price_; }
+
+    using SecondaryListFactory = std::function<std::unique_ptr<SecondaryListPart>(TForm_Setups&)>;
+    static void setSecondaryListFactory(SecondaryListFactory factory);
+    using NameDialog = std::function<NameDialogResult(NameDialogUse use, const NameDialogLayout& layout,
+                                                      const NameTaken& taken)>;
+    void setNameDialog(NameDialog dialog) { nameDialog_ = std::move(dialog); }
+    // The export dialog; returns the chosen file or nothing.
+    using SaveFileDialog = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& start)>;
+    void setSaveFileDialog(SaveFileDialog dialog) { saveFileDialog_ = std::move(dialog); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildTopRow(QWidget* parent);
+    void layoutWorkArea();
+    void ComboBox_SetupsChange();
+    void ComboBox_CharactersChange();
+    bool ensureFreeSetup();
+    void releaseSetup();
+    NameDialogResult askName(NameDialogUse use, const std::string& proposal, bool checked = false);
+    void showSlotMenu(const QPoint& globalPos);
+    void showDamageProfileMenu(const QPoint& globalPos);
+    void showLockSpeedMenu(const QPoint& globalPos);
+    void SpeedButton_Click();
+    std::string caption() const;
+
+    TForm_Main& main_;
+    const TShip* ship_;
+    std::unique_ptr<TCalcContext> context_;
+    bool closing_ = false;
+    bool closed_ = false;
+    bool loading_ = false;
+
+    // Panel state.
+    const TDamageProfile* damageProfile_ = nullptr;
+    int defenceMode_ = 0;
+    double lockSignature_ = 0;
+    QPointer<TForm_Setups> lockTarget_;
+    std::string requirementsText_;
+    std::int64_t price_ = 0;
+    TPanelView panelView_;
+    bool hasPanelView_ = false;
+    int secondaryMode_ = 0;
+    int lastListWidth_ = -1;
+    bool cargoholdShown_ = false;
+
+    // Controls.
+    QGroupBox* GroupBox_CurrentSetup = nullptr;
+    QComboBox* ComboBox_Setups = nullptr;
+    QToolButton* ToolButton_NewSetup = nullptr;
+    QMenu* PopupMenu_Setup = nullptr;
+    QGroupBox* GroupBox_Character = nullptr;
+    QComboBox* ComboBox_Characters = nullptr;
+    QLabel* Image_Question = nullptr;
+    QWidget* Shape_Requirements = nullptr;
+    QWidget* workArea_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    TSlotList* slotList_ = nullptr;
+    QWidget* secondaryArea_ = nullptr;
+    QPushButton* SpeedButton_ActiveDrones = nullptr;
+    QPushButton* SpeedButton_ProjectedEffects = nullptr;
+    QPushButton* SpeedButton_Boosters = nullptr;
+    QGroupBox* GroupBox_Cargohold = nullptr;
+    TParametersPanel* panel_ = nullptr;
+    THintWindow* hint_ = nullptr;
+    std::unique_ptr<SecondaryListPart> secondary_;
+    NameDialog nameDialog_;
+    SaveFileDialog saveFileDialog_;
+};
+
+}  // namespace zentyr
