@@ -52,6 +52,8 @@ int check(const std::vector<std::string>& arguments, const char* argv0) {
               << "Item groups:    " << session.itemGroups.count() << "\n"
               << "Icons:          " << session.iconNames.size() << "\n";
     int status = 0;
+    // A check only looks: defaults that a first run would write stay unwritten.
+    session.options.modified = false;
     for (const auto& failure : session.shutdown()) {
         std::cerr << "zentyr-calc: " << failure << "\n";
         status = 2;
