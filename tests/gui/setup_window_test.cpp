@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "GuiFixture.h"
+#include "core/engine/CalcContext.h"
+#include "core/setups/ClipboardText.h"
+#include "core/util/Files.h"
+#include "gui/QtText.h"
+#include "gui/SlotList.h"
+#include "gui/TForm_Main.h"
+#include "gui/TForm_Setups.h"
+#include "present/ContextFigures.h"
+#include "present/SetupWindow.h"
+
+namespace zentyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef ZENTYR_PACK_DIR
+
+// A program folder with the bundled data pack and its true-colour icons.
+class PackProgram {
+public:
+    PackProgram() {
+        fs::copy(fs::path(ZENTYR_PACK_DIR) / "Data", home.path() / "Data", fs::copy_options::recursive);
+        fs::create_directories(home.path() / "Icons");
+        fs::copy(fs::path(ZENTYR_PACK_DIR) / "Icons" / "TrueColor", home.path() / "Icons" / "TrueColor",
+                 fs::copy_options::recursive);
+    }
+    bool start(TForm_Main& window) {
+        StartupEnvironment env;
+        env.executable = "/nowhere/zentyr";
+        env.zentyrHome = home.path().string();
+        return window.TForm_Main_FormShow(env).outcome == StartupOutcome::Ready;
+    }
+    static std::string example(const char* name) {
+        return readFileText(fs::path(ZENTYR_EXAMPLES_DIR) / name);
+    }
+    test::TempDir home;
+};
+
+// Imports an example through the clipboard check (answering Yes) and returns its window.
+TForm_Setups* importExample(TForm_Main& window, test::ScriptedPrompter& prompter, const char* file) {
+    QGuiApplication::clipboard()->setText(toQt(PackProgram::example(file)));
+    prompter.answers.push_back(true);
+    const std::size_t asked = prompter.questions.size();
+    window.checkClipboard();
+    if (prompter.questions.size() != asked + 1) return nullptr;
+    auto forms = window.setupForms();
+    return forms.empty() ? nullptr : forms.back();
+}
+
+QString labelText(TForm_Setups& w, const char* name) {
+    auto* l = w.findChild<QLabel*>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<missing>");
+}
+
+// Every text of the panel model is on its control, and the model is what the
+// present layer computes from the window's context.
+void expectPanelMatchesModel(TForm_Main& main, TForm_Setups& w) {
+    TPanelSources sources;
+    sources.keywords = &main.panelKeywords();
+    sources.skills = &main.session().skills;
+    sources.price = w.price();
+    sources.requirementsText = w.requirementsText();
+    const TPanelView model = BuildParametersPanel(*w.context(), sources, &w.panelView());
+    ASSERT_EQ(model.items().size(), w.panelView().items().size());
+    int labels = 0;
+    for (const TPanelItem& item : model.items()) {
+        const TPanelItem* shown = w.panelView().find(item.name);
+        ASSERT_NE(shown, nullptr) << item.name;
+        EXPECT_EQ(shown->text, item.text) << item.name;
+        if (!item.text) continue;
+        if (auto* l = w.findChild<QLabel*>(toQt(item.name))) {
+            EXPECT_EQ(l->text(), toQt(*item.text)) << item.name;
+            ++labels;
+        }
+        if (item.value)
+            if (auto* bar = w.findChild<QProgressBar*>(toQt(item.name))) EXPECT_EQ(bar->value(), *item.value) << item.name;
+    }
+    EXPECT_GT(labels, 30);
+}
+
+// Every row shows the cells of its slot.
+void expectRowsMatchSlots(TForm_Main& main, TForm_Setups& w) {
+    for (int slot = 0; slot < static_cast<int>(kSlotCount); ++slot) {
+        if (w.setup()->slots[static_cast<std::size_t>(slot)].slotKind == kSlotNone) {
+            EXPECT_EQ(w.slotList()->itemOfSlot(slot), nullptr);
+            continue;
+        }
+        QTreeWidgetItem* row = w.slotList()->itemOfSlot(slot);
+        ASSERT_NE(row, nullptr) << slot;
+        const TSlotCells cells = slotCells(slotFacts(*w.context(), slot, main.panelKeywords()));
+        EXPECT_EQ(row->text(0), toQt(cells.caption));
+        EXPECT_EQ(row->text(1), toQt(cells.cpu));
+        EXPECT_EQ(row->text(2), toQt(cells.power));
+        EXPECT_EQ(row->text(3), toQt(cells.cap));
+        EXPECT_EQ(row->text(4), toQt(cells.range));
+        EXPECT_EQ(row->text(5), toQt(cells.charge));
+    }
+}
+
+int firstSlotOf(const TSetup& setup, std::uint8_t kind, bool withModule) {
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
+        const TSlot& s = setup.slots[static_cast<std::size_t>(i)];
+        if (s.slotKind == kind && (s.module != nullptr) == withModule) return i;
+    }
+    return -1;
+}
+
+class SetupWindowGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TForm_Main>(prompter);
+        ASSERT_TRUE(program.start(*window));
+        window->showAsStored();
+        prompter.messages.clear();
+    }
+    void TearDown() override {
+        if (window) window->close();
+        window.reset();
+    }
+    PackProgram program;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<TForm_Main> window;
+};
+
+TEST_F(SetupWindowGuiTest, ClipboardImportIsOfferedOnceAndOpensTheSetup) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(prompter.questions.back().find("Brawler"), std::string::npos) << prompter.questions.back();
+    ASSERT_NE(w->setup(), nullptr);
+    EXPECT_EQ(w->setup()->name, "Brawler");
+    EXPECT_TRUE(w->setup()->openInWindow);
+    EXPECT_EQ(w->windowTitle().left(19), "Setups for Kestrin ");
+    EXPECT_EQ(w->setupCombo()->currentText(), "Brawler");
+    EXPECT_EQ(w->characterCombo()->currentText(), "[Without skills]");
+
+    // The same text is not offered again, nor is the program's own export.
+    window->checkClipboard();
+    EXPECT_EQ(prompter.questions.size(), 1u);
+    w->copyToClipboard();
+    window->checkClipboard();
+    EXPECT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(window->setupForms().size(), 1u);
+    // A No leaves everything as it was.
+    QGuiApplication::clipboard()->setText(toQt(PackProgram::example("Warden - Fleet Command.txt")));
+    window->checkClipboard();
+    EXPECT_EQ(prompter.questions.size(), 2u);
+    EXPECT_EQ(window->setupForms().size(), 1u);
+
+    expectRowsMatchSlots(*window, *w);
+    expectPanelMatchesModel(*window, *w);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+}
+
+TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    TSetup& setup = *w->setup();
+    TCalcContext& context = *w->context();
+    const QString cpuBefore = labelText(*w, "Label_CPU");
+
+    // Remove the first low-slot module; the CPU use changes.
+    const int low = firstSlotOf(setup, kSlotLow, true);
+    ASSERT_GE(low, 0);
+    const TModule* removed = setup.slots[static_cast<std::size_t>(low)].module;
+    window->RemoveModule(context, low);
+    window->RefreshMarkedWindows();
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(low)].module, nullptr);
+    EXPECT_EQ(w->slotList()->itemOfSlot(low)->text(0), "Low Slot");
+    EXPECT_NE(labelText(*w, "Label_CPU"), cpuBefore);
+    expectPanelMatchesModel(*window, *w);
+
+    // Fit it back through the window (rules and hardpoints checked).
+    ASSERT_TRUE(w->AddModuleToFirstFreeSlot(*removed));
+    EXPECT_EQ(w->slotList()->itemOfSlot(low)->text(0), toQt(removed->name));
+    EXPECT_EQ(labelText(*w, "Label_CPU"), cpuBefore);
+
+    // Move a high-slot gun with its charge, then swap it back.
+    const int gun = firstSlotOf(setup, kSlotHigh, true);
+    ASSERT_GE(gun, 0);
+    const TSlot gunSlot = setup.slots[static_cast<std::size_t>(gun)];
+    ASSERT_NE(gunSlot.charge, nullptr);
+    window->RemoveModule(context, gun + 2);
+    window->RefreshMarkedWindows();
+    window->MoveModule(context, gun, gun + 2);
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun + 2)], gunSlot);
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].module, nullptr);
+    EXPECT_EQ(w->slotList()->itemOfSlot(gun + 2)->text(5), toQt(gunSlot.charge->name));
+    window->CopyModule(context, gun + 2, gun);
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)], gunSlot);
+
+    // Unload a charge; the charge cell empties and the change marks the setup.
+    setup.modified = false;
+    window->SetCharge(context, nullptr, gun);
+    window->RefreshMarkedWindows();
+    EXPECT_TRUE(setup.modified);
+    EXPECT_TRUE(w->slotList()->itemOfSlot(gun)->text(5).isEmpty());
+    expectRowsMatchSlots(*window, *w);
+    expectPanelMatchesModel(*window, *w);
+
+    // Fitting a gun loads the first charge of its group.
+    window->RemoveModule(context, gun);
+    window->RefreshMarkedWindows();
+    window->FitModule(context, *gunSlot.module, gun);
+    ASSERT_NE(setup.slots[static_cast<std::size_t>(gun)].charge, nullptr);
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].moduleState, kStateActive);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+}
+
+TEST_F(SetupWindowGuiTest, StateClicksAndTheActiveModuleLimit) {
+    TForm_Setups* w = importExample(*window, prompter, "Warden - Fleet Command.txt");
+    ASSERT_NE(w, nullptr);
+    TSetup& setup = *w->setup();
+    // A plain activatable module: left click toggles active/online, right overloads, Ctrl+left offlines.
+    const int gun = firstSlotOf(setup, kSlotHigh, true);
+    TSlot& g = setup.slots[static_cast<std::size_t>(gun)];
+    g.moduleState = kStateActive;
+    w->stateClick(gun, true, false);
+    EXPECT_EQ(g.moduleState, kStateOnline);
+    w->stateClick(gun, true, false);
+    EXPECT_EQ(g.moduleState, kStateActive);
+    w->stateClick(gun, false, false);
+    EXPECT_EQ(g.moduleState, kStateOverloaded);
+    w->stateClick(gun, true, true);
+    EXPECT_EQ(g.moduleState, kStateOffline);
+    expectPanelMatchesModel(*window, *w);
+
+    // A second warfare link of the same kind: fitted online, refused activation.
+    int link = -1;
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i)
+        if (const TModule* m = setup.slots[static_cast<std::size_t>(i)].module;
+            m && (m->capabilities & kLimitedActive) && setup.slots[static_cast<std::size_t>(i)].moduleState == kStateActive)
+            link = i;
+    ASSERT_GE(link, 0);
+    const TModule& linkModule = *setup.slots[static_cast<std::size_t>(link)].module;
+    const int free = firstSlotOf(setup, kSlotHigh, false);
+    ASSERT_GE(free, 0);
+    ASSERT_TRUE(w->fitModuleInto(linkModule, free));
+    TSlot& second = setup.slots[static_cast<std::size_t>(free)];
+    EXPECT_EQ(second.moduleState, kStateOnline);
+    w->stateClick(free, true, false);
+    EXPECT_EQ(second.moduleState, kStateOnline);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0], kModuleLimitMessage);
+    // With the first link online the second may go active.
+    w->stateClick(link, true, false);
+    w->stateClick(free, true, false);
+    EXPECT_EQ(second.moduleState, kStateActive);
+    EXPECT_EQ(prompter.messages.size(), 1u);
+}
+
+TEST_F(SetupWindowGuiTest, NoFreeSetupQuestionsAndSetupCommands) {
+    const TShip* ship = window->session().ships.shipByName("Kestrin");
+    ASSERT_NE(ship, nullptr);
+    // No setups: No closes the window before it shows.
+    EXPECT_EQ(window->openSetupWindow(*ship), nullptr);
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(prompter.questions[0], "There are no setups for this ship. Create a new one?");
+    EXPECT_TRUE(window->setupForms().empty());
+
+    // Yes: the name dialog proposes "New Setup 1"; OK creates and opens it.
+    prompter.answers.push_back(true);
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (auto* edit = dialog->findChild<QLineEdit*>()) proposed = edit->text();
+            dialog->accept();
+        }
+    });
+    auto* w = qobject_cast<TForm_Setups*>(window->openSetupWindow(*ship));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(proposed, "New Setup 1");
+    EXPECT_EQ(w->setup()->name, "New Setup 1");
+
+    // The only setup is open: a second window asks the other question.
+    EXPECT_EQ(window->openSetupWindow(*ship), nullptr);
+    EXPECT_EQ(prompter.questions.back(), "All setups for this ship are already opened. Create a new one?");
+
+    // Scripted name dialog for rename and duplicate.
+    std::deque<NameDialogResult> names;
+    std::vector<std::string> proposals;
+    w->setNameDialog([&](NameDialogUse, const NameDialogLayout& layout, const NameTaken&) {
+        proposals.push_back(layout.text);
+        NameDialogResult r = names.front();
+        names.pop_front();
+        return r;
+    });
+    names.push_back({true, "Alpha", false});
+    w->renameSetup();
+    EXPECT_EQ(w->setup()->name, "Alpha");
+    EXPECT_EQ(w->setupCombo()->currentText(), "Alpha");
+
+    names.push_back({true, "Alpha copy 1", false});
+    w->duplicateSetup();
+    EXPECT_EQ(proposals.back(), "Alpha copy 1");
+    EXPECT_EQ(w->setup()->name, "Alpha copy 1");
+    EXPECT_EQ(w->setupCombo()->count(), 2);
+    EXPECT_FALSE(window->setups().findSetup(ship, "Alpha")->openInWindow);
+
+    // Duplicate into a new window: the option is stored and a second window shows the copy.
+    names.push_back({true, "Beta", true});
+    w->duplicateSetup();
+    EXPECT_TRUE(window->session().options.setupsDuplicateInNew);
+    ASSERT_EQ(window->setupForms().size(), 2u);
+    TForm_Setups* second = window->setupForms().back();
+    EXPECT_EQ(second->setup()->name, "Beta");
+    EXPECT_EQ(w->setup()->name, "Alpha copy 1");
+
+    // Delete: No keeps it; Yes deletes and loads the free "Alpha".
+    prompter.answers.push_back(false);
+    w->deleteSetup();
+    EXPECT_EQ(prompter.questions.back(), "Are you sure you want to delete \"Alpha copy 1\" setup ?");
+    EXPECT_NE(window->setups().findSetup(ship, "Alpha copy 1"), nullptr);
+    prompter.answers.push_back(true);
+    w->deleteSetup();
+    EXPECT_EQ(window->setups().findSetup(ship, "Alpha copy 1"), nullptr);
+    ASSERT_NE(w->setup(), nullptr);
+    EXPECT_EQ(w->setup()->name, "Alpha");
+
+    // Deleting with no free setup left asks; No closes the window.
+    prompter.answers.push_back(true);
+    prompter.answers.push_back(false);
+    w->deleteSetup();
+    EXPECT_EQ(prompter.questions.back(), "All setups for this ship are already opened. Create a new one?");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window->setupForms().size(), 1u);
+    EXPECT_EQ(window->setupForms().front(), second);
+}
+
+TEST_F(SetupWindowGuiTest, SaveAsImageWritesAJpegAfterADelayWithoutBlocking) {
+    TForm_Setups* w = importExample(*window, prompter, "Osprey - Shield Cruiser.txt");
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    std::filesystem::path written;
+    bool done = false;
+    QElapsedTimer clock;
+    clock.start();
+    w->saveAsImage([&](const std::filesystem::path& file) {
+        written = file;
+        done = true;
+    });
+    EXPECT_FALSE(done);  // the call returns at once
+    while (!done && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(done);
+    EXPECT_GE(clock.elapsed(), 990);
+    EXPECT_EQ(written, program.home.path() / "Osprey - Shield Cruiser.jpg");
+    const std::string bytes = readFileText(written);
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[bytes.size() - 2]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[bytes.size() - 1]), 0xD9);
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(written.string()), "JPG"));
+    const QWidget* frame = w->parentWidget();
+    EXPECT_EQ(image.size(), frame->size());  // the whole sub-window, frame included
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(written.string()));
+    // The path on the clipboard is no setup: nothing is offered.
+    const std::size_t asked = prompter.questions.size();
+    window->checkClipboard();
+    EXPECT_EQ(prompter.questions.size(), asked);
+}
+
+TEST_F(SetupWindowGuiTest, ClosingDropsLockTargetsAndFreesTheSetup) {
+    TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    TForm_Setups* b = importExample(*window, prompter, "Osprey - Shield Cruiser.txt");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->setLockTarget(b);
+    EXPECT_TRUE(labelText(*a, "Label_ScanResolution").endsWith(" s"));
+    TSetup* bSetup = b->setup();
+    b->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(a->lockTarget(), nullptr);
+    EXPECT_FALSE(bSetup->openInWindow);
+    EXPECT_TRUE(labelText(*a, "Label_ScanResolution").endsWith(" mm"));
+}
+
+#endif  // ZENTYR_PACK_DIR
+
+}  // namespace
+}  // namespace zentyr
