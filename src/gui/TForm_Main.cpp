@@ -40,8 +40,8 @@ SystemColour colourOf(const QColor& c) { return c.red() + 256 * c.green() + 6553
 
 // Menu items whose windows the program does not have yet.
 const std::set<MainMenuItem> kUnavailable = {
-    MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc,      MainMenuItem::File_Import,
-    MainMenuItem::File_Preferences, MainMenuItem::View_Browser, MainMenuItem::View_CharacterEditor,
+    MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc, MainMenuItem::File_Import,
+    MainMenuItem::View_Browser, MainMenuItem::View_CharacterEditor,
 };
 
 }  // namespace

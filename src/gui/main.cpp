@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/FittingPanelHost.h"
 #include "gui/MessageBoxPrompter.h"
 #include "gui/TForm_Main.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     zentyr::MessageBoxPrompter prompter;
     zentyr::TForm_Main mainWindow(prompter);
     prompter.setParent(&mainWindow);
+    zentyr::InstallFittingPanel(mainWindow);
     const zentyr::StartupResult result = mainWindow.TForm_Main_FormShow(environment);
     switch (result.outcome) {
         case zentyr::StartupOutcome::Ready:

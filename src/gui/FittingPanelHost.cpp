@@ -1,0 +1,413 @@
+#include "gui/FittingPanelHost.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QAction>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "gui/QtText.h"
+#include "gui/TForm_Main.h"
+#include "gui/TForm_NewRename.h"
+#include "gui/TForm_Setups.h"
+#include "gui/TForm_DamageProfiles.h"
+#include "gui/TForm_Preferences.h"
+#include "gui/TFrame_Fitting.h"
+#include "gui/TSecondaryList.h"
+
+namespace zentyr {
+
+int ClampFittingPanelWidth(int width) { return std::clamp(width, kFittingPanelMinWidth, kFittingPanelMaxWidth); }
+
+TFittingPanelHost::TFittingPanelHost(TForm_Main& main) : QObject(&main), main_(main) {
+    setObjectName(QStringLiteral("FittingPanelHost"));
+    // The workspace moves into a row after the panel strip and its splitter.
+    QMdiArea* workspace = main_.workspace();
+    auto* central = new QWidget(&main_);
+    central->setObjectName(QStringLiteral("Panel_Client"));
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    Panel_Fitting = new QWidget(central);
+    Panel_Fitting->setObjectName(QStringLiteral("Panel_Fitting"));
+    Panel_Fitting->setFixedWidth(257);
+    auto* inner = new QVBoxLayout(Panel_Fitting);
+    inner->setContentsMargins(0, 0, 0, 0);
+    Panel_Splitter = new QWidget(central);
+    Panel_Splitter->setObjectName(QStringLiteral("Panel_Splitter"));
+    Panel_Splitter->setFixedWidth(kFittingSplitterWidth);
+    Panel_Splitter->setCursor(Qt::SizeHorCursor);
+    Panel_Splitter->setMouseTracking(true);
+    Panel_Splitter->installEventFilter(this);
+    main_.takeCentralWidget();
+    row->addWidget(Panel_Fitting);
+    row->addWidget(Panel_Splitter);
+    row->addWidget(workspace, 1);
+    main_.setCentralWidget(central);
+    Panel_Fitting->hide();
+    Panel_Splitter->hide();
+    workspace->viewport()->setMouseTracking(true);
+    qApp->installEventFilter(this);
+    main_.installEventFilter(this);
+    installPriceEvents();
+    main_.editDamageProfiles = [this](QWidget* parent) { editDamageProfiles(parent); };
+    main_.openMarketGroup = [this](const TModule* module) {
+        if (frame_ && module) frame_->openMarketGroup(module->marketGroup);
+    };
+    // View, Fitting Panel shows and hides the panel itself.
+    if (QAction* view = main_.action(MainMenuItem::View_Fitting)) {
+        disconnect(view, &QAction::triggered, &main_, nullptr);
+        connect(view, &QAction::triggered, this, &TFittingPanelHost::View_FittingClick);
+    }
+    if (QAction* prefs = main_.action(MainMenuItem::File_Preferences))
+        connect(prefs, &QAction::triggered, this, &TFittingPanelHost::File_PreferencesClick);
+}
+
+TFittingPanelHost* InstallFittingPanel(TForm_Main& main) {
+    TSecondaryList::install();
+    return new TFittingPanelHost(main);
+}
+
+void TFittingPanelHost::installPriceEvents() {
+    // The status bar's two panels (text, "Abort") are the main window's; the
+    // progress indicator joins them.
+    for (QLabel* label : main_.statusBar()->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Abort")) statusAbort_ = label;
+        else if (!statusText_) statusText_ = label;
+    }
+    if (statusText_) statusText_->setObjectName(QStringLiteral("StatusBar_Text"));
+    if (statusAbort_) {
+        statusAbort_->setObjectName(QStringLiteral("StatusBar_Abort"));
+        statusAbort_->installEventFilter(this);
+    }
+    progress_ = new QProgressBar(main_.statusBar());
+    progress_->setObjectName(QStringLiteral("ProgressBar_Prices"));
+    progress_->setRange(0, 0);
+    progress_->setFixedWidth(80);
+    progress_->setMaximumHeight(14);
+    main_.statusBar()->addPermanentWidget(progress_);
+    progress_->hide();
+
+    TPriceEvents& events = main_.session().priceEvents;
+    TForm_Main* main = &main_;
+    // The worker's end runs on this thread, through the event loop; a window
+    // already gone drops it.
+    events.dispatch = [main](std::function<void()> fn) {
+        QMetaObject::invokeMethod(main, std::move(fn), Qt::QueuedConnection);
+    };
+    events.showStatus = [this](const std::string& text) {
+        if (statusText_) statusText_->setText(toQt(text));
+        main_.statusBar()->show();
+    };
+    events.showProgress = [this](bool visible) {
+        progress_->setVisible(visible);
+        main_.statusBar()->setVisible(visible);
+        if (statusAbort_) statusAbort_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    };
+    events.finished = [this](const TPriceUpdateEnd& end) {
+        if (!end.message.empty()) main_.prompter().showMessage(end.message);
+        if (end.pricesStored) refreshPrices();
+    };
+}
+
+void TFittingPanelHost::StatusBar_Abort() {
+    Session& s = main_.session();
+    if (!s.prices || !s.prices->Running()) return;
+    if (s.options.connectionNotification && statusText_) statusText_->setText(toQt(kTerminatingConnectionText));
+    s.prices->AbortPriceUpdate();
+}
+
+void TFittingPanelHost::refreshPrices() {
+    for (TForm_Setups* w : main_.setupForms()) {
+        if (w->closing()) continue;
+        w->recomputeRequirementsAndPrice();
+        w->UpdateParameters();
+    }
+}
+
+void TFittingPanelHost::File_PreferencesClick() {
+    Session& s = main_.session();
+    TForm_Preferences dialog(PreferencesFromOptions(s.options), &main_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ApplyPreferences(dialog.values(), s.options);
+    main_.TForm_Main_UpdateSetupsFormsWithCharacter(nullptr);
+    if (frame_) {
+        frame_->buildTree();
+        frame_->refreshList();
+    }
+    for (TForm_Setups* w : main_.setupForms()) w->UpdateSlotList();
+}
+
+void TFittingPanelHost::editDamageProfiles(QWidget* parent) {
+    TForm_DamageProfiles window(main_.session().options, [this](const TDamageProfile* profile) {
+        for (TForm_Setups* w : main_.setupForms()) w->forgetDamageProfile(profile);
+    }, parent ? parent : &main_);
+    window.exec();
+}
+
+TFittingPanelHost::~TFittingPanelHost() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+bool TFittingPanelHost::shown() const { return main_.session().options.fittingPanelVisible; }
+
+void TFittingPanelHost::create() {
+    Session& session = main_.session();
+    frame_ = new TFrame_Fitting(session, main_.imageLists(), Panel_Fitting);
+    Panel_Fitting->layout()->addWidget(frame_);
+    frame_->loadCategories();
+    frame_->applyOptions();
+    frame_->addItem = [this](const FittingItem& item) { addItemToSetupWindow(item); };
+    frame_->dockToggle = [this] { toggleDock(); };
+    frame_->closePanel = [this] { View_FittingClick(); };
+    frame_->dragLeftList = [this] { HideFittingPanel(); };
+    main_.pushRecentItem = [this](const TModule* module) {
+        if (frame_) frame_->pushRecentItem(module);
+    };
+}
+
+void TFittingPanelHost::restore() {
+    if (!frame_) return;
+    const TOptions& o = main_.session().options;
+    if (!o.fittingPanelVisible) return;
+    if (o.fittingPanelDocked) showDocked(true);
+    else showFloating(true);
+}
+
+void TFittingPanelHost::storePlacement() {
+    if (!floating_) return;
+    TOptions& o = main_.session().options;
+    const QRect g = floating_->geometry();
+    if (o.fittingPanelX != g.x() || o.fittingPanelY != g.y() || o.fittingPanelWidth != g.width() ||
+        o.fittingPanelHeight != g.height()) {
+        o.fittingPanelX = g.x();
+        o.fittingPanelY = g.y();
+        o.fittingPanelHeight = g.height();
+        o.modified = true;
+    }
+}
+
+void TFittingPanelHost::moveChildren(int dx) {
+    if (dx == 0) return;
+    for (QMdiSubWindow* sub : main_.workspace()->subWindowList()) {
+        if (sub == floating_) continue;
+        sub->move(sub->pos() + QPoint(dx, 0));
+    }
+}
+
+void TFittingPanelHost::showDocked(bool show) {
+    TOptions& o = main_.session().options;
+    const int width = ClampFittingPanelWidth(o.fittingPanelWidth);
+    if (show) {
+        if (frame_->parentWidget() != Panel_Fitting) {
+            frame_->setParent(Panel_Fitting);
+            Panel_Fitting->layout()->addWidget(frame_);
+        }
+        frame_->setDocked(true);
+        Panel_Fitting->setFixedWidth(width);
+        Panel_Fitting->show();
+        Panel_Splitter->show();
+        frame_->show();
+        if (o.fittingPanelLocked) moveChildren(-width);
+    } else {
+        const int was = Panel_Fitting->width();
+        Panel_Fitting->hide();
+        Panel_Splitter->hide();
+        if (o.fittingPanelLocked) moveChildren(was);
+    }
+}
+
+void TFittingPanelHost::showFloating(bool show) {
+    TOptions& o = main_.session().options;
+    if (show) {
+        auto* window = new TForm_FittingPanel;
+        window->layout()->addWidget(frame_);
+        frame_->setDocked(false);
+        frame_->show();
+        floating_ = main_.workspace()->addSubWindow(window);
+        floating_->setAttribute(Qt::WA_DeleteOnClose);
+        floating_->setWindowTitle(QStringLiteral("Fitting"));
+        const int w = ClampFittingPanelWidth(o.fittingPanelWidth);
+        floating_->setGeometry(o.fittingPanelX, o.fittingPanelY, w, std::max(200, o.fittingPanelHeight));
+        // Closing the window from its frame hides the panel.
+        connect(window, &QObject::destroyed, this, [this] {
+            if (frame_ && frame_->parentWidget() == nullptr) return;
+        });
+        floating_->installEventFilter(this);
+        floating_->show();
+    } else if (floating_) {
+        storePlacement();
+        frame_->hide();
+        frame_->setParent(Panel_Fitting);
+        Panel_Fitting->layout()->addWidget(frame_);
+        floating_->removeEventFilter(this);
+        QMdiSubWindow* w = floating_;
+        floating_ = nullptr;
+        w->close();
+    }
+}
+
+void TFittingPanelHost::View_FittingClick() {
+    if (!frame_) return;
+    TOptions& o = main_.session().options;
+    // A floating panel behind another child window only comes to the front.
+    if (o.fittingPanelVisible && !o.fittingPanelDocked && floating_ &&
+        main_.workspace()->activeSubWindow() != floating_) {
+        main_.workspace()->setActiveSubWindow(floating_);
+        return;
+    }
+    o.fittingPanelVisible = !o.fittingPanelVisible;
+    o.modified = true;
+    if (o.fittingPanelDocked) showDocked(o.fittingPanelVisible);
+    else showFloating(o.fittingPanelVisible);
+    main_.updateMenuStates();
+}
+
+void TFittingPanelHost::toggleDock() {
+    if (!frame_) return;
+    TOptions& o = main_.session().options;
+    o.fittingPanelDocked = !o.fittingPanelDocked;
+    o.modified = true;
+    if (o.fittingPanelDocked) {
+        showFloating(false);
+        const int width = ClampFittingPanelWidth(o.fittingPanelWidth);
+        frame_->setParent(Panel_Fitting);
+        Panel_Fitting->layout()->addWidget(frame_);
+        frame_->setDocked(true);
+        Panel_Fitting->setFixedWidth(width);
+        Panel_Fitting->show();
+        Panel_Splitter->show();
+        frame_->show();
+        moveChildren(-width);
+    } else {
+        const int was = Panel_Fitting->isVisible() ? Panel_Fitting->width() : 0;
+        Panel_Fitting->hide();
+        Panel_Splitter->hide();
+        moveChildren(was);
+        showFloating(true);
+    }
+    frame_->buildTree();
+}
+
+void TFittingPanelHost::HideFittingPanel() {
+    if (!frame_) return;
+    const TOptions& o = main_.session().options;
+    if (!o.fittingPanelDocked || o.fittingPanelLocked || !Panel_Fitting->isVisible()) return;
+    if (Panel_Fitting->width() <= kFittingStripWidth) return;
+    const int stored = ClampFittingPanelWidth(o.fittingPanelWidth);
+    Panel_Fitting->setFixedWidth(kFittingStripWidth);
+    frame_->hide();
+    moveChildren(stored - kFittingStripWidth);
+}
+
+void TFittingPanelHost::expand() {
+    if (!frame_) return;
+    const TOptions& o = main_.session().options;
+    const int stored = ClampFittingPanelWidth(o.fittingPanelWidth);
+    if (!o.fittingPanelDocked || !Panel_Fitting->isVisible() || Panel_Fitting->width() == stored) return;
+    Panel_Fitting->setFixedWidth(stored);
+    frame_->show();
+    moveChildren(-(stored - kFittingStripWidth));
+}
+
+bool TFittingPanelHost::addItemToSetupWindow(const FittingItem& item) {
+    const QList<QMdiSubWindow*> order = main_.workspace()->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto* window = qobject_cast<TForm_Setups*>((*it)->widget());
+        if (!window || window->closing()) continue;
+        switch (item.kind()) {
+            case FittingItemKind::Module: return window->AddModuleToFirstFreeSlot(*item.module);
+            case FittingItemKind::Drone: return AddDroneToWindow(*window, *item.drone);
+            case FittingItemKind::Implant: return AddImplantToWindow(*window, *item.implant, -1);
+            case FittingItemKind::Booster: return AddBoosterToWindow(*window, *item.booster, -1);
+        }
+    }
+    return false;
+}
+
+bool TFittingPanelHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &main_ && event->type() == QEvent::Show && !created_ && main_.session().ready()) {
+        created_ = true;
+        create();
+        restore();
+        return false;
+    }
+    if (statusAbort_ && watched == statusAbort_) {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+            abortPressed_ = true;
+            statusAbort_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && abortPressed_) {
+            abortPressed_ = false;
+            statusAbort_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            if (statusAbort_->rect().contains(me->position().toPoint())) StatusBar_Abort();
+            return true;
+        }
+        return false;
+    }
+    if (watched == Panel_Splitter) {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove &&
+            event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                dragging_ = true;
+                dragStartX_ = static_cast<int>(me->globalPosition().x());
+                dragStartWidth_ = Panel_Fitting->width();
+                return true;
+            case QEvent::MouseMove:
+                if (dragging_) {
+                    const int dx = static_cast<int>(me->globalPosition().x()) - dragStartX_;
+                    Panel_Fitting->setFixedWidth(ClampFittingPanelWidth(dragStartWidth_ + dx));
+                } else {
+                    expand();
+                }
+                return true;
+            case QEvent::MouseButtonRelease:
+                if (dragging_) {
+                    dragging_ = false;
+                    TOptions& o = main_.session().options;
+                    o.fittingPanelWidth = Panel_Fitting->width();
+                    o.modified = true;
+                }
+                return true;
+            default: break;
+        }
+        return false;
+    }
+    if (floating_ && watched == floating_ && event->type() == QEvent::Close) {
+        // Closed from its own frame: the panel is hidden.
+        TOptions& o = main_.session().options;
+        storePlacement();
+        frame_->hide();
+        frame_->setParent(Panel_Fitting);
+        Panel_Fitting->layout()->addWidget(frame_);
+        floating_ = nullptr;
+        if (o.fittingPanelVisible) {
+            o.fittingPanelVisible = false;
+            o.modified = true;
+        }
+        main_.updateMenuStates();
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove && frame_ && Panel_Fitting->isVisible()) {
+        // Over the workspace or a setup window: the unpinned panel collapses.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QMdiArea* workspace = main_.workspace();
+        if (widget && (widget == workspace->viewport() || workspace->isAncestorOf(widget)) &&
+            !(floating_ && floating_->isAncestorOf(widget)))
+            HideFittingPanel();
+    }
+    return false;
+}
+
+}  // namespace zentyr

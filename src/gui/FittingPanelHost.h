@@ -1,0 +1,105 @@
+#pragma once
+
+// Where the fitting panel lives in the main window: docked in Panel_Fitting
+// at the left of the workspace (auto-hiding to a 10-pixel strip, resized by
+// dragging Panel_Splitter between 261 and 500 pixels) or floating in a child
+// window of its own. It also hands the panel's items to the topmost setup
+// window.
+
+#include <QObject>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "present/FittingPanel.h"
+
+class QLabel;
+class QMdiSubWindow;
+class QProgressBar;
+class QWidget;
+
+namespace zentyr {
+
+class TForm_Main;
+class TFrame_Fitting;
+class TForm_FittingPanel;
+
+inline constexpr int kFittingStripWidth = 10;
+inline constexpr int kFittingPanelMinWidth = 261;
+inline constexpr int kFittingPanelMaxWidth = 500;
+inline constexpr int kFittingSplitterWidth = 3;
+
+// The width the panel takes while the splitter is dragged.
+int ClampFittingPanelWidth(int width);
+
+class TFittingPanelHost : public QObject {
+    Q_OBJECT
+public:
+    explicit TFittingPanelHost(TForm_Main& main);
+    ~TFittingPanelHost() override;
+
+    // The start-up step: the frame with its categories, docked or floating as
+    // the options say. Throws FileError for a malformed Categories.dat.
+    void create();
+    // After the window placement: shows the panel when the options say so.
+    void restore();
+    // At shutdown, before the placement is stored: the floating bounds.
+    void storePlacement();
+
+    void View_FittingClick();
+    void toggleDock();
+    // Collapses a docked, unpinned panel to the strip.
+    void HideFittingPanel();
+    void expand();
+
+    // The item goes to the topmost setup window; false when none took it.
+    bool addItemToSetupWindow(const FittingItem& item);
+
+    TFrame_Fitting* frame() const { return frame_; }
+    QWidget* panelFitting() const { return Panel_Fitting; }
+    QWidget* panelSplitter() const { return Panel_Splitter; }
+    QMdiSubWindow* floatingWindow() const { return floating_; }
+    bool shown() const;
+
+    // File, Preferences: the dialog, and on OK the options and every window follow.
+    void File_PreferencesClick();
+    // The damage profile window of the setup windows' "Edit custom profiles...".
+    void editDamageProfiles(QWidget* parent);
+    // The status bar's "Abort" released over it.
+    void StatusBar_Abort();
+    // The prices every setup window shows, after a fetch stored new ones.
+    void refreshPrices();
+    QLabel* statusText() const { return statusText_; }
+    QLabel* statusAbort() const { return statusAbort_; }
+    QProgressBar* progress() const { return progress_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void moveChildren(int dx);
+    void showDocked(bool show);
+    void showFloating(bool show);
+    void installPriceEvents();
+
+    TForm_Main& main_;
+    TFrame_Fitting* frame_ = nullptr;
+    QWidget* Panel_Fitting = nullptr;
+    QWidget* Panel_Splitter = nullptr;
+    QPointer<QMdiSubWindow> floating_;
+    QLabel* statusText_ = nullptr;
+    QLabel* statusAbort_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    bool abortPressed_ = false;
+    bool created_ = false;
+    bool dragging_ = false;
+    int dragStartX_ = 0;
+    int dragStartWidth_ = 0;
+};
+
+// Joins the fitting panel, the secondary lists, the price status bar, the
+// preferences and the damage profile window to a main window. Call before
+// its start-up: the price worker's events must be in place by then. The
+// panel itself is built at the window's first showing.
+TFittingPanelHost* InstallFittingPanel(TForm_Main& main);
+
+}  // namespace zentyr

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "GuiFixture.h"
+#include "core/online/FakeServices.h"
+#include "gui/FittingPanelHost.h"
+#include "gui/TForm_DamageProfiles.h"
+#include "gui/TForm_Main.h"
+#include "gui/TForm_NewRename.h"
+#include "gui/TForm_Preferences.h"
+#include "gui/TForm_Setups.h"
+#include "gui/TFrame_Fitting.h"
+#include "gui/TSecondaryList.h"
+
+namespace zentyr {
+namespace {
+
+struct Program {
+    explicit Program(const std::string& config = {}) {
+        folder.home.write("Data/Categories.dat", std::string("Weapons\r\nWeapons\\Turrets\r\nArmor\r\nDrones\r\n"));
+        folder.home.write("Setups/Rifter.cfg", std::string("[PvP]\r\n[Second]\r\n"));
+        if (!config.empty()) folder.home.write("config.ini", config);
+        window = std::make_unique<TForm_Main>(prompter);
+        host = InstallFittingPanel(*window);
+        EXPECT_EQ(window->TForm_Main_FormShow(folder.environment()).outcome, StartupOutcome::Ready);
+        window->showAsStored();
+        frame = host->frame();
+    }
+    ~Program() { window->close(); }
+    TForm_Setups* open() {
+        return static_cast<TForm_Setups*>(window->openSetupWindow(*window->session().ships.shipByName("Rifter")));
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < frame->list()->topLevelItemCount(); ++i)
+            out.push_back(frame->list()->topLevelItem(i)->text(0).toStdString());
+        return out;
+    }
+    test::ProgramFolder folder;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<TForm_Main> window;
+    TFittingPanelHost* host = nullptr;
+    TFrame_Fitting* frame = nullptr;
+};
+
+TEST(FittingPanelGui, TreeSearchShortcutsFiltersAndSorting) {
+    Program p("FittingPanel_EnableShortcuts=1\r\nFittingPanel_MinSearchStringLen=3\r\nModuleFilter=1\r\n");
+    ASSERT_NE(p.frame, nullptr);
+    QTreeWidget* tree = p.frame->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 5);  // Weapons, Armor, Drones, Favorites, Recently Used
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "Turrets");
+    EXPECT_EQ(p.frame->searchBox()->text(), "<Enter text to search>");
+
+    // Two letters change nothing; the third searches; shortcut prefixes on.
+    p.frame->showCategory(11);
+    EXPECT_EQ(p.rows(), (std::vector<std::string>{"Armor Plate"}));
+    QTest::mouseClick(p.frame->searchBox(), Qt::LeftButton);
+    EXPECT_EQ(p.frame->searchBox()->text(), "");
+    QTest::keyClicks(p.frame->searchBox(), "ar");
+    EXPECT_EQ(p.rows(), (std::vector<std::string>{"Armor Plate"}));
+    EXPECT_EQ(p.frame->mode(), FittingListMode::Category);
+    QTest::keyClicks(p.frame->searchBox(), "m");
+    EXPECT_EQ(p.frame->mode(), FittingListMode::Search);
+    EXPECT_EQ(p.rows(), (std::vector<std::string>{"1) Armor Plate", "2) ARMOR PLATE"}));
+
+    // Ctrl+2 fits the second result into the setup window.
+    TForm_Setups* w = p.open();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(p.frame->searchBox(), Qt::Key_2, Qt::ControlModifier);
+    int fitted = 0;
+    for (const TSlot& s : w->setup()->slots) fitted += s.module && s.module->typeId == 1004;
+    EXPECT_EQ(fitted, 1);
+    EXPECT_EQ(p.frame->searchBox()->selectedText(), "arm");
+    // Double click fits the first; both reach the recent list, newest first.
+    p.frame->list()->setCurrentItem(p.frame->list()->topLevelItem(0));
+    Q_EMIT p.frame->list()->itemDoubleClicked(p.frame->list()->topLevelItem(0), 0);
+    p.frame->showRecent();
+    EXPECT_EQ(p.rows(), (std::vector<std::string>{"Armor Plate", "ARMOR PLATE"}));
+    EXPECT_FALSE(p.frame->filterButton(0)->isEnabled());
+
+    // Filter buttons: a plain click releases the others; the only pressed one stays.
+    p.frame->search("Turret");
+    EXPECT_TRUE(p.frame->filterButton(0)->isChecked());
+    p.frame->filterButtonClicked(1, false);
+    EXPECT_EQ(p.window->session().options.moduleFilter, 2);
+    EXPECT_TRUE(p.rows().empty());
+    p.frame->filterButtonClicked(0, true);
+    EXPECT_EQ(p.window->session().options.moduleFilter, 3);
+    EXPECT_EQ(p.rows(), (std::vector<std::string>{"1) Small Turret I"}));
+    p.frame->filterButtonClicked(0, false);
+    p.frame->filterButtonClicked(0, false);
+    EXPECT_EQ(p.window->session().options.moduleFilter, 1);
+    EXPECT_TRUE(p.frame->filterButton(0)->isChecked());
+
+    // CPU sort puts the drone before modules; a second click goes back to adding order.
+    p.frame->search("i");
+    p.frame->columnClicked(1);
+    EXPECT_EQ(p.window->session().options.moduleSort, kModuleSortCpu);
+    EXPECT_EQ(p.frame->list()->topLevelItem(0)->text(3), "D");
+    p.frame->columnClicked(1);
+    EXPECT_EQ(p.window->session().options.moduleSort, kModuleSortDefault);
+}
+
+TEST(FittingPanelGui, FavouritesGroupsTakeFreeIdsAndGiveModulesBack) {
+    Program p;
+    TPriceDatabase& prices = *p.window->session().prices;
+    prices.AddFavoriteGroup("Two", -2);
+    prices.AddFavoriteGroup("Four", -4);
+    std::deque<std::string> names{"Three", "Five"};
+    p.frame->askGroupName = [&](bool, const std::string&) -> std::optional<std::string> {
+        std::string n = names.front();
+        names.pop_front();
+        return n;
+    };
+    p.frame->addGroup();
+    p.frame->addGroup();
+    std::vector<std::int32_t> ids;
+    for (const TFavoriteGroup& g : prices.FavoriteGroups()) ids.push_back(g.id);
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{-2, -4, -3, -5}));
+
+    // A module dropped on a group joins it; deleting the group returns it to its category.
+    QTreeWidgetItem* favourites = p.frame->tree()->topLevelItem(3);
+    ASSERT_EQ(favourites->text(0), "Favorites");
+    TModule& plate = *p.window->session().modules.moduleByName("Armor Plate");
+    EXPECT_FALSE(p.frame->putIntoGroup(plate, p.frame->tree()->topLevelItem(0)));
+    ASSERT_TRUE(p.frame->putIntoGroup(plate, favourites->child(2)));
+    EXPECT_EQ(plate.favoritesFolder, -3);
+    p.frame->tree()->setCurrentItem(favourites->child(2));
+    EXPECT_EQ(p.rows(), (std::vector<std::string>{"Armor Plate"}));
+    p.frame->deleteGroup();
+    EXPECT_EQ(plate.favoritesFolder, 0);
+    EXPECT_EQ(favourites->childCount(), 3);
+    p.frame->showCategory(11);
+    EXPECT_EQ(p.rows(), (std::vector<std::string>{"Armor Plate"}));
+}
+
+TEST(FittingPanelGui, DockingAutoHideSplitterAndFloating) {
+    Program p("FittingPanel_Locked=0\r\nFittingPanel_Width=300\r\n");
+    QWidget* panel = p.host->panelFitting();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->width(), 300);
+    // The mouse over the workspace collapses an unpinned panel to the strip.
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), QPointF(50, 50), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(p.window->workspace()->viewport(), &move);
+    EXPECT_EQ(panel->width(), kFittingStripWidth);
+    EXPECT_FALSE(p.frame->isVisible());
+    p.host->expand();
+    EXPECT_EQ(panel->width(), 300);
+    // Pinned: it stays.
+    p.frame->lockButton()->click();
+    QApplication::sendEvent(p.window->workspace()->viewport(), &move);
+    EXPECT_EQ(panel->width(), 300);
+    // The splitter stops at 261 and 500.
+    QWidget* splitter = p.host->panelSplitter();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 5));
+    QTest::mouseMove(splitter, QPoint(-400, 5));
+    EXPECT_EQ(panel->width(), kFittingPanelMinWidth);
+    QTest::mouseMove(splitter, QPoint(900, 5));
+    EXPECT_EQ(panel->width(), kFittingPanelMaxWidth);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(900, 5));
+    EXPECT_EQ(p.window->session().options.fittingPanelWidth, kFittingPanelMaxWidth);
+    // Undocked it floats in a child window; docked again it is back in the strip.
+    p.frame->dockButton()->click();
+    ASSERT_NE(p.host->floatingWindow(), nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(p.frame->lockButton()->isVisible());
+    p.frame->dockButton()->click();
+    EXPECT_EQ(p.host->floatingWindow(), nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    // View, Fitting Panel hides and shows it.
+    p.window->action(MainMenuItem::View_Fitting)->trigger();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(SecondaryListGui, ImplantsProjectedEffectsAndCommanders) {
+    Program p;
+    TForm_Setups* a = p.open();
+    TForm_Setups* b = p.open();
+    ASSERT_TRUE(a && b);
+    TSecondaryList* listB = TSecondaryList::of(*b);
+    ASSERT_NE(listB, nullptr);
+    const Session& s = p.window->session();
+    const TDrone& drone = s.modules.drones()[0];
+
+    // A projectable drone dropped from the market list.
+    listB->modeChanged(2);
+    std::unique_ptr<QMimeData> mime(FittingItemMimeData(s, FittingItem{.drone = &drone}));
+    EXPECT_FALSE(listB->acceptsDrop(std::unique_ptr<QMimeData>(FittingItemMimeData(
+                                        s, FittingItem{.module = s.modules.moduleByName("Armor Plate")})).get(),
+                                    nullptr, nullptr));
+    ASSERT_TRUE(listB->drop(mime.get(), nullptr, nullptr));
+    // Three drones of another window's stack, as its drag adds them.
+    for (int n = 0; n < 3; ++n) b->context()->addProjectedDroneOf(*a->context(), &drone);
+    b->UpdateSecondaryList();
+    EXPECT_EQ(listB->list()->topLevelItemCount(), 4);
+    // The source window closes: its effects are withdrawn, the market one stays.
+    a->parentWidget()->close();
+    QApplication::processEvents();
+    b->UpdateSecondaryList();
+    EXPECT_EQ(listB->list()->topLevelItemCount(), 1);
+    EXPECT_EQ(listB->list()->topLevelItem(0)->text(0), "Light Drone");
+
+    // Commander roles: one character holds one role of a window.
+    p.window->session().skills.characters.push_back(std::make_unique<TCharacter>());
+    const TCharacter* pilot = s.skills.characters.back().get();
+    listB->chooseCommanderCharacter(kFleetCommander, pilot);
+    listB->chooseCommanderCharacter(kWingCommander, pilot);
+    EXPECT_EQ(b->context()->commander(kFleetCommander).character, nullptr);
+    EXPECT_EQ(b->context()->commander(kWingCommander).character, pilot);
+    listB->prepareGangMenu(kWingCommander);
+    EXPECT_TRUE(listB->gangMenu()->findChild<QAction*>("NoBonuses")->isEnabled());
+}
+
+TEST(DamageProfilesGui, LabelsUndoAndDeleteFallsBackToUniform) {
+    TOptions options;
+    options.damageProfiles.AddDamageProfile("Even", 1, 1, 1, 1);
+    std::vector<const TDamageProfile*> forgotten;
+    TForm_DamageProfiles window(options, [&](const TDamageProfile* p) { forgotten.push_back(p); });
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(window.label(i)->text(), "what is 25% of 4 damage in total");
+    window.field(0)->setText("0");
+    window.field(1)->setText("0");
+    window.field(2)->setText("3");
+    EXPECT_EQ(window.label(2)->text(), "what is 75% of 4 damage in total");
+    EXPECT_EQ(window.label(0)->text(), "what is 0% of 4 damage in total");
+    window.field(3)->setText("x");
+    EXPECT_EQ(window.field(3)->text(), "1");
+    window.field(3)->setText("");
+    EXPECT_EQ(window.label(2)->text(), "what is 100% of 3 damage in total");
+    EXPECT_TRUE(options.modified);
+    const TDamageProfile* even = window.current();
+    window.deleteProfile();
+    EXPECT_EQ(forgotten, (std::vector<const TDamageProfile*>{even}));
+    EXPECT_EQ(window.choice()->count(), 0);
+    EXPECT_FALSE(window.settings()->isEnabled());
+    EXPECT_EQ(window.field(0)->text(), "0");
+    window.askName = [](bool, const std::string&) { return std::optional<std::string>("New"); };
+    window.newProfile();
+    EXPECT_EQ(window.choice()->currentText(), "New");
+    EXPECT_TRUE(window.settings()->isEnabled());
+}
+
+TEST(PreferencesGui, RulesOkAndCancel) {
+    TOptions options;
+    options.priceUpdateRate = 4;
+    options.proxyServer = "proxy.example";
+    {
+        TForm_Preferences dialog(PreferencesFromOptions(options));
+        EXPECT_EQ(dialog.ComboBox_PriceRate->count(), 7);
+        EXPECT_EQ(dialog.ComboBox_PriceRate->currentText(), "4 days");
+        dialog.CheckBox_Proxy->setChecked(false);
+        EXPECT_FALSE(dialog.Edit_Server->isEnabled());
+        EXPECT_FALSE(dialog.defaultButtons[3]->isEnabled());
+        dialog.CheckBox_ModuleColors->setChecked(true);
+        dialog.setColour(3, 0);
+        dialog.defaultButtons[3]->click();
+        EXPECT_EQ(dialog.colour(3), rgbColour(190, 100, 100));
+        dialog.CheckBox_Shortcuts->setChecked(true);
+        // Cancel: nothing changes.
+        dialog.reject();
+        EXPECT_FALSE(options.modified);
+        // OK: the values go to the options; the added rate entry keeps 4 days.
+        ApplyPreferences(dialog.values(), options);
+    }
+    EXPECT_TRUE(options.modified);
+    EXPECT_EQ(options.priceUpdateRate, 4);
+    EXPECT_FALSE(options.proxyEnable);
+    EXPECT_EQ(options.proxyServer, "proxy.example");
+    EXPECT_TRUE(options.enableShortcuts);
+    EXPECT_TRUE(options.enableModuleColors);
+}
+
+TEST(PriceFetchGui, PricesArriveFromTheLoopbackServiceAndAbortTurnsUpdatesOff) {
+    FakeServicesConfig config;
+    config.prices[587] = "1234567.00";
+    FakeServicesServer server(config);
+    ASSERT_TRUE(server.start());
+    Program p("Price_UpdateRate=1\r\nProxy_Enable=0\r\n");
+    Session& s = p.window->session();
+    s.prices->priceService = {"127.0.0.1", std::to_string(server.port())};
+    TForm_Setups* w = p.open();
+    ASSERT_NE(w, nullptr);
+    w->recomputeRequirementsAndPrice();
+    EXPECT_TRUE(p.window->statusBar()->isVisible() || !s.prices->Running());
+    for (int i = 0; i < 500 && s.prices->Running(); ++i) QTest::qWait(10);
+    QTest::qWait(20);
+    ASSERT_FALSE(s.prices->Running());
+    EXPECT_FALSE(p.window->statusBar()->isVisible());
+    ASSERT_EQ(p.prompter.messages.size(), 1u);  // only the start-up's icon warning
+    EXPECT_EQ(w->price(), 1234567);
+    if (QLabel* line = w->findChild<QLabel*>("Label_Price")) EXPECT_EQ(line->text(), "Price: 1,234,567 isk");
+
+    // A slow service: "Abort" ends the fetch and turns price updates off.
+    config.mode = FakeMode::Silent;
+    config.silentMs = 3000;
+    server.setConfig(config);
+    const TModule& turret = *s.modules.moduleByName("Small Turret I");
+    s.prices->QueueModule(turret);
+    s.prices->StartPriceUpdate();
+    ASSERT_TRUE(s.prices->Running());
+    QLabel* abort = p.host->statusAbort();
+    ASSERT_NE(abort, nullptr);
+    QTest::mousePress(abort, Qt::LeftButton);
+    QTest::mouseRelease(abort, Qt::LeftButton);
+    EXPECT_EQ(p.host->statusText()->text(), "Terminating connection...");
+    for (int i = 0; i < 500 && s.prices->Running(); ++i) QTest::qWait(10);
+    QTest::qWait(20);
+    ASSERT_FALSE(s.prices->Running());
+    ASSERT_FALSE(p.prompter.messages.empty());
+    EXPECT_EQ(p.prompter.messages.back().rfind("Connection has been terminated.", 0), 0u);
+    EXPECT_EQ(s.options.priceUpdateRate, 0);
+}
+
+}  // namespace
+}  // namespace zentyr
