@@ -198,6 +198,8 @@ void TFrame_Fitting::createWidgets() {
         b->setToolTip(toQt(kFilterButtonHint));
         b->setCheckable(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setMinimumWidth(10);
+        b->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 0px; }"));
         const int index = static_cast<int>(filterButtons_.size());
         connect(b, &QToolButton::clicked, this, [this, index] {
             filterButtonClicked(index, QApplication::keyboardModifiers() & Qt::ControlModifier);
@@ -222,6 +224,10 @@ void TFrame_Fitting::createWidgets() {
     ListView_Modules->setColumnHidden(3, true);
     ListView_Modules->header()->setStretchLastSection(false);
     ListView_Modules->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Numbers such as "22.5" must stay readable in the font in use.
+    ListView_Modules->header()->setMinimumSectionSize(30);
+    ListView_Modules->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ListView_Modules->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     ListView_Modules->header()->setSectionsClickable(true);
     ListView_Modules->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView_Modules->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -231,6 +237,9 @@ void TFrame_Fitting::createWidgets() {
     ListView_Modules->setUniformRowHeights(true);
     lowerLayout->addWidget(ListView_Modules, 1);
     outer->addWidget(splitter_, 1);
+    // The tree keeps its stored height; the list takes what the panel gains.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
 
     // Menus.
     PopupMenu_Tree = new QMenu(this);
