@@ -153,13 +153,6 @@ void PutImplant(TSetup& setup, const TImplant& implant) {
     setup.modified = true;
 }
 
-TBooster BoosterStateOff(const TBooster& record) {
-    TBooster copy = CopyBooster(record);
-    for (TItemAttribute& e : copy.effects)
-        if (isPenalty(e)) e.value = 1.0f;
-    return copy;
-}
-
 void PutBooster(TSetup& setup, const TBooster& booster) {
     if (booster.slot < 1 || booster.slot > static_cast<std::int32_t>(kBoosterPlaces)) return;
     const auto i = static_cast<std::size_t>(booster.slot - 1);

@@ -96,9 +96,6 @@ bool PlacementAsks(const TSetup& setup, const TImplant* implant, const TBooster*
 // Empties the place of a row (1..10 implant, 11..13 booster).
 void RemoveImplantOrBooster(TSetup& setup, std::int32_t rowData);
 
-// A copy of a booster with every side effect switched off (value 1.0).
-TBooster BoosterStateOff(const TBooster& record);
-
 struct BoosterPenaltyItem {
     std::size_t entry = 0;       // index of the kind-10 entry in the copy's effects
     std::string caption;         // "Penalty: " + attribute name

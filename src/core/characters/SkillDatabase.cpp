@@ -389,4 +389,12 @@ TBooster CopyBooster(const TBooster& record) {
     return copy;
 }
 
+TBooster BoosterStateOff(const TBooster& record) {
+    TBooster copy = CopyBooster(record);
+    for (TItemAttribute& e : copy.effects) {
+        if (e.kind == kBoosterPenaltyKind) e.value = 1.0f;
+    }
+    return copy;
+}
+
 }  // namespace zentyr

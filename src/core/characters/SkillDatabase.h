@@ -140,5 +140,8 @@ std::string BoosterPenaltyText(const TBooster& booster, const TNameTable& attrib
 // A setup's own copy of a booster: every field copied, effects duplicated,
 // source = the database record (the original's source when copying a copy).
 TBooster CopyBooster(const TBooster& record);
+// A booster as a setup places it: CopyBooster with every side effect (kind 10)
+// switched off, i.e. set to 1.0.
+TBooster BoosterStateOff(const TBooster& record);
 
 }  // namespace zentyr

@@ -128,7 +128,10 @@ private:
             return;
         }
         auto place = static_cast<std::size_t>(booster->slot - 1);
-        current_->boosters[place] = std::make_unique<TBooster>(CopyBooster(*booster));
+        // The file keeps only the booster's name: it comes back as a freshly
+        // placed booster does, side effects off, so one the player switched
+        // off never returns switched on.
+        current_->boosters[place] = std::make_unique<TBooster>(BoosterStateOff(*booster));
         current_->boosterActive[place] = active;
     }
 

@@ -93,6 +93,11 @@ TEST(SetupFiles, ParsesEveryLineKind) {
     ASSERT_TRUE(a.boosters[1]);
     EXPECT_EQ(a.boosters[1]->source, &w.skills.boosters[0]);
     EXPECT_TRUE(a.boosterActive[1]);
+    // The file keeps no side-effect state: a booster comes back as a fresh
+    // placement does, its side effect (2.0 in the database) switched off.
+    ASSERT_EQ(a.boosters[1]->effects.size(), 1u);
+    EXPECT_EQ(a.boosters[1]->effects[0].value, 1.0f);
+    EXPECT_EQ(w.skills.boosters[0].effects[0].value, 2.0f);
     EXPECT_FALSE(a.boosters[0] || a.boosters[2]);
 
     EXPECT_EQ(setups[1]->name, "Fit one");  // two blocks of one name: two setups
