@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <string_view>
 
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
@@ -56,7 +57,7 @@ QGroupBox* lines(QWidget* parent, const ImageLists& images, const char* name, co
     grid->setVerticalSpacing(1);
     int r = 0;
     for (const auto& row : rows) {
-        grid->addWidget(image(g, images, row.first.first, row.first.second), r, 0);
+        grid->addWidget(image(g, images, row.first.first, row.first.second, kPanelSmallIconSize), r, 0);
         auto* texts = new QHBoxLayout;
         texts->setSpacing(6);
         for (const char* n : row.second) texts->addWidget(makeLabel(g, n));
@@ -146,7 +147,7 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
         const char* kinds[] = {"EM", "Thermal", "Kinetic", "Explosive"};
         for (int r = 0; r < 3; ++r) {
             const std::string layer = layers[r];
-            grid->addWidget(image(hp, images, ("Image_" + layer).c_str(), icons[r], 20), r + 1, 0);
+            grid->addWidget(image(hp, images, ("Image_" + layer).c_str(), icons[r], kPanelSmallIconSize), r + 1, 0);
             QLabel* amount = makeLabel(hp, ("Label_" + layer).c_str());
             amount->setMinimumWidth(48);
             grid->addWidget(amount, r + 1, 1);
@@ -164,35 +165,35 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(4);
     auto* left = new QVBoxLayout;
-    left->setSpacing(3);
+    left->setSpacing(2);
     auto* right = new QVBoxLayout;
-    right->setSpacing(3);
+    right->setSpacing(2);
     left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Capacitor", "Capacitor",
                           {{{"Image_Capacitor", 15}, {"Label_Capacitor"}},
                            {{"Image_CapBalance", 16}, {"Label_CapConsumption", "Label_CapAddition"}}}));
     left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Firepower", "Firepower",
                           {{{"Image_DPS", 17}, {"Label_DPS"}}, {{"Image_Volley", 18}, {"Label_Volley"}}}));
-    left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Targeting", "Targeting",
-                          {{{"Image_LockRange", 19}, {"Label_LockRange"}},
-                           {{"Image_ScanRes", 20}, {"Label_ScanResolution"}},
-                           {{"Image_TargetCount", 21}, {"Label_TargetCount"}},
-                           {{"Image_SensorStrength", 22}, {"Label_SensorStrength"}}}));
-    right->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Defence", "Defence",
-                           {{{"Image_Defence", 13}, {"Label_SustainableTank", "Label_ReinforcedTank"}}}));
+    left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Defence", "Defence",
+                          {{{"Image_Defence", 13}, {"Label_SustainableTank", "Label_ReinforcedTank"}}}));
+    right->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Targeting", "Targeting",
+                           {{{"Image_LockRange", 19}, {"Label_LockRange"}},
+                            {{"Image_ScanRes", 20}, {"Label_ScanResolution"}},
+                            {{"Image_TargetCount", 21}, {"Label_TargetCount"}},
+                            {{"Image_SensorStrength", 22}, {"Label_SensorStrength"}}}));
     right->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Mobility", "Mobility",
                            {{{"Image_Speed", 24}, {"Label_Speed"}},
                             {{"Image_AlignTime", 25}, {"Label_AlignTime"}},
                             {{"Image_WarpSpeed", 26}, {"Label_WarpSpeed"}}}));
-    for (const char* n : {"Label_Signature", "Label_Cargohold", "Label_Price"}) right->addWidget(makeLabel(GroupBox_Parameters, n));
     right->addStretch(1);
     left->addStretch(1);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     params->addLayout(columns);
-    for (const char* n : {"Label_FleetCom", "Label_WingCom", "Label_SquadCom"}) {
-        QLabel* com = makeLabel(GroupBox_Parameters, n);
-        com->setContextMenuPolicy(Qt::CustomContextMenu);
-        params->addWidget(com);
+    for (const char* n : {"Label_Signature", "Label_Cargohold", "Label_Price", "Label_FleetCom", "Label_WingCom",
+                          "Label_SquadCom"}) {
+        QLabel* line = makeLabel(GroupBox_Parameters, n);
+        if (std::string_view(n).ends_with("Com")) line->setContextMenuPolicy(Qt::CustomContextMenu);
+        params->addWidget(line);
     }
     params->addStretch(1);
     params->addWidget(makeLabel(GroupBox_Parameters, "GroupBox_Hitpoints"));

@@ -17,7 +17,8 @@ namespace zentyr {
 class ImageLists;
 
 // The size the panel draws its parameter icons at.
-inline constexpr int kPanelIconSize = 24;
+inline constexpr int kPanelIconSize = 20;
+inline constexpr int kPanelSmallIconSize = 16;
 
 class TParametersPanel : public QWidget {
     Q_OBJECT

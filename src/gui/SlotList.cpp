@@ -128,10 +128,12 @@ void TSlotList::setRows(const std::vector<Row>& rows, bool groupView) {
         item->setData(0, kKindRole, c.group);
         item->setData(0, kModuleRole, row.hasModule);
         item->setText(0, toQt(c.caption));
+        item->setToolTip(0, toQt(c.caption));  // the name may be elided in a narrow column
         item->setIcon(0, rowIcon(c.stateIcon, c.icon));
         const std::string* cells[] = {&c.cpu, &c.power, &c.cap, &c.range, &c.charge, &c.heat};
         for (int i = 0; i < 6; ++i) {
             item->setText(i + 1, toQt(*cells[i]));
+            if (i == 4) item->setToolTip(5, toQt(c.charge));
             if (i != 4) item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
         }
         if (!row.hasModule)

@@ -48,7 +48,7 @@ TForm_Setups::SecondaryListFactory& secondaryFactory() {
     return factory;
 }
 
-constexpr int kPanelWidth = 330;
+constexpr int kPanelWidth = 272;
 
 }  // namespace
 
@@ -275,8 +275,10 @@ void TForm_Setups::FormCreate() {
             connect(w, &QWidget::customContextMenuRequested, this,
                     [this, w](const QPoint& p) { showLockSpeedMenu(w->mapToGlobal(p)); });
 
-    resize(std::max(s.options.setupsWidth, 600), std::max(s.options.setupsHeight, 300));
+    // The commander lines stay visible: the panel's height is the least height.
     setMinimumWidth(600);
+    setMinimumHeight(panel_->minimumSizeHint().height() + 8);
+    resize(std::max(s.options.setupsWidth, 600), std::max(s.options.setupsHeight, minimumHeight()));
     setMouseTracking(true);
 }
 

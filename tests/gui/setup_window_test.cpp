@@ -393,6 +393,30 @@ TEST_F(SetupWindowGuiTest, ClosingDropsLockTargetsAndFreesTheSetup) {
     EXPECT_TRUE(labelText(*a, "Label_ScanResolution").endsWith(" mm"));
 }
 
+// Pictures for a person to look at: ZENTYR_SHOT_DIR names the folder that
+// receives them. Skipped otherwise.
+TEST_F(SetupWindowGuiTest, PicturesOfTwoSetupWindows) {
+    const char* out = std::getenv("ZENTYR_SHOT_DIR");
+    if (!out) GTEST_SKIP() << "set ZENTYR_SHOT_DIR to take pictures";
+    const QString dir = QString::fromLocal8Bit(out);
+    window->resize(1380, 860);
+    TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    TForm_Setups* b = importExample(*window, prompter, "Warden - Fleet Command.txt");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->parentWidget()->setGeometry(0, 0, 685, 640);
+    b->parentWidget()->setGeometry(690, 0, 685, 640);
+    b->setLockSignature(135);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(window->grab().save(dir + "/two_setups.png"));
+    EXPECT_TRUE(a->parentWidget()->grab().save(dir + "/kestrin.png"));
+    window->session().options.setupsShowSlotGroups = true;
+    b->UpdateSlotList();
+    b->parentWidget()->resize(760, 620);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(b->parentWidget()->grab().save(dir + "/warden_groups.png"));
+}
+
 #endif  // ZENTYR_PACK_DIR
 
 }  // namespace
