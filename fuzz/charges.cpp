@@ -1,0 +1,16 @@
+// Charges.dat: TChargeDatabase::parse with a small skill array and name tables.
+#include "FuzzSupport.h"
+#include "core/itemdb/ItemDatabase.h"
+#include "core/util/Error.h"
+#include "core/itemdb/ItemFixtures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zentyr;
+    static const test::ItemFixture world;
+    try {
+        auto db = TChargeDatabase::parse(fuzz::bytesOf(data, size), "Charges.dat", world.context());
+        (void)db.serialize(world.skills);
+    } catch (const FileError&) {
+    }
+    return 0;
+}

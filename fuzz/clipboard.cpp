@@ -1,0 +1,21 @@
+// Clipboard text: CheckClipboardText, then ImportSetupText as if the player
+// said Yes, then the export of the imported setup.
+#include "FuzzSupport.h"
+#include "core/setups/ClipboardText.h"
+#include "core/setups/Fixture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zentyr;
+    static const test::SetupsWorld world;
+    TClipboardMemory memory;
+    auto offer = CheckClipboardText(fuzz::textOf(data, size), memory, world.ships);
+    if (!offer) return 0;
+    TSetupCache store;
+    auto result = ImportSetupText(store, *world.context, *offer);
+    if (result.setup) {
+        (void)ExportSetupText(*result.setup, memory);
+        // The program's own export is never offered back.
+        if (CheckClipboardText(memory.lastText, memory, world.ships)) __builtin_trap();
+    }
+    return 0;
+}
