@@ -109,18 +109,19 @@ std::optional<T> parseInteger(std::string_view text) {
         i = 1;
     }
     if (i == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    const std::int64_t limit = static_cast<std::int64_t>(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
+    // Unsigned, so that the magnitude of the most negative value fits.
+    std::uint64_t value = 0;
+    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<T>::max()) + (negative ? 1u : 0u);
     for (; i < text.size(); ++i) {
         char c = text[i];
         if (c < '0' || c > '9') return std::nullopt;
-        int digit = c - '0';
+        unsigned digit = static_cast<unsigned>(c - '0');
         if (value > (limit - digit) / 10) return std::nullopt;
         value = value * 10 + digit;
     }
     if (negative) {
-        if (value == limit && std::is_same_v<T, std::int64_t>) return std::numeric_limits<T>::min();
-        return static_cast<T>(-value);
+        if (value == limit) return std::numeric_limits<T>::min();
+        return static_cast<T>(-static_cast<std::int64_t>(value));
     }
     return static_cast<T>(value);
 }

@@ -193,6 +193,13 @@ TEST(NumbersTest, Parsing) {
     for (const char* bad : {"", "-", "2147483648", " 1", "1 ", "1.0", "0x10", "true"}) {
         EXPECT_FALSE(parseInt32(bad).has_value()) << bad;
     }
+    // Negative 64-bit values down to the smallest (found by the character API fuzzer).
+    EXPECT_EQ(parseInt64("-1"), -1);
+    EXPECT_EQ(parseInt64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(parseInt64("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
+    for (const char* bad : {"-9223372036854775809", "9223372036854775808", "-", "-18446744073709551616"}) {
+        EXPECT_FALSE(parseInt64(bad).has_value()) << bad;
+    }
     EXPECT_DOUBLE_EQ(*parseDecimal("12.5"), 12.5);
     EXPECT_DOUBLE_EQ(*parseDecimal("-3"), -3.0);
     EXPECT_DOUBLE_EQ(*parseDecimal(".5"), 0.5);
