@@ -172,7 +172,7 @@ float AllocSustained(const TRepairAllocator& alloc, float available) {
                 yield = std::min(static_cast<long double>(x) * e.amount / e.cost, full);
             }
             yield = std::max(yield, 0.0L);
-            sum = static_cast<float>(static_cast<long double>(sum) + static_cast<float>(yield));
+            sum = static_cast<float>(static_cast<long double>(sum) + yield);
             x = static_cast<float>(static_cast<long double>(x) -
                                    static_cast<long double>(e.cost) / static_cast<long double>(e.cycle));
         }

@@ -144,5 +144,17 @@ TEST(RepairAllocator, GreedyByEfficiency) {
     EXPECT_EQ(a.entries[0].amount, 10);
 }
 
+TEST(RepairAllocator, SustainedSumRoundsOnceForEachEntry) {
+    // Both served in full: yields 1/1 and 2/3. The sum is 1 + 2/3 = 5/3 rounded
+    // once to float (1.66666663); rounding 2/3 to float first would give
+    // 1 + 0.666666686 = 1.66666675.
+    TRepairAllocator a;
+    AllocReset(a);
+    AllocAdd(a, 1, 0.1f, 1);  // efficiency 10, served first
+    AllocAdd(a, 2, 1, 3);     // efficiency 2
+    EXPECT_EQ(AllocSustained(a, 100), static_cast<float>(5.0L / 3.0L));
+    EXPECT_EQ(AllocPeak(a), static_cast<float>(5.0L / 3.0L));
+}
+
 }  // namespace
 }  // namespace zentyr
