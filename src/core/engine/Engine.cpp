@@ -512,9 +512,11 @@ struct EngineRun {
                 if (e.kind == 2) {
                     for (auto& m : c.moduleCopies) {
                         if (m.module == nullptr || !TargetsMatch(m.module->groups, e.targets)) continue;
+                        // The first modifier entry of the attribute; an overload entry
+                        // (condition 4) found there is never rewritten.
                         for (auto& t : m.entries) {
-                            if (t.attribute == e.attribute && t.kind != 0 && t.condition != 4) {
-                                t.value = toF(static_cast<LD>(t.value) * e.value);
+                            if (t.attribute == e.attribute && t.kind != 0) {
+                                if (t.condition != 4) t.value = toF(static_cast<LD>(t.value) * e.value);
                                 break;
                             }
                         }

@@ -160,6 +160,28 @@ TEST(Recalculate, ModuleModifiersAndConditions) {
     EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 200);
 }
 
+TEST(Recalculate, ProjectedMultiplierRewritesOnlyTheFirstModifierEntry) {
+    EngineWorld w;
+    // x2 on X: the plain value is not a target; the first modifier entry of X
+    // becomes 1.5 * 2 = 3 and the second stays 1.5.
+    const TModule& target = w.module({entry(kAttrX, 10), entry(kAttrX, 1.5f, 3, 0, key(99)),
+                                      entry(kAttrX, 1.5f, 3, 0, key(98))});
+    // Here the first modifier entry of X is an overload entry (condition 4),
+    // which nothing rewrites: the entry after it stays as it is too.
+    const TModule& overload = w.module({entry(kAttrX, 1.2f, 16, 4), entry(kAttrX, 1.5f, 3, 0, key(99))});
+    const TModule& projected = w.module({entry(kAttrX, 2.0f, 2, 3, key(10))});
+    auto& c = w.build();
+    w.fit(0, target);
+    w.fit(1, overload);
+    c.addProjectedModule(&projected);
+    Recalculate(c);
+    EXPECT_EQ(c.moduleCopies[0].entries[0].value, 10.0f);
+    EXPECT_EQ(c.moduleCopies[0].entries[1].value, 3.0f);
+    EXPECT_EQ(c.moduleCopies[0].entries[2].value, 1.5f);
+    EXPECT_EQ(c.moduleCopies[1].entries[0].value, 1.2f);
+    EXPECT_EQ(c.moduleCopies[1].entries[1].value, 1.5f);
+}
+
 TEST(Recalculate, StackedModulesFormOnePenalisedGroup) {
     EngineWorld w;
     const TModule& target = w.module({entry(kAttrX, 100)}, key(11));
