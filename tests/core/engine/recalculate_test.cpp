@@ -200,6 +200,87 @@ TEST(Recalculate, StackedModulesFormOnePenalisedGroup) {
     EXPECT_NEAR(c.moduleCopies[0].attribute(kAttrX), 100 * 1.2 * (1 + 0.10 * 0.86912) * (1 + 0.10 * 0.57058), 1e-3);
 }
 
+TEST(Recalculate, OverloadChargeAndGroupRewritesOfModifierEntries) {
+    EngineWorld w;
+    // Overloaded: kind 15 x1.5 on the plain X (100 -> 150), kind 16 x2 on the modifier
+    // Y ((1.1 - 1) * 2 + 1 = 1.2); the condition-2 X entry is left alone.
+    const TModule& hot = w.module({entry(kAttrX, 100), entry(kAttrX, 1.5f, 15, 4), entry(kAttrY, 1.1f, 3, 0, key(99)),
+                                   entry(kAttrY, 2.0f, 16, 4), entry(kAttrX, 7, 0, 2)},
+                                  key(10), kCanActivate | kCanOverload);
+    // Charge kind 3 on X: (1.2 - 1) * 0.5 + 1 = 1.1. Kind 10 x0.5 from slot 2 on Y:
+    // 0.8 -> 1 - (1 - 0.8) * 0.5 = 0.9, before the kind 14 group of slot 5 below.
+    const TModule& tuned = w.module({entry(kAttrX, 1.2f, 3, 0, key(99)), entry(kAttrY, 0.8f, 3, 0, key(99))}, key(11));
+    const TCharge& ammo = w.charge({{kAttrX, 0.5f, 3}});
+    const TModule& rescaler = w.module({entry(kAttrY, 0.5f, 10, 0, key(11))}, key(12));
+    // Kinds 9 and 13 share one chain on X: strongest 2.0 first, then 1.5:
+    // 1.1 * 2 * (1 + 0.5 * 0.86912). Kind 14 on Y: (0.9 - 1) * 1.5 + 1 = 0.85.
+    const TModule& s9 = w.module({entry(kAttrX, 1.5f, 9, 0, key(11))}, key(12));
+    const TModule& s13 = w.module({entry(kAttrX, 2.0f, 13, 0, key(11))}, key(12));
+    const TModule& s14 = w.module({entry(kAttrY, 1.5f, 14, 0, key(11))}, key(12));
+    auto& c = w.build();
+    w.fit(0, hot, kStateOverloaded);
+    w.fit(1, tuned, kStateActive, &ammo);
+    w.fit(2, rescaler);
+    w.fit(3, s9);
+    w.fit(4, s13);
+    w.fit(5, s14);
+    Recalculate(c);
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].entries[0].value, 150);
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].entries[2].value, 1.2f);
+    EXPECT_FLOAT_EQ(c.moduleCopies[0].entries[4].value, 7);
+    EXPECT_NEAR(c.moduleCopies[1].entries[0].value, 1.1 * 2.0 * (1 + 0.5 * 0.86912), 1e-5);
+    EXPECT_FLOAT_EQ(c.moduleCopies[1].entries[1].value, 0.85f);
+}
+
+TEST(Recalculate, PropulsionLinksBoosterSkillsAndDrones) {
+    EngineWorld w;
+    w.shipAttr(w.kw.mass, 1000);
+    w.shipAttr(w.kw.velocity, 200);
+    w.shipAttr(kAttrX, 0.4f);
+    w.shipAttr(kAttrY, 100);
+    w.shipAttr(w.kw.droneBay, 10);
+    w.shipAttr(w.kw.droneBandwidth, 10);
+    // Kind 11 on booster side effects at level 5, every attribute: (0.9 - 1) * 1.5 + 1 = 0.85.
+    w.skill({entry(-1, 10, 11, 0, key(60))});
+    // +5 % per level on the drones' X; the ship adds a fixed 10 %: 100 * 1.25 * 1.1 = 137.5.
+    w.skill({entry(kAttrX, 5, 2, 0, key(30))});
+    TShipBonus b;
+    b.attribute = kAttrX;
+    b.value = 10;
+    b.kind = 2;
+    b.targets = key(30);
+    w.ship.bonuses.push_back(b);
+    // Propulsion: 200 * (1 + (50 / 100) * 2000 / 1000) = 400.
+    const TModule& ab = w.module({entry(w.kw.thrust, 2000), entry(w.kw.velocity, 50, 7, 1)});
+    // A commander's kind-12 links: the larger (1.25) joins the resistance chain as 0.75:
+    // 1 - 0.6 * 0.75 = 0.55.
+    const TModule& link = w.module({entry(kAttrX, 1.1f, 12), entry(kAttrX, 1.25f, 12)});
+    const TDrone& d = w.drone({entry(kAttrX, 100)});
+    TCharacter& pilot = w.character(5);
+    TBooster record;
+    record.name = "Boost";
+    record.groupKey = key(60);
+    record.effects = {entry(kAttrY, 1.2f, 9), entry(kAttrY, 0.9f, 10)};
+    auto& c = w.build(&pilot);
+    w.fit(0, ab);
+    w.setup->boosters[0] = std::make_unique<TBooster>(CopyBooster(record));
+    w.setup->boosterActive[0] = true;
+    w.setup->addDrones(&d, nullptr, 2, true);
+    std::unique_ptr<TSetup> otherSetup;
+    auto commander = w.otherContext(otherSetup);
+    otherSetup->slots[0].module = &link;
+    otherSetup->slots[0].moduleState = kStateActive;
+    Recalculate(*commander);
+    c.setCommanderContext(kWingCommander, commander.get());
+    for (int run = 0; run < 2; ++run) {  // the booster is reset from its record each run
+        Recalculate(c);
+        EXPECT_FLOAT_EQ(w.shipValue(w.kw.velocity), 400);
+        EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 0.55f);
+        EXPECT_FLOAT_EQ(w.shipValue(kAttrY), 85);  // the kind-9 main bonus is not applied by itself
+        EXPECT_FLOAT_EQ(c.droneCopies[0].attribute(kAttrX), 137.5f);
+    }
+}
+
 TEST(Recalculate, LimitedModulesKeepTheLowestActive) {
     EngineWorld w(4, 0, 0);
     const TModule& lim = w.module({entry(w.kw.moduleLimit, -1, 0, 0, key(77))}, key(10),
