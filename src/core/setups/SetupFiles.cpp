@@ -25,10 +25,6 @@ constexpr std::string_view kImplantInactive = "Implant_Inactive=";
 constexpr std::string_view kBoosterActive = "Booster_Active=";
 constexpr std::string_view kBoosterInactive = "Booster_Inactive=";
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 // The piece of `text` before the first comma and the piece between the first
 // and the second comma (empty when there is no comma).
 std::pair<std::string_view, std::string_view> firstTwoPieces(std::string_view text) {
@@ -80,14 +76,14 @@ public:
 
 private:
     void parseLine(std::string_view line, std::size_t lineNumber) {
-        if (startsWith(line, kDronesActive)) return parseDrone(line.substr(kDronesActive.size()), true, lineNumber);
-        if (startsWith(line, kDronesInactive)) {
+        if (line.starts_with(kDronesActive)) return parseDrone(line.substr(kDronesActive.size()), true, lineNumber);
+        if (line.starts_with(kDronesInactive)) {
             return parseDrone(line.substr(kDronesInactive.size()), false, lineNumber);
         }
-        if (startsWith(line, kImplantActive)) return parseImplant(line.substr(kImplantActive.size()), true);
-        if (startsWith(line, kImplantInactive)) return parseImplant(line.substr(kImplantInactive.size()), false);
-        if (startsWith(line, kBoosterActive)) return parseBooster(line.substr(kBoosterActive.size()), true);
-        if (startsWith(line, kBoosterInactive)) return parseBooster(line.substr(kBoosterInactive.size()), false);
+        if (line.starts_with(kImplantActive)) return parseImplant(line.substr(kImplantActive.size()), true);
+        if (line.starts_with(kImplantInactive)) return parseImplant(line.substr(kImplantInactive.size()), false);
+        if (line.starts_with(kBoosterActive)) return parseBooster(line.substr(kBoosterActive.size()), true);
+        if (line.starts_with(kBoosterInactive)) return parseBooster(line.substr(kBoosterInactive.size()), false);
 
         if (lines_.size() >= kSlotCount) return;
         ParsedSlotLine parsed;
