@@ -303,7 +303,9 @@ TEST(PriceFetchGui, PricesArriveFromTheLoopbackServiceAndAbortTurnsUpdatesOff) {
     EXPECT_FALSE(p.window->statusBar()->isVisible());
     ASSERT_EQ(p.prompter.messages.size(), 1u);  // only the start-up's icon warning
     EXPECT_EQ(w->price(), 1234567);
-    if (QLabel* line = w->findChild<QLabel*>("Label_Price")) EXPECT_EQ(line->text(), "Price: 1,234,567 isk");
+    QLabel* priceLine = w->findChild<QLabel*>("Label_Price");
+    ASSERT_NE(priceLine, nullptr);
+    EXPECT_EQ(priceLine->text(), "Price: 1,234,567 isk");
 
     // A slow service: "Abort" ends the fetch and turns price updates off.
     config.mode = FakeMode::Silent;

@@ -81,19 +81,26 @@ void expectPanelMatchesModel(TForm_Main& main, TForm_Setups& w) {
     const TPanelView model = BuildParametersPanel(*w.context(), sources, &w.panelView());
     ASSERT_EQ(model.items().size(), w.panelView().items().size());
     int labels = 0;
+    int bars = 0;
     for (const TPanelItem& item : model.items()) {
         const TPanelItem* shown = w.panelView().find(item.name);
         ASSERT_NE(shown, nullptr) << item.name;
         EXPECT_EQ(shown->text, item.text) << item.name;
-        if (!item.text) continue;
-        if (auto* l = w.findChild<QLabel*>(toQt(item.name))) {
-            EXPECT_EQ(l->text(), toQt(*item.text)) << item.name;
-            ++labels;
+        if (item.text) {
+            if (auto* l = w.findChild<QLabel*>(toQt(item.name))) {
+                EXPECT_EQ(l->text(), toQt(*item.text)) << item.name;
+                ++labels;
+            }
         }
-        if (item.value)
-            if (auto* bar = w.findChild<QProgressBar*>(toQt(item.name))) EXPECT_EQ(bar->value(), *item.value) << item.name;
+        if (item.value) {
+            if (auto* bar = w.findChild<QProgressBar*>(toQt(item.name))) {
+                EXPECT_EQ(bar->value(), *item.value) << item.name;
+                ++bars;
+            }
+        }
     }
     EXPECT_GT(labels, 30);
+    EXPECT_GE(bars, 3);  // CPU, powergrid and the drone bars
 }
 
 // Every row shows the cells of its slot.

@@ -143,7 +143,9 @@ TEST(ClipboardText, HeaderForms) {
         TClipboardMemory memory;
         auto offer = CheckClipboardText(c.text, memory, w.ships);
         ASSERT_EQ(offer.has_value(), c.setupName.has_value());
-        if (offer) EXPECT_EQ(offer->setupName, *c.setupName);
+        if (offer) {
+            EXPECT_EQ(offer->setupName, *c.setupName);
+        }
     }
 }
 
