@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -37,6 +39,18 @@ inline std::pair<std::span<const std::uint8_t>, std::span<const std::uint8_t>> s
     size -= 2;
     if (first > size) first = size;
     return {{data, first}, {data + first, size - first}};
+}
+
+// A loader that accepted `input` must have a writer that gives the same bytes
+// back; a difference stops the run (printed in hex for the report).
+inline void expectSameBytes(std::span<const std::uint8_t> input, std::span<const std::uint8_t> written,
+                            const char* what) {
+    if (input.size() == written.size() && std::equal(input.begin(), input.end(), written.begin())) return;
+    std::size_t at = 0;
+    while (at < input.size() && at < written.size() && input[at] == written[at]) ++at;
+    std::fprintf(stderr, "%s: written back differs at byte %zu (read %zu bytes, wrote %zu)\n", what, at,
+                 input.size(), written.size());
+    std::abort();
 }
 
 // A file under the temporary folder, unique to the process and removed at exit.

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto boosters = parseBoostersFile(fuzz::bytesOf(data, size), "Boosters.dat", world.skillsFile.skills,
                                           &world.context);
         for (const auto& booster : boosters) (void)BoosterPenaltyText(booster, world.attributeNames);
-        (void)serializeBoostersFile(boosters, world.skillsFile.skills);
+        fuzz::expectSameBytes(fuzz::bytesOf(data, size), serializeBoostersFile(boosters, world.skillsFile.skills),
+                              "Boosters.dat");
     } catch (const FileError&) {
     }
     return 0;

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const test::ItemFixture world;
     try {
         auto db = TChargeDatabase::parse(fuzz::bytesOf(data, size), "Charges.dat", world.context());
-        (void)db.serialize(world.skills);
+        fuzz::expectSameBytes(fuzz::bytesOf(data, size), db.serialize(world.skills), "Charges.dat");
     } catch (const FileError&) {
     }
     return 0;

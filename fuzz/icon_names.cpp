@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto names = parseIconNames(fuzz::bytesOf(data, size), "Icons.dat");
         for (const auto& name : names) (void)relativeIconPath(name);  // accepted names must stay inside
         (void)iconLoadOrder(names);
-        (void)serializeIconNames(names);
+        fuzz::expectSameBytes(fuzz::bytesOf(data, size), serializeIconNames(names), "Icons.dat");
     } catch (const FileError&) {
     }
     return 0;

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         auto implants = parseImplantsFile(fuzz::bytesOf(data, size), "Implants.dat", world.skillsFile.skills,
                                           &world.context);
-        (void)serializeImplantsFile(implants, world.skillsFile.skills);
+        fuzz::expectSameBytes(fuzz::bytesOf(data, size), serializeImplantsFile(implants, world.skillsFile.skills),
+                              "Implants.dat");
     } catch (const FileError&) {
     }
     return 0;

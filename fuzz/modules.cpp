@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto [modules, drones] = fuzz::splitTwo(data, size);
     try {
         auto db = TModuleDatabase::parse(modules, "Modules.dat", drones, "Drones.dat", world.context());
-        (void)db.serializeModules(world.skills);
-        (void)db.serializeDrones(world.skills);
+        fuzz::expectSameBytes(modules, db.serializeModules(world.skills), "Modules.dat");
+        fuzz::expectSameBytes(drones, db.serializeDrones(world.skills), "Drones.dat");
     } catch (const FileError&) {
     }
     return 0;

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         auto db = TShipDatabase::parse(fuzz::bytesOf(data, size), "Ships.dat", world.context());
         for (const auto& ship : db.ships()) (void)db.shipsOfClass(ship.className);
-        (void)db.serialize(world.skills);
+        fuzz::expectSameBytes(fuzz::bytesOf(data, size), db.serialize(world.skills), "Ships.dat");
     } catch (const FileError&) {
     }
     return 0;

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const fuzz::SkillWorld world;
     try {
         auto file = parseSkillsFile(fuzz::bytesOf(data, size), "Skills.dat", &world.context);
-        (void)serializeSkillsFile(file.groups, file.skills);
+        fuzz::expectSameBytes(fuzz::bytesOf(data, size), serializeSkillsFile(file.groups, file.skills), "Skills.dat");
     } catch (const FileError&) {
     }
     return 0;
