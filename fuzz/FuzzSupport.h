@@ -53,6 +53,17 @@ inline void expectSameBytes(std::span<const std::uint8_t> input, std::span<const
     std::abort();
 }
 
+inline std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A text written from what was read must read back to the same thing.
+inline void expectRereads(bool same, const char* what) {
+    if (same) return;
+    std::fprintf(stderr, "%s: the written text reads back differently\n", what);
+    std::abort();
+}
+
 // A file under the temporary folder, unique to the process and removed at exit.
 class ScratchFile {
 public:

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)list.lastName(i);
             (void)list.find(list.path(i));
         }
-        (void)list.serialize();
+        std::string text = list.serialize();
+        fuzz::expectRereads(TCategoryList::parse(fuzz::bytesOf(text), "Categories.dat").lines() == list.lines(),
+                            "Categories.dat");
     } catch (const FileError&) {
     }
     return 0;

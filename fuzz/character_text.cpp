@@ -13,7 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     character.skillLevels.assign(world.db.skills.size(), 0);
     try {
         readCharacterText(world.db, fuzz::textOf(data, size), "Pilot.chr", character);
-        (void)characterText(world.db, character);
+        std::string text = characterText(world.db, character);
+        TCharacter again;
+        again.name = character.name;
+        again.skillLevels.assign(world.db.skills.size(), 0);
+        readCharacterText(world.db, text, "Pilot.chr", again);
+        fuzz::expectRereads(again.skillLevels == character.skillLevels && again.implants == character.implants &&
+                                again.apiComplete == character.apiComplete &&
+                                characterText(world.db, again) == text,
+                            "Pilot.chr");
     } catch (const FileError&) {
     }
     return 0;

@@ -13,9 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSetupCache store;
     auto result = ImportSetupText(store, *world.context, *offer);
     if (result.setup) {
-        (void)ExportSetupText(*result.setup, memory);
+        const std::string text = ExportSetupText(*result.setup, memory);
         // The program's own export is never offered back.
-        if (CheckClipboardText(memory.lastText, memory, world.ships)) __builtin_trap();
+        if (CheckClipboardText(text, memory, world.ships)) __builtin_trap();
+        // Elsewhere it is offered and imports. (Not necessarily to the same
+        // slots: dropped modules still count their slot modifiers.)
+        TClipboardMemory other;
+        auto again = CheckClipboardText(text, other, world.ships);
+        fuzz::expectRereads(again.has_value(), "clipboard export");
+        TSetupCache store2;
+        fuzz::expectRereads(ImportSetupText(store2, *world.context, *again).setup != nullptr, "clipboard export");
     }
     return 0;
 }

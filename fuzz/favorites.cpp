@@ -14,7 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto prices = CreatePriceDatabase(options, modules, world.ships);
     try {
         ParseFavorites(fuzz::bytesOf(data, size), "Favorites.dat", *prices, modules, world.ships);
-        (void)SerializeFavorites(*prices, modules, world.ships);
+        auto written = SerializeFavorites(*prices, modules, world.ships);
+        if (written) {
+            TModuleDatabase modules2 = world.modules;
+            auto prices2 = CreatePriceDatabase(options, modules2, world.ships);
+            ParseFavorites(*written, "Favorites.dat", *prices2, modules2, world.ships);
+            fuzz::expectSameBytes(*written, *SerializeFavorites(*prices2, modules2, world.ships), "Favorites.dat");
+        }
     } catch (const FileError&) {
     }
     return 0;

@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto setups = parseShipSetups(fuzz::textOf(data + 1, size - 1), ship, *world.context, ship.name + ".cfg");
         std::vector<TSetup*> list;
         for (auto& setup : setups) list.push_back(setup.get());
-        (void)serializeShipSetups(list);
+        std::string text = serializeShipSetups(list);
+        auto again = parseShipSetups(text, ship, *world.context, ship.name + ".cfg");
+        std::vector<TSetup*> list2;
+        for (auto& setup : again) list2.push_back(setup.get());
+        fuzz::expectRereads(serializeShipSetups(list2) == text, "setups file");
     } catch (const FileError&) {
     }
     return 0;
