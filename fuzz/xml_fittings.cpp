@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSetupCache store;
     TSetup* setup = store.createSetup("Fuzz", world.shipNamed("Rifter"), world.keywords);
     auto fittings = scanXmlFittings(text);
-    (void)xmlUpdatedText(text, *setup);
+    // Writing the setup into any text leaves a fitting of its name there.
+    bool found = false;
+    for (const auto& fitting : scanXmlFittings(xmlUpdatedText(text, *setup)))
+        found = found || fitting.rawName == "Rifter - Fuzz";
+    fuzz::expectRereads(found, "XML fittings file");
 
     file.write(text);
     (void)ListXmlFittings(file.dir());
