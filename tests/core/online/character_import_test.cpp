@@ -115,6 +115,9 @@ TEST_F(Sheet, MalformedNumbersAndEmptySheetsAreParseErrors) {
              R"(<row typeID="3300" level="x" />)",
              R"(<row typeID="3300" skillpoints="12a" />)",
              R"(<row typeID="3300)",
+             // Negative type IDs (found by fuzzing: reading them overflowed).
+             R"(<row typeID="-1" level="5" />)",
+             R"(<row typeID="-9223372036854775808" level="5" />)",
              // No skill row at all: an error page, not an empty character.
              R"(<html>Bad gateway</html>)",
          }) {
