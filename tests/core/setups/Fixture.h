@@ -5,6 +5,7 @@
 // identifiers below.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -168,5 +169,28 @@ struct SetupsWorld {
         return c;
     }
 };
+
+// A slot as the tests compare it: kind, module and charge names, state.
+struct SlotView {
+    int kind;
+    std::string module;
+    std::string charge;
+    int state;
+    bool operator==(const SlotView&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const SlotView& v) {
+    return os << "{" << v.kind << "," << v.module << "," << v.charge << "," << v.state << "}";
+}
+
+inline std::vector<SlotView> slotsOf(const TSetup& s) {
+    std::vector<SlotView> out;
+    for (const auto& slot : s.slots) {
+        if (slot.slotKind == 0 && slot.module == nullptr) continue;
+        out.push_back({slot.slotKind, slot.module ? slot.module->name : "", slot.charge ? slot.charge->name : "",
+                       slot.moduleState});
+    }
+    return out;
+}
 
 }  // namespace zentyr::test

@@ -9,28 +9,8 @@ namespace zentyr {
 namespace {
 
 using test::SetupsWorld;
-
-struct SlotView {
-    int kind;
-    std::string module;
-    std::string charge;
-    int state;
-    bool operator==(const SlotView&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const SlotView& v) {
-    return os << "{" << v.kind << "," << v.module << "," << v.charge << "," << v.state << "}";
-}
-
-std::vector<SlotView> slotsOf(const TSetup& s) {
-    std::vector<SlotView> out;
-    for (const auto& slot : s.slots) {
-        if (slot.slotKind == 0 && slot.module == nullptr) continue;
-        out.push_back({slot.slotKind, slot.module ? slot.module->name : "", slot.charge ? slot.charge->name : "",
-                       slot.moduleState});
-    }
-    return out;
-}
+using test::SlotView;
+using test::slotsOf;
 
 // A Rifter setup: low [Gyrostabilizer, -, -], med [Webifier offline, -], high [Autocannon+EMP S, -, Autocannon].
 TSetup* sampleSetup(SetupsWorld& w, TSetupCache& store, bool withDrones) {

@@ -11,33 +11,13 @@ namespace zentyr {
 namespace {
 
 using test::SetupsWorld;
+using test::SlotView;
+using test::slotsOf;
 using test::TempDir;
 
 std::vector<TSetup*> raw(const std::vector<std::unique_ptr<TSetup>>& setups) {
     std::vector<TSetup*> out;
     for (const auto& s : setups) out.push_back(s.get());
-    return out;
-}
-
-struct SlotView {
-    int kind;
-    std::string module;
-    std::string charge;
-    int state;
-    bool operator==(const SlotView&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const SlotView& v) {
-    return os << "{" << v.kind << "," << v.module << "," << v.charge << "," << v.state << "}";
-}
-
-std::vector<SlotView> slotsOf(const TSetup& s) {
-    std::vector<SlotView> out;
-    for (const auto& slot : s.slots) {
-        if (slot.slotKind == 0 && slot.module == nullptr) continue;
-        out.push_back({slot.slotKind, slot.module ? slot.module->name : "", slot.charge ? slot.charge->name : "",
-                       slot.moduleState});
-    }
     return out;
 }
 
