@@ -34,6 +34,7 @@
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
 #include "gui/TFrame_Fitting.h"
+#include "present/ItemInfo.h"
 
 namespace zentyr {
 
@@ -242,11 +243,16 @@ TForm_CharacterEditor::TForm_CharacterEditor(TForm_Main& main, QWidget* parent) 
     levels->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     connect(PopupMenu_Level, &QMenu::aboutToShow, this, &TForm_CharacterEditor::prepareLevelMenu);
 
-    // The implant menu: "Show Info" waits for the information window, so it
-    // stays disabled.
+    // The implant menu: "Show Info", enabled on a node that carries an implant.
     PopupMenu_Implant = new QMenu(this);
     PopupMenu_Implant->setObjectName(QStringLiteral("PopupMenu_Implant"));
-    PopupMenu_Implant->addAction(QStringLiteral("Show Info"))->setEnabled(false);
+    QAction* info = PopupMenu_Implant->addAction(QStringLiteral("Show Info"));
+    info->setObjectName(QStringLiteral("ShowInfo"));
+    connect(PopupMenu_Implant, &QMenu::aboutToShow, this,
+            [this, info] { info->setEnabled(implantOf(TreeView->currentItem()) != nullptr); });
+    connect(info, &QAction::triggered, this, [this] {
+        if (const TImplant* implant = implantOf(TreeView->currentItem())) main_.showInfo(InfoRequest::Implant(*implant));
+    });
 
     // Restored from the options; the description's height too.
     const TOptions& o = main_.session().options;
@@ -474,9 +480,14 @@ void TForm_CharacterEditor::TreeView_Change() {
 
 void TForm_CharacterEditor::TreeView_DblClick(QTreeWidgetItem* item) {
     if (!item || !item->parent()) return;
-    // A double click on a skill opens the information window once the
-    // program has one; on the Implants page it chooses the implant.
-    if (page_ == CharEditorPage::Implants) chooseImplant(item);
+    // On a skill it opens the information window; on an implant it chooses it.
+    if (page_ == CharEditorPage::Implants) {
+        chooseImplant(item);
+    } else if (page_ == CharEditorPage::Skills) {
+        const auto index = static_cast<std::size_t>(item->data(0, kSkillRole).toInt());
+        const TSkillDatabase& db = main_.session().skills;
+        if (index < db.skills.size()) main_.showInfo(InfoRequest::Skill(db.skills[index]));
+    }
 }
 
 void TForm_CharacterEditor::prepareLevelMenu() {

@@ -25,8 +25,12 @@
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
 #include "gui/TForm_CharacterEditor.h"
+#include "gui/TForm_Info.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
+#include "gui/TSecondaryList.h"
+#include "present/SecondaryList.h"
+#include "present/SetupWindow.h"
 #include "gui/TFrame_Fitting.h"
 
 namespace zentyr {
@@ -106,6 +110,10 @@ TEST_F(CharacterEditorGuiTest, ANewPilotFromCreationToTheSetupWindow) {
     EXPECT_TRUE(editor->levelMenu()->actions()[4]->isChecked());
     EXPECT_FALSE(editor->levelMenu()->actions()[5]->isChecked());
     EXPECT_FALSE(editor->description()->toPlainText().isEmpty());
+    // A double click on a skill opens its information window.
+    const auto infoBefore = window->findChildren<TForm_Info*>().size();
+    Q_EMIT editor->tree()->itemDoubleClicked(findNode(editor->tree(), QStringLiteral("Gunnery - Level: 5")), 0);
+    EXPECT_EQ(window->findChildren<TForm_Info*>().size(), infoBefore + 1);
 
     // Implants: a double click on a child chooses it.
     editor->showPage(CharEditorPage::Implants);
@@ -338,8 +346,73 @@ TEST_F(CharacterEditorGuiTest, CtrlCOpensTheEditorButTextFieldsStillCopy) {
     QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(window->characterEditor(), editor);
+    // Ctrl is let go, so that no later selection takes it as held.
+    QTest::keyRelease(&list, Qt::Key_Control, Qt::NoModifier);
 }
 
+
+// "Change Affecting Skill" in the drone menu and the boosters and implants
+// menu: shown when something is listed, enabled with a pilot, and a level
+// item sets the pilot's skill.
+TEST_F(CharacterEditorGuiTest, ChangeAffectingSkillInTheSecondaryMenus) {
+    TSecondaryList::install();
+    TForm_CharacterEditor* editor = openEditor();
+    TCharacter* ada = create(*editor, "Ada");
+    TForm_Setups* w = importExample(*window, prompter, "Osprey - Shield Cruiser.txt");
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->setup()->drones.empty());
+    TSecondaryList* list = TSecondaryList::of(*w);
+    ASSERT_NE(list, nullptr);
+    auto skillItem = [](QMenu* menu) { return menu->findChild<QAction*>(QStringLiteral("ChangeAffectingSkill")); };
+    const TSkillDatabase& db = window->session().skills;
+
+    list->modeChanged(1);
+    list->selectRow(0);
+    list->prepareMenu();
+    QAction* drones = skillItem(list->dronesMenu());
+    const TAffectingSkills expected = droneAffectingSkills(db, *w->ship(), *w->setup()->drones.front().drone);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(drones->isVisible());
+    EXPECT_FALSE(drones->isEnabled());  // no pilot yet
+    w->selectCharacter(ada);
+    list->modeChanged(1);
+    list->selectRow(0);
+    list->prepareMenu();
+    EXPECT_TRUE(drones->isEnabled());
+    const QList<QAction*> skills = drones->menu()->actions();
+    ASSERT_EQ(skills.size(), static_cast<qsizetype>(expected.skills.size()));
+    const int first = expected.skills[0];
+    EXPECT_EQ(skills[0]->text(), toQt(db.skills[static_cast<std::size_t>(first)].name));
+    QList<QAction*> levels = skills[0]->menu()->actions();
+    ASSERT_EQ(levels.size(), 6);
+    EXPECT_TRUE(levels[0]->isChecked());
+    levels[3]->trigger();
+    EXPECT_EQ(ada->skillLevels[static_cast<std::size_t>(first)], 3);
+    list->prepareMenu();
+    EXPECT_TRUE(drones->menu()->actions()[0]->menu()->actions()[3]->isChecked());
+
+    // A booster lists the skills that touch it; an implant row lists none.
+    const TBooster* booster = nullptr;
+    for (const TBooster& b : db.boosters)
+        if (!boosterAffectingSkills(db, b).empty()) booster = &b;
+    ASSERT_NE(booster, nullptr);
+    PutBooster(*w->setup(), *booster);
+    PutImplant(*w->setup(), implant(kRapidFire));
+    w->setupContentChanged();
+    list->modeChanged(3);
+    QAction* boosters = skillItem(list->boostersMenu());
+    ASSERT_EQ(list->list()->topLevelItemCount(), 2);
+    int shown = 0;
+    for (int row = 0; row < 2; ++row) {
+        list->selectRow(row);
+        list->prepareMenu();
+        if (!boosters->isVisible()) continue;
+        ++shown;
+        EXPECT_EQ(boosters->menu()->actions().size(),
+                  static_cast<qsizetype>(boosterAffectingSkills(db, *booster).skills.size()));
+    }
+    EXPECT_EQ(shown, 1);  // the booster's row, not the implant's
+}
 
 // The Import page against the loopback fake services.
 class CharacterImportGuiTest : public CharacterEditorGuiTest {
