@@ -18,6 +18,8 @@ int check(const std::vector<std::string>& arguments, const char* argv0) {
     zentyr::StartupEnvironment env;
     env.executable = argv0;
     if (const char* home = std::getenv("ZENTYR_HOME")) env.zentyrHome = home;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) env.xdgDataHome = xdg;
+    if (const char* home = std::getenv("HOME")) env.home = home;
     env.arguments = arguments;
     env.proxy = zentyr::SystemProxyFromEnvironment();
 
