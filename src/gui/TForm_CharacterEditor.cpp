@@ -661,7 +661,7 @@ void TForm_CharacterEditor::runSheetImport() {
     {
         BusyCursor busy;
         result = ImportCharacterSheet(HttpSettingsOf(s.options), ApiServiceEndpoint(), s.skills, *current_,
-                                      s.paths.programDirectory / "APIError.txt");
+                                      s.paths.userFile("APIError.txt"));
     }
     if (result.status != ImportStatus::Ok) {
         if (!result.message.empty()) main_.prompter().showMessage(result.message);
