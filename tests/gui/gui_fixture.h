@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/characters/SkillDatabase.h"
-#include "core/itemdb/ItemFixtures.h"
+#include "core/itemdb/itemdb_fixture.h"
 #include "core/startup/Session.h"
 #include "core/util/Files.h"
 #include "core/util/Prompter.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr::test {
 
