@@ -1025,7 +1025,7 @@ std::filesystem::path TForm_Setups::writeImageNow() {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
     const QImage image = frame->grab().toImage();
     const std::filesystem::path folder =
-        s.options.setupsImageSavePath.empty() ? s.paths.programDirectory
+        s.options.setupsImageSavePath.empty() ? s.paths.userRoot()
                                               : std::filesystem::path(cp1252ToUtf8(s.options.setupsImageSavePath));
     const std::filesystem::path file =
         setupImagePath(folder, cp1252ToUtf8(ship_->name), cp1252ToUtf8(setup()->name));
