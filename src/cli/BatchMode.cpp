@@ -127,7 +127,6 @@ int runInThreads(unsigned jobs, const CalcOptions& options, const CalcData& data
 
     int status = kExitOk;
     std::exception_ptr abort;
-    std::string pending;
     for (std::size_t b = 0; b < blockCount && !abort; ++b) {
         BlockOutput block;
         {
@@ -142,14 +141,9 @@ int runInThreads(unsigned jobs, const CalcOptions& options, const CalcData& data
         err << block.err;
         if (block.failed) status = kExitError;
         abort = block.abort;
-        pending += block.out;
-        if (pending.size() >= kFlushBytes || abort) {
-            out << pending;
-            pending.clear();
-        }
+        out << block.out;
     }
     for (auto& thread : threads) thread.join();
-    out << pending;
     if (abort) std::rethrow_exception(abort);
     return status;
 }
