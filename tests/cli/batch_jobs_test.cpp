@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "CalcFixture.h"
+#include "cli_fixture.h"
 #include "cli/Calculator.h"
 
 namespace zentyr::cli {
