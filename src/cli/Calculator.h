@@ -33,9 +33,9 @@ inline constexpr int kExitError = 2;
 
 // The top-level fields of a JSON report, in the order they are written;
 // --fields picks some of them.
-inline constexpr std::array<const char*, 10> kJsonFields = {
-    "ship", "setup", "character", "messages", "ship_attributes", "slots", "drones", "figures", "panel",
-    "requirements"};
+inline constexpr std::array<const char*, 12> kJsonFields = {
+    "ship",   "setup",    "character", "messages", "ship_attributes", "slots",
+    "drones", "implants", "boosters",  "figures",  "panel",           "requirements"};
 inline constexpr unsigned kAllJsonFields = (1u << kJsonFields.size()) - 1;
 // The bit of a field in CalcOptions::jsonFields; 0 for an unknown name.
 unsigned jsonFieldBit(std::string_view name);
@@ -47,6 +47,8 @@ struct CalcOptions {
     // or "setup.txt@pilot.chr".
     std::array<std::optional<std::string>, 3> commanders;
     std::vector<std::string> projected;
+    // --implant NAME and --booster NAME[:ATTR,ATTR...], in order.
+    std::vector<std::string> implants, boosters;
     std::vector<int> overload, online;
     bool dronesActive = false;
     std::optional<TDamageProfile> profile;

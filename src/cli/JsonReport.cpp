@@ -5,6 +5,7 @@
 #include "cli/JsonWriter.h"
 #include "cli/Run.h"
 #include "core/characters/Character.h"
+#include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
 
 namespace zentyr::cli {
@@ -193,6 +194,54 @@ void writeDrones(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     w.endArray();
 }
 
+void writeImplants(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TSetup& setup = *r.setup;
+    w.beginArray();
+    for (std::size_t i = 0; i < kImplantPlaces; ++i) {
+        if (setup.implants[i] == nullptr) continue;
+        w.beginObject();
+        w.key("slot");
+        w.integer(static_cast<std::int64_t>(i + 1));
+        w.key("implant");
+        w.string(setup.implants[i]->name);
+        w.key("active");
+        w.boolean(setup.implantActive[i]);
+        w.endObject();
+    }
+    w.endArray();
+}
+
+void writeBoosters(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TSetup& setup = *r.setup;
+    // Each booster with its side effects: [attribute, the booster's value, applies].
+    w.beginArray();
+    for (std::size_t i = 0; i < kBoosterPlaces; ++i) {
+        const TBooster* copy = setup.boosters[i].get();
+        if (copy == nullptr) continue;
+        const TBooster& record = copy->source ? *copy->source : *copy;
+        w.beginObject();
+        w.key("slot");
+        w.integer(static_cast<std::int64_t>(i + 1));
+        w.key("booster");
+        w.string(record.name);
+        w.key("active");
+        w.boolean(setup.boosterActive[i]);
+        w.key("side_effects");
+        w.beginArray();
+        for (std::size_t n = 0; n < copy->effects.size() && n < record.effects.size(); ++n) {
+            if (copy->effects[n].kind != kBoosterPenaltyKind) continue;
+            w.beginArray();
+            writeAttributeName(w, data, copy->effects[n].attribute);
+            w.number(record.effects[n].value);
+            w.boolean(copy->effects[n].value != 1.0f);
+            w.endArray();
+        }
+        w.endArray();
+        w.endObject();
+    }
+    w.endArray();
+}
+
 void writeFigures(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     const TCalcContext& c = *r.context;
     const TCalcFigures& f = c.figures;
@@ -232,8 +281,9 @@ void writeRequirements(JsonWriter& w, const CalcData& data, const SetupRun& r) {
 
 // The writers of the top-level fields, in kJsonFields order.
 using FieldWriter = void (*)(JsonWriter& w, const CalcData& data, const SetupRun& r);
-const FieldWriter kFieldWriters[] = {writeShip, writeSetupName, writeCharacter, writeMessages, writeShipAttributes,
-                                     writeSlots, writeDrones, writeFigures, writePanel, writeRequirements};
+const FieldWriter kFieldWriters[] = {writeShip,           writeSetupName, writeCharacter, writeMessages,
+                                     writeShipAttributes, writeSlots, writeDrones, writeImplants,
+                                     writeBoosters, writeFigures, writePanel, writeRequirements};
 static_assert(std::size(kFieldWriters) == kJsonFields.size());
 
 }  // namespace
