@@ -701,12 +701,12 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
     QAction* info = menu.addAction(toQt(view.infoCaption));
     info->setEnabled(view.infoEnabled);
     connect(info, &QAction::triggered, this, [this, firstSlot] {
-        if (auto r = firstSlot < 0 ? ShipInfoOf(*context_) : ModuleInfoOf(*context_, firstSlot)) main_.showInfo(*r);
+        if (auto r = firstSlot < 0 ? ShipInfoOf(*context()) : ModuleInfoOf(*context(), firstSlot)) main_.showInfo(*r);
     });
     QAction* chargeInfo = menu.addAction(QStringLiteral("Show Charge Info"));
     chargeInfo->setVisible(view.chargeInfoVisible);
     connect(chargeInfo, &QAction::triggered, this, [this, firstSlot] {
-        if (auto r = ChargeInfoOf(*context_, firstSlot)) main_.showInfo(*r);
+        if (auto r = ChargeInfoOf(*context(), firstSlot)) main_.showInfo(*r);
     });
     QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
     market->setVisible(view.marketVisible);
