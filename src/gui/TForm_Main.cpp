@@ -43,7 +43,7 @@ SystemColour colourOf(const QColor& c) { return c.red() + 256 * c.green() + 6553
 // Menu items whose windows the program does not have yet.
 const std::set<MainMenuItem> kUnavailable = {
     MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc, MainMenuItem::File_Import,
-    MainMenuItem::View_Browser, MainMenuItem::View_CharacterEditor,
+    MainMenuItem::View_Browser,
 };
 
 }  // namespace
@@ -93,6 +93,7 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
 
     createMenus();
     installSetupServices();
+    installCharacterServices();
 }
 
 TForm_Main::~TForm_Main() {
@@ -124,6 +125,7 @@ StartupHooks TForm_Main::makeHooks() {
                 wanted.moveCenter(screen->availableGeometry().center());
         }
         setGeometry(wanted);
+        if (s.options.charEditorVisible) openCharacterEditor();
         updateMenuStates();
     };
     hooks.closeSetupWindows = [this](Session&) { closeAllSetups(); };
@@ -250,6 +252,7 @@ MainMenuInputs TForm_Main::menuInputs() const {
     in.fittingPanelShown = session_.options.fittingPanelVisible;
     in.canUndo = undoGroup_ && undoGroup_->canUndo();
     in.canRedo = undoGroup_ && undoGroup_->canRedo();
+    in.characterEditorOpen = characterEditor() != nullptr;
     in.unavailable = kUnavailable;
     return in;
 }
