@@ -12,7 +12,7 @@
 #include <functional>
 #include <sstream>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "core/engine/CalcContext.h"
 #include "core/setups/SetupFiles.h"
 #include "core/util/Files.h"
