@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QUndoGroup>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "gui/QtText.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_NewSetups.h"
+#include "gui/TForm_Setups.h"
 
 #ifndef ZENTYR_VERSION
 #define ZENTYR_VERSION "0.0.0"
@@ -101,6 +103,7 @@ TForm_Main::~TForm_Main() {
     // call back into it.
     for (QMdiSubWindow* sub : findChildren<QMdiSubWindow*>()) QObject::disconnect(sub, nullptr, this, nullptr);
     QObject::disconnect(mdiArea_, nullptr, this, nullptr);
+    QObject::disconnect(undoGroup_, nullptr, this, nullptr);
 }
 
 StartupHooks TForm_Main::makeHooks() {
@@ -209,8 +212,33 @@ void TForm_Main::createMenus() {
     connect(action(MainMenuItem::Help_FAQ), &QAction::triggered, this, &TForm_Main::Help_FAQClick);
     connect(action(MainMenuItem::Help_About), &QAction::triggered, this, &TForm_Main::Help_AboutClick);
     connect(windowMenu_, &QMenu::aboutToShow, this, &TForm_Main::rebuildWindowMenu);
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { updateMenuStates(); });
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (auto* w = sub ? qobject_cast<TForm_Setups*>(sub->widget()) : nullptr; w && w->document())
+            undoGroup_->setActiveStack(&w->document()->undoStack());
+        updateMenuStates();
+    });
+    connectUndoActions();
     updateMenuStates();
+}
+
+void TForm_Main::connectUndoActions() {
+    undoGroup_ = new QUndoGroup(this);
+    QAction* undo = action(MainMenuItem::Edit_Undo);
+    QAction* redo = action(MainMenuItem::Edit_Redo);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(undo, &QAction::triggered, undoGroup_, &QUndoGroup::undo);
+    connect(redo, &QAction::triggered, undoGroup_, &QUndoGroup::redo);
+    auto captions = [this, undo, redo] {
+        undo->setText(toQt(UndoMenuCaption(false, fromQt(undoGroup_->undoText()))));
+        redo->setText(toQt(UndoMenuCaption(true, fromQt(undoGroup_->redoText()))));
+        updateMenuStates();
+    };
+    connect(undoGroup_, &QUndoGroup::indexChanged, this, captions);
+    connect(undoGroup_, &QUndoGroup::activeStackChanged, this, captions);
+    connect(undoGroup_, &QUndoGroup::undoTextChanged, this, captions);
+    connect(undoGroup_, &QUndoGroup::redoTextChanged, this, captions);
+    connect(undoGroup_, &QUndoGroup::canUndoChanged, this, captions);
+    connect(undoGroup_, &QUndoGroup::canRedoChanged, this, captions);
 }
 
 QAction* TForm_Main::action(MainMenuItem item) const {
@@ -222,6 +250,8 @@ MainMenuInputs TForm_Main::menuInputs() const {
     MainMenuInputs in;
     in.openSetupWindows = static_cast<int>(setupWindows().size());
     in.fittingPanelShown = session_.options.fittingPanelVisible;
+    in.canUndo = undoGroup_ && undoGroup_->canUndo();
+    in.canRedo = undoGroup_ && undoGroup_->canRedo();
     in.characterEditorOpen = characterEditor() != nullptr;
     in.unavailable = kUnavailable;
     return in;

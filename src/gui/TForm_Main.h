@@ -24,6 +24,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QUndoGroup;
 
 namespace zentyr {
 
@@ -67,6 +68,8 @@ public:
 
     QAction* action(MainMenuItem item) const;
     void updateMenuStates();
+    // Edit > Undo / Redo act on the stack of the setup window activated last.
+    QUndoGroup* undoGroup() const { return undoGroup_; }
 
     // ---- setup windows: services and editing operations (TForm_Main_Setups.cpp)
     Prompter& prompter() { return prompter_; }
@@ -76,8 +79,8 @@ public:
     std::vector<TForm_Setups*> setupForms() const;
     // "open setup": a new setup window for the setup's ship with that setup selected.
     TForm_Setups* openSetup(TSetup& setup);
-    // The setup editing operations. Each marks the setup modified and the
-    // windows that need a refresh; FitModule, MoveModule, CopyModule,
+    // The setup editing operations: forwards to the context's SetupDocument
+    // (kept for callers written before it). FitModule, MoveModule, CopyModule,
     // SwapModules and SetSkillLevel refresh at once, SetCharge and
     // RemoveModule wait for RefreshMarkedWindows.
     void FitModule(TCalcContext& context, const TModule& module, int slot);
@@ -150,6 +153,7 @@ private:
     StartupHooks makeHooks();
     void createMenus();
     void rebuildWindowMenu();
+    void connectUndoActions();
     MainMenuInputs menuInputs() const;
 
     Prompter& prompter_;
@@ -159,6 +163,7 @@ private:
     QLabel* statusText_ = nullptr;
     QLabel* statusAbort_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QUndoGroup* undoGroup_ = nullptr;
     std::map<MainMenuItem, QAction*> actions_;
     SetupWindowFactory setupWindowFactory_;
     std::vector<std::string> startupWarnings_;
@@ -166,13 +171,9 @@ private:
     void installSetupServices();
     void installCharacterServices();
     QMdiSubWindow* characterEditorWindow_ = nullptr;
-    void markForRefresh(TCalcContext* context, bool engine);
-    void markDependants(TCalcContext& context, int slot, bool fleetBonus);
     std::unique_ptr<TEngineData> engineData_;
     std::unique_ptr<TPanelKeywords> panelKeywords_;
     TClipboardMemory clipboardMemory_;
-    TCalcContext* changedContext_ = nullptr;  // the window whose own change is being refreshed
-    std::vector<std::pair<TCalcContext*, bool>> marked_;  // context, engine run needed
     bool started_ = false;
     bool closed_ = false;
 };

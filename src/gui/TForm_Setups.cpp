@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUndoGroup>
 #include <QVBoxLayout>
 
 #include "core/characters/SkillDatabase.h"
@@ -64,11 +65,12 @@ TForm_Setups::TForm_Setups(TForm_Main& main, const TShip& ship, QWidget* parent)
 
 TForm_Setups::~TForm_Setups() {
     // A window destroyed without closing (program end) still lets go of its setup.
-    if (!closed_) {
-        closing_ = true;
-        if (context_ && context_->setup) context_->setup->openInWindow = false;
-        context_.reset();
-    }
+    closing_ = true;
+    delete std::exchange(document_, nullptr);
+}
+
+TForm_Setups* TForm_Setups::of(const SetupDocument* document) {
+    return document ? qobject_cast<TForm_Setups*>(document->parent()) : nullptr;
 }
 
 // ---------------------------------------------------------------- creation
@@ -76,7 +78,14 @@ TForm_Setups::~TForm_Setups() {
 void TForm_Setups::FormCreate() {
     setObjectName(QStringLiteral("TForm_Setups"));
     Session& s = main_.session();
-    context_ = std::make_unique<TCalcContext>(main_.engineData(), nullptr, nullptr);
+    document_ = new SetupDocument(s, main_.engineData(), this);
+    connect(document_, &SetupDocument::refreshed, this, &TForm_Setups::documentRefreshed);
+    connect(document_, &SetupDocument::nameChanged, this, &TForm_Setups::documentRenamed);
+    connect(document_, &SetupDocument::moduleUsed, this, [this](const TModule* m) {
+        if (main_.pushRecentItem) main_.pushRecentItem(m);
+    });
+    document_->selectSetup = [this](TSetup& setup) { return selectSetup(setup.name); };
+    if (QUndoGroup* group = main_.undoGroup()) group->addStack(&document_->undoStack());
     const ImageLists& images = main_.imageLists();
 
     auto* root = new QHBoxLayout(this);
@@ -171,7 +180,7 @@ void TForm_Setups::FormCreate() {
             const TSlot& src = setup()->slots[static_cast<std::size_t>(from)];
             if (CanFit(*setup(), src.module, to, from, main_.session().ships.classNames(), main_.session().keywords,
                        main_.prompter()))
-                main_.MoveModule(*context_, from, to);
+                document_->moveModule(from, to);
         };
         if (!right) {
             move();
@@ -179,7 +188,7 @@ void TForm_Setups::FormCreate() {
         }
         const TPanelKeywords& k = main_.panelKeywords();
         const THardpoints hp = hardpointsAfterDrop(
-            context_->shipAttribute(k.turrets), context_->shipAttribute(k.launchers),
+            context()->shipAttribute(k.turrets), context()->shipAttribute(k.launchers),
             source.module ? source.module->attribute(k.turrets) : 0, source.module ? source.module->attribute(k.launchers) : 0,
             target.module ? target.module->attribute(k.turrets) : 0, target.module ? target.module->attribute(k.launchers) : 0);
         QMenu menu(this);
@@ -199,9 +208,9 @@ void TForm_Setups::FormCreate() {
         } else if (chosen == copyItem) {
             if (CanFit(*setup(), source.module, to, -1, main_.session().ships.classNames(), main_.session().keywords,
                        main_.prompter()))
-                main_.CopyModule(*context_, from, to);
+                document_->copyModule(from, to);
         } else if (chosen == swapItem) {
-            main_.SwapModules(*context_, from, to);
+            document_->swapModules(from, to);
         }
     });
     slotList_->acceptItem = [this](int slot, const TItemDrag& item) {
@@ -217,7 +226,7 @@ void TForm_Setups::FormCreate() {
         const TModule& module = modules[static_cast<std::size_t>(item.index)];
         const TModule* replaced = slot >= 0 ? setup()->slots[static_cast<std::size_t>(slot)].module : nullptr;
         const TPanelKeywords& k = main_.panelKeywords();
-        const THardpoints hp = hardpointsAfterDrop(context_->shipAttribute(k.turrets), context_->shipAttribute(k.launchers),
+        const THardpoints hp = hardpointsAfterDrop(context()->shipAttribute(k.turrets), context()->shipAttribute(k.launchers),
                                                    module.attribute(k.turrets), module.attribute(k.launchers),
                                                    replaced ? replaced->attribute(k.turrets) : 0,
                                                    replaced ? replaced->attribute(k.launchers) : 0);
@@ -455,15 +464,12 @@ bool TForm_Setups::selectSetup(const std::string& name) {
     TSetup* next = main_.setups().findSetup(ship_, name);
     if (!next || (next->openInWindow && next != setup())) return false;
     if (setup()) setup()->openInWindow = false;
-    context_->setup = next;
     next->openInWindow = true;
-    // Projected effects from this window's own slots cannot stay (the context refuses them anyway).
-    for (std::size_t i = context_->projectedEffects().size(); i-- > 0;)
-        if (context_->projectedEffects()[i].source == context_.get()) context_->removeProjected(i);
+    document_->switchTo(next, true);
     recalculateAndRefresh();
     UpdateSetupList();
     main_.refreshSetupLists(this);
-    main_.PropagateSetupChange(*context_);
+    document_->propagate();
     return true;
 }
 
@@ -473,11 +479,10 @@ void TForm_Setups::ComboBox_CharactersChange() {
 }
 
 void TForm_Setups::selectCharacter(const TCharacter* character) {
-    context_->character = character;
+    context()->character = character;
     UpdateCharacterList();
     if (!setup()) return;
-    recalculateAndRefresh();
-    main_.PropagateSetupChange(*context_);
+    document_->contextChanged();
 }
 
 void TForm_Setups::ExtEvent_DeleteCharacter(const TCharacter& character) {
@@ -490,19 +495,17 @@ void TForm_Setups::ExtEvent_DeleteCharacter(const TCharacter& character) {
         }
     bool roleCleared = false;
     for (int level = 0; level < kCommanderLevels; ++level)
-        if (context_->commander(level).character == &character) {
-            context_->clearCommander(level);
+        if (context()->commander(level).character == &character) {
+            context()->clearCommander(level);
             roleCleared = true;
         }
-    if (context_->character == &character) {
+    if (context()->character == &character) {
         // Back to no pilot rather than silently flying another one.
         ComboBox_Characters->setCurrentIndex(0);
-        context_->character = nullptr;
+        context()->character = nullptr;
         ComboBox_CharactersChange();
     } else if (roleCleared && setup()) {
-        Recalculate(*context_);
-        UpdateSlotList();
-        UpdateParameters();
+        document_->refresh(true, false);
     }
 }
 
@@ -517,11 +520,18 @@ void TForm_Setups::recomputeRequirementsAndPrice() {
 
 void TForm_Setups::recalculateAndRefresh() {
     if (closing_ || !setup()) return;
-    Recalculate(*context_);
-    recomputeRequirementsAndPrice();
-    UpdateSlotList();
+    document_->refresh(true, true);
+}
+
+void TForm_Setups::documentRefreshed(bool engine, bool secondary) {
+    if (closing_ || !setup()) return;
+    if (engine) {
+        recomputeRequirementsAndPrice();
+        UpdateSlotList();
+    }
     UpdateParameters();
-    UpdateSecondaryList();
+    // A window showing projected effects lists what other setups project.
+    if (secondary || (engine && secondaryMode_ == 2)) UpdateSecondaryList();
 }
 
 void TForm_Setups::UpdateSlotList() {
@@ -530,7 +540,7 @@ void TForm_Setups::UpdateSlotList() {
     std::vector<TSlotList::Row> rows;
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         if (setup()->slots[static_cast<std::size_t>(i)].slotKind == kSlotNone) continue;
-        const TSlotFacts facts = slotFacts(*context_, i, k);
+        const TSlotFacts facts = slotFacts(*context(), i, k);
         rows.push_back({i, facts.hasModule, slotCells(facts)});
     }
     slotList_->setRows(rows, main_.session().options.setupsShowSlotGroups);
@@ -560,10 +570,10 @@ void TForm_Setups::UpdateParameters() {
     sources.profile = damageProfile_;
     sources.defenceMode = defenceMode_;
     sources.lockSignature = lockSignature_;
-    sources.lockTarget = lockTarget_ && lockTarget_->context() ? lockTarget_->context() : nullptr;
+    sources.lockTarget = document_->lockTarget() ? document_->lockTarget()->context() : nullptr;
     sources.price = price_;
     sources.requirementsText = requirementsText_;
-    TPanelView view = BuildParametersPanel(*context_, sources, hasPanelView_ ? &panelView_ : nullptr);
+    TPanelView view = BuildParametersPanel(*context(), sources, hasPanelView_ ? &panelView_ : nullptr);
     for (const TPanelItem& item : view.items()) {
         [[maybe_unused]] const bool shown = renderPanelItem(*this, item, main_.imageLists());
         Q_ASSERT_X(shown, "TForm_Setups: no control for the panel item", item.name.c_str());
@@ -607,7 +617,7 @@ bool TForm_Setups::fitModuleInto(const TModule& module, int slot) {
     const TSlot& target = setup()->slots[static_cast<std::size_t>(slot)];
     if (target.slotKind != module.slotKind) return false;
     const TPanelKeywords& k = main_.panelKeywords();
-    const THardpoints hp = hardpointsAfterDrop(context_->shipAttribute(k.turrets), context_->shipAttribute(k.launchers),
+    const THardpoints hp = hardpointsAfterDrop(context()->shipAttribute(k.turrets), context()->shipAttribute(k.launchers),
                                                module.attribute(k.turrets), module.attribute(k.launchers),
                                                target.module ? target.module->attribute(k.turrets) : 0,
                                                target.module ? target.module->attribute(k.launchers) : 0);
@@ -615,7 +625,7 @@ bool TForm_Setups::fitModuleInto(const TModule& module, int slot) {
     if (!CanFit(*setup(), &module, slot, -1, main_.session().ships.classNames(), main_.session().keywords,
                 main_.prompter()))
         return false;
-    main_.FitModule(*context_, module, slot);
+    document_->fitModule(module, slot);
     return true;
 }
 
@@ -628,33 +638,21 @@ bool TForm_Setups::AddModuleToFirstFreeSlot(const TModule& module) {
     return false;
 }
 
-void TForm_Setups::setupContentChanged() {
-    if (!setup()) return;
-    setup()->modified = true;
-    recalculateAndRefresh();
-    main_.PropagateSetupChange(*context_);
-}
+void TForm_Setups::setupContentChanged() { document_->contentChanged(); }
 
 void TForm_Setups::stateClick(int slot, bool left, bool ctrl) {
     if (!setup() || slot < 0 || slot >= static_cast<int>(kSlotCount)) return;
     TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
     if (!s.module) return;
     const TStateClickResult r = stateAfterClick(s.moduleState, s.module->capabilities, {left, ctrl},
-                                                [this, slot] { return ModuleLimitAllows(*context_, slot); });
+                                                [this, slot] { return ModuleLimitAllows(*context(), slot); });
     if (r.limitRefused) {
         main_.prompter().showMessage(std::string(kModuleLimitMessage));
         return;
     }
     if (!r.changed) return;
-    s.moduleState = r.state;
-    if (!r.refresh) {
-        UpdateSlotList();
-        return;
-    }
-    Recalculate(*context_);
-    UpdateSlotList();
-    UpdateParameters();
-    main_.PropagateSetupChange(*context_);
+    document_->setModuleState(slot, r.state, r.refresh);
+    if (!r.refresh) UpdateSlotList();
 }
 
 void TForm_Setups::removeSelectedModules() {
@@ -665,16 +663,16 @@ void TForm_Setups::removeSelectedModules() {
         if (!s.module) continue;
         if (CanFit(*setup(), nullptr, slot, -1, main_.session().ships.classNames(), main_.session().keywords,
                    main_.prompter()))
-            main_.RemoveModule(*context_, slot);
+            document_->removeModule(slot);
     }
-    main_.RefreshMarkedWindows();
+    SetupDocument::refreshMarked();
 }
 
 void TForm_Setups::setChargeOnSelection(const TCharge* charge) {
     if (!setup()) return;
     for (int slot : slotList_->selectedSlots())
-        if (setup()->slots[static_cast<std::size_t>(slot)].module) main_.SetCharge(*context_, charge, slot);
-    main_.RefreshMarkedWindows();
+        if (setup()->slots[static_cast<std::size_t>(slot)].module) document_->setCharge(charge, slot);
+    SetupDocument::refreshMarked();
 }
 
 void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
@@ -708,12 +706,12 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
     QAction* info = menu.addAction(toQt(view.infoCaption));
     info->setEnabled(view.infoEnabled);
     connect(info, &QAction::triggered, this, [this, firstSlot] {
-        if (auto r = firstSlot < 0 ? ShipInfoOf(*context_) : ModuleInfoOf(*context_, firstSlot)) main_.showInfo(*r);
+        if (auto r = firstSlot < 0 ? ShipInfoOf(*context()) : ModuleInfoOf(*context(), firstSlot)) main_.showInfo(*r);
     });
     QAction* chargeInfo = menu.addAction(QStringLiteral("Show Charge Info"));
     chargeInfo->setVisible(view.chargeInfoVisible);
     connect(chargeInfo, &QAction::triggered, this, [this, firstSlot] {
-        if (auto r = ChargeInfoOf(*context_, firstSlot)) main_.showInfo(*r);
+        if (auto r = ChargeInfoOf(*context(), firstSlot)) main_.showInfo(*r);
     });
     QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
     market->setVisible(view.marketVisible);
@@ -813,18 +811,18 @@ void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
 
 void TForm_Setups::setLockSignature(double signature) {
     lockSignature_ = signature;
-    lockTarget_ = nullptr;
+    document_->setLockTarget(nullptr);
     UpdateParameters();
 }
 
 void TForm_Setups::setLockTarget(TForm_Setups* target) {
-    lockTarget_ = target;
+    document_->setLockTarget(target ? target->document() : nullptr);
     if (target) lockSignature_ = 0;
     UpdateParameters();
 }
 
 void TForm_Setups::forgetWindow(TForm_Setups& other) {
-    if (lockTarget_ == &other) lockTarget_ = nullptr;
+    if (document_ && document_->lockTarget() == other.document()) document_->setLockTarget(nullptr);
 }
 
 void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
@@ -837,21 +835,18 @@ void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
         t.shipName = w->ship()->name;
         t.setupName = w->setup()->name;
         t.signatureRadius = w->context()->shipAttribute(k.signatureRadius);
-        t.current = lockTarget_ == w;
+        t.current = lockTarget() == w;
         targets.push_back(t);
         if (t.signatureRadius > 0) windows.push_back(w);
     }
     const TLockSpeedMenu model =
-        lockSpeedMenu(context_->shipAttribute(k.scanResolution), lockSignature_, lockTarget_ != nullptr, targets);
+        lockSpeedMenu(context()->shipAttribute(k.scanResolution), lockSignature_, lockTarget() != nullptr, targets);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("PopupMenu_LockSpeed"));
     QAction* sensor = menu.addAction(toQt(model.sensorResolution.caption));
     sensor->setCheckable(true);
     sensor->setChecked(model.sensorResolution.checked);
-    connect(sensor, &QAction::triggered, this, [this] {
-        lockTarget_ = nullptr;
-        setLockSignature(0);
-    });
+    connect(sensor, &QAction::triggered, this, [this] { setLockSignature(0); });
     QMenu* presets = menu.addMenu(QStringLiteral("Show lock time on preset"));
     presets->setEnabled(model.presetsEnabled);
     for (const TMenuItemView& item : model.presets) {
@@ -905,8 +900,10 @@ void TForm_Setups::renameSetup() {
     if (!setup()) return;
     const NameDialogResult r = askName(NameDialogUse::RenameSetup, setup()->name);
     if (!r.accepted || r.text.empty() || r.text == setup()->name || main_.setups().findSetup(ship_, r.text)) return;
-    setup()->name = r.text;
-    setup()->modified = true;
+    document_->rename(r.text);
+}
+
+void TForm_Setups::documentRenamed() {
     UpdateSetupList();
     UpdateParameters();
     main_.refreshSetupLists(this);
@@ -937,7 +934,8 @@ void TForm_Setups::deleteSetup() {
     if (!setup()) return;
     if (!main_.prompter().askYesNo(deleteSetupQuestion(setup()->name))) return;
     TSetup* gone = setup();
-    context_->setup = nullptr;
+    SetupDocument::forgetSetup(gone, nullptr);
+    document_->switchTo(nullptr, false);
     main_.setups().deleteSetup(gone);
     ComboBox_Setups->clear();
     if (!ensureFreeSetup()) {
@@ -1021,7 +1019,7 @@ void TForm_Setups::toggleCargohold() {
     QRect g = frame->geometry();
     if (show) g.adjust(-shift, 0, 0, 0);
     else g.adjust(shift, 0, 0, 0);
-    GroupBox_Cargohold->setTitle(toQt(cargoholdCaption(context_->shipAttribute(main_.panelKeywords().cargo))));
+    GroupBox_Cargohold->setTitle(toQt(cargoholdCaption(context()->shipAttribute(main_.panelKeywords().cargo))));
     GroupBox_Cargohold->setVisible(show);
     frame->setGeometry(g);
 }
@@ -1029,8 +1027,7 @@ void TForm_Setups::toggleCargohold() {
 // ---------------------------------------------------------------- window events
 
 void TForm_Setups::releaseContext() {
-    if (context_ && context_->setup) context_->setup->openInWindow = false;
-    context_.reset();
+    if (document_) document_->close();
 }
 
 void TForm_Setups::closeEvent(QCloseEvent* event) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/engine/CalcContext.h"
+#include "gui/SetupDocument.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_NewRename.h"
 #include "present/NameDialog.h"
@@ -73,11 +74,15 @@ public:
     bool Initialize(const TShip& ship);
 
     const TShip* ship() const override { return ship_; }
-    TSetup* setup() const { return context_ ? context_->setup : nullptr; }
-    TCalcContext* context() const { return context_.get(); }
+    TSetup* setup() const { return document_ ? document_->setup() : nullptr; }
+    TCalcContext* context() const { return document_ ? document_->context() : nullptr; }
+    // The setup document this window shows (null after the window was destroyed).
+    SetupDocument* document() const { return document_; }
+    // The window that shows `document` (its parent), or null.
+    static TForm_Setups* of(const SetupDocument* document);
     TForm_Main& mainWindow() const { return main_; }
     bool closing() const { return closing_; }
-    const TCharacter* character() const { return context_ ? context_->character : nullptr; }
+    const TCharacter* character() const { return context() ? context()->character : nullptr; }
 
     // Refreshes.
     void UpdateSlotList();
@@ -122,7 +127,7 @@ public:
     void setDefenceMode(int mode);
     void setLockSignature(double signature);
     void setLockTarget(TForm_Setups* target);
-    TForm_Setups* lockTarget() const { return lockTarget_; }
+    TForm_Setups* lockTarget() const { return document_ ? of(document_->lockTarget()) : nullptr; }
     void forgetWindow(TForm_Setups& other);
     // Lets go of the setup and the calculation context (closing).
     void releaseContext();
@@ -188,10 +193,13 @@ private:
     void showLockSpeedMenu(const QPoint& globalPos);
     void SpeedButton_Click();
     std::string caption() const;
+    // The one refresh of the window after its document changed (see SetupDocument::refreshed).
+    void documentRefreshed(bool engine, bool secondary);
+    void documentRenamed();
 
     TForm_Main& main_;
     const TShip* ship_;
-    std::unique_ptr<TCalcContext> context_;
+    SetupDocument* document_ = nullptr;  // child object; deleted first in the destructor
     bool closing_ = false;
     bool closed_ = false;
     bool loading_ = false;
@@ -200,7 +208,6 @@ private:
     const TDamageProfile* damageProfile_ = nullptr;
     int defenceMode_ = 0;
     double lockSignature_ = 0;
-    QPointer<TForm_Setups> lockTarget_;
     std::string requirementsText_;
     std::int64_t price_ = 0;
     TPanelView panelView_;

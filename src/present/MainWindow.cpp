@@ -8,13 +8,15 @@ namespace zentyr {
 
 namespace {
 
-constexpr std::array<MainMenuEntry, 12> kEntries = {{
+constexpr std::array<MainMenuEntry, 14> kEntries = {{
     {MainMenuItem::File_NewSetupsWindow, "File", "File_NewSetupsWindow", "Open Ship Browser...", "Ctrl+N"},
     {MainMenuItem::File_DPSGraph, "File", "File_DPSGraph", "New DPS graph", "Ctrl+D"},
     {MainMenuItem::File_DDCalc, "File", "File_DDCalc", "New Doomsday test", ""},
     {MainMenuItem::File_Import, "File", "File_Import", "Import fit from XML...", "", false, true},
     {MainMenuItem::File_Preferences, "File", "File_Preferences", "Preferences...", "", false, true},
     {MainMenuItem::File_Exit, "File", "File_Exit", "Exit", "Ctrl+Q", false, true},
+    {MainMenuItem::Edit_Undo, "Edit", "Edit_Undo", "Undo", "Ctrl+Z"},
+    {MainMenuItem::Edit_Redo, "Edit", "Edit_Redo", "Redo", "Ctrl+Shift+Z"},
     {MainMenuItem::View_Browser, "View", "View_Browser", "Browser", "", true},
     {MainMenuItem::View_CharacterEditor, "View", "View_CharacterEditor", "Character Editor", "Ctrl+C", true},
     {MainMenuItem::View_Fitting, "View", "View_Fitting", "Fitting Panel", "Ctrl+F", true},
@@ -23,7 +25,7 @@ constexpr std::array<MainMenuEntry, 12> kEntries = {{
     {MainMenuItem::Help_About, "Help", "Help_About", "About...", "", false, true},
 }};
 
-constexpr std::array<std::string_view, 4> kTitles = {"File", "View", "Window", "Help"};
+constexpr std::array<std::string_view, 5> kTitles = {"File", "Edit", "View", "Window", "Help"};
 
 }  // namespace
 
@@ -53,6 +55,12 @@ MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs)
         case MainMenuItem::View_Fitting:
             state.checked = inputs.fittingPanelShown;
             break;
+        case MainMenuItem::Edit_Undo:
+            state.enabled = state.enabled && inputs.canUndo;
+            break;
+        case MainMenuItem::Edit_Redo:
+            state.enabled = state.enabled && inputs.canRedo;
+            break;
         case MainMenuItem::Window_CloseSetups:
             state.enabled = state.enabled && inputs.openSetupWindows > 0;
             break;
@@ -60,6 +68,12 @@ MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs)
             break;
     }
     return state;
+}
+
+std::string UndoMenuCaption(bool redo, std::string_view step) {
+    std::string caption = redo ? "Redo" : "Undo";
+    if (!step.empty()) caption += " " + std::string(step);
+    return caption;
 }
 
 std::string StartupProblemText(const StartupResult& result) {

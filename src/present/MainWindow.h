@@ -27,6 +27,8 @@ enum class MainMenuItem {
     File_Import,
     File_Preferences,
     File_Exit,
+    Edit_Undo,
+    Edit_Redo,
     View_Browser,
     View_CharacterEditor,
     View_Fitting,
@@ -37,7 +39,7 @@ enum class MainMenuItem {
 
 struct MainMenuEntry {
     MainMenuItem item;
-    std::string_view menu;      // "File", "View", "Window", "Help"
+    std::string_view menu;      // "File", "Edit", "View", "Window", "Help"
     std::string_view name;      // the component name, e.g. "File_NewSetupsWindow"
     std::string_view caption;
     std::string_view shortcut;  // "Ctrl+N"; empty for none
@@ -56,6 +58,9 @@ struct MainMenuInputs {
     bool fittingPanelShown = false;
     bool characterEditorOpen = false;
     bool browserOpen = false;
+    // The active setup window's undo stack has a step to undo / to redo.
+    bool canUndo = false;
+    bool canRedo = false;
     // Items whose window the program does not have (yet): shown disabled.
     std::set<MainMenuItem> unavailable;
 };
@@ -76,6 +81,8 @@ MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs)
 // ZIP message as it is, the usage and version texts, or the failure naming the
 // file that could not be read.
 std::string StartupProblemText(const StartupResult& result);
+// "Undo" / "Redo" of the Edit menu, followed by the step's caption when there is one.
+std::string UndoMenuCaption(bool redo, std::string_view step);
 // Start-up warnings and files that failed at shutdown, as one message; empty
 // when there is nothing to tell.
 std::string ProblemListText(std::string_view heading, const std::vector<std::string>& problems);

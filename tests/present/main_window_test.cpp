@@ -10,9 +10,10 @@ TEST(MainWindowTest, MenuTableHasEveryItemWithItsCaptionAndShortcut) {
     for (const MainMenuEntry& e : MainMenuEntries())
         if (!e.shortcut.empty()) shortcuts.push_back(std::string(e.caption) + "=" + std::string(e.shortcut));
     EXPECT_EQ(shortcuts, (std::vector<std::string>{"Open Ship Browser...=Ctrl+N", "New DPS graph=Ctrl+D",
-                                                   "Exit=Ctrl+Q", "Character Editor=Ctrl+C",
+                                                   "Exit=Ctrl+Q", "Undo=Ctrl+Z", "Redo=Ctrl+Shift+Z",
+                                                   "Character Editor=Ctrl+C",
                                                    "Fitting Panel=Ctrl+F"}));
-    EXPECT_EQ(MainMenuEntries().size(), 12u);
+    EXPECT_EQ(MainMenuEntries().size(), 14u);
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::Window_CloseSetups).caption, "Close all setups");
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::Help_FAQ).caption, "Frequently Asked Questions");
     // Items appear grouped under their menus in menu-bar order.
@@ -23,12 +24,25 @@ TEST(MainWindowTest, MenuTableHasEveryItemWithItsCaptionAndShortcut) {
     }
 }
 
+TEST(MainWindowTest, UndoMenuCaptionNamesTheStep) {
+    EXPECT_EQ(UndoMenuCaption(false, ""), "Undo");
+    EXPECT_EQ(UndoMenuCaption(true, ""), "Redo");
+    EXPECT_EQ(UndoMenuCaption(false, "Switch to setup \"B\""), "Undo Switch to setup \"B\"");
+}
+
 TEST(MainWindowTest, MenuStates) {
     MainMenuInputs in;
     // Close all setups: only while a setup window is open (DPS graphs do not count).
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::Window_CloseSetups, in).enabled);
     in.openSetupWindows = 2;
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::Window_CloseSetups, in).enabled);
+
+    // Undo and Redo: only while the active setup has such a step.
+    EXPECT_FALSE(MainMenuItemState(MainMenuItem::Edit_Undo, in).enabled);
+    EXPECT_FALSE(MainMenuItemState(MainMenuItem::Edit_Redo, in).enabled);
+    in.canUndo = true;
+    EXPECT_TRUE(MainMenuItemState(MainMenuItem::Edit_Undo, in).enabled);
+    EXPECT_FALSE(MainMenuItemState(MainMenuItem::Edit_Redo, in).enabled);
 
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::File_DDCalc, in).visible);
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::View_Browser, in).visible);

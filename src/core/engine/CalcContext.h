@@ -305,6 +305,9 @@ public:
     // Points a slot effect at another slot of its source (its module moved there).
     void retargetProjectedSlot(std::size_t index, int slot);
     void removeProjected(std::size_t index);
+    // Puts an entry back at `index` (clamped to the end), as removeProjected
+    // took it out; an entry naming this context itself is refused.
+    bool insertProjected(std::size_t index, const TProjectedEffect& effect);
     void clearProjected();
 
     // Drops every reference to `character` (own character and commanders),

@@ -186,6 +186,14 @@ void TCalcContext::removeProjected(std::size_t index) {
     projected_.erase(projected_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+bool TCalcContext::insertProjected(std::size_t index, const TProjectedEffect& effect) {
+    if (effect.source == this) return false;
+    index = std::min(index, projected_.size());
+    projected_.insert(projected_.begin() + static_cast<std::ptrdiff_t>(index), effect);
+    if (effect.source != nullptr) effect.source->addReferrer(this);
+    return true;
+}
+
 void TCalcContext::clearProjected() {
     for (auto& e : projected_) {
         if (e.source != nullptr) e.source->dropReferrer(this);
