@@ -69,7 +69,7 @@ std::string ExportSetupText(const TSetup& setup, TClipboardMemory& memory) {
     std::string text = "[";
     if (setup.ship != nullptr) text += std::string_view(setup.ship->name).substr(0, kShipNameMax);
     text += ", ";
-    text += setup.name;
+    text += SetupNameOnLine(setup.name);
     text += "]\r\n";
     std::uint8_t previousKind = kSlotLow;
     for (const auto& slot : setup.slots) {
@@ -131,6 +131,10 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         return result;
     }
     const TShip& ship = *offer.ship;
+    if (auto problem = SetupNameProblem(offer.setupName)) {
+        result.error = *problem;
+        return result;
+    }
 
     std::vector<TSlot> entries;
     std::vector<TSetupDrone> drones;
@@ -191,6 +195,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
     setup->loadDefaultCharges(context.charges, context.keywords);
     setup->modified = true;
     result.setup = setup;
+    if (auto notice = ProtectedShipNotice(store, &ship)) result.notice = *notice;
     return result;
 }
 

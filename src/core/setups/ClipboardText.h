@@ -47,6 +47,7 @@ std::optional<ClipboardOffer> CheckClipboardText(std::string_view clipboardText,
 struct ClipboardImport {
     TSetup* setup = nullptr;  // the new setup (modified), null on failure
     std::string error;        // why nothing was imported
+    std::string notice;       // worth telling after a successful import
 };
 
 // Second half, after the player said Yes: creates the setup (a clash with an

@@ -346,6 +346,11 @@ std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& 
         std::string name = span->fitting.name;
         const std::string prefix = parsed.ship->name + " - ";
         if (name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
+        if (auto problem = SetupNameProblem(name)) {
+            prompter.showMessage(*problem);
+            continue;
+        }
+        if (auto notice = ProtectedShipNotice(store, parsed.ship)) prompter.showMessage(*notice);
         TSetup* setup = store.createSetup(UniqueImportName(store, parsed.ship, name), *parsed.ship, context.keywords);
         setup->slots = LayoutImportedSlots(*parsed.ship, parsed.modules, context.keywords);
         for (const auto& d : parsed.drones) setup->drones.push_back(d);

@@ -206,9 +206,11 @@ std::vector<std::string> Session::shutdown() {
     if (loaded.setups) {
         attempt([&] {
             const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
-            for (const auto& e : SaveSetups(setups, setupsContext, paths.setupsDirectory())) {
+            std::vector<std::string> notices;
+            for (const auto& e : SaveSetups(setups, setupsContext, paths.setupsDirectory(), &notices)) {
                 failures.emplace_back(e.what());
             }
+            for (auto& notice : notices) failures.push_back(std::move(notice));
         });
     }
     setups.releaseAll();

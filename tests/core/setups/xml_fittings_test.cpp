@@ -248,6 +248,24 @@ TEST(XmlFittingsFiles, ImportKeepsEachFittingToItself) {
     EXPECT_EQ(store.size(), 5u);
 }
 
+TEST(XmlFittingsFiles, ImportRefusesNamesWithControlCharacters) {
+    SetupsWorld w;
+    TSetupCache store;
+    TempDir dir;
+    std::string fitting = kRifterFitting;
+    fitting.replace(fitting.find("Fit &quot;"), 3, "Fit\r\n[Brawler]");
+    dir.write("c.xml", kHead + fitting + kTail);
+    std::vector<XmlFittingRef> refs;
+    for (const auto& f : scanXmlFittings(dir.read("c.xml"))) refs.push_back({dir / "c.xml", f.rawName, f.occurrence});
+    ASSERT_EQ(refs.size(), 1u);
+    RecordingPrompter prompter;
+    auto setups = ImportXmlFittings(store, *w.context, refs, prompter);
+    EXPECT_EQ(setups[0], nullptr);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].find("control character"), std::string::npos) << prompter.messages[0];
+    EXPECT_TRUE(store.empty());
+}
+
 TEST(XmlFittingsFiles, DeleteFittingsAndFiles) {
     TempDir dir;
     const auto file = dir / "b.xml";
