@@ -20,6 +20,7 @@ int check(const std::vector<std::string>& arguments, const char* argv0) {
     if (const char* home = std::getenv("ZENTYR_HOME")) env.zentyrHome = home;
     env.arguments = arguments;
     env.proxy = zentyr::SystemProxyFromEnvironment();
+    env.lookOnly = true;
 
     zentyr::Session session;
     zentyr::StartupResult result = session.start(env);

@@ -269,11 +269,13 @@ std::vector<std::pair<const TShip*, fs::path>> filesOfShips(const TShipDatabase&
 
 }  // namespace
 
-std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir) {
+std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir,
+                                  bool createMissingFolder) {
     store.releaseAll();
     std::vector<FileError> errors;
     std::error_code ec;
     if (!fs::exists(setupsDir, ec)) {
+        if (!createMissingFolder) return errors;
         fs::create_directories(setupsDir, ec);
         if (ec) throw FileError(displayPath(setupsDir), "cannot create the folder: " + ec.message());
         return errors;

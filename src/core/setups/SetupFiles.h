@@ -36,7 +36,8 @@ std::string serializeShipSetups(std::span<TSetup* const> setups);
 std::filesystem::path shipSetupsFile(const std::filesystem::path& setupsDir, const TShip& ship);
 
 // Empties the store and loads the file of every ship of the ship database in
-// database order. A missing folder is created (failure raises FileError).
+// database order. A missing folder is created (failure raises FileError)
+// unless `createMissingFolder` is false.
 // A file that cannot be read or parsed, and a file that is not empty but holds
 // no setup (LF-only lines, another encoding, random bytes), loads none of its
 // setups: its error is
@@ -45,7 +46,7 @@ std::filesystem::path shipSetupsFile(const std::filesystem::path& setupsDir, con
 // setup is unmodified. Ships sharing a name share one file, which belongs to
 // the first of them.
 std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& context,
-                                  const std::filesystem::path& setupsDir);
+                                  const std::filesystem::path& setupsDir, bool createMissingFolder = true);
 
 // For every ship of the ship database in database order: with no setups in
 // the store its file is deleted when the player deleted one of its setups

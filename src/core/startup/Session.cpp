@@ -6,6 +6,7 @@
 #include "core/characters/Character.h"
 #include "core/setups/SetupFiles.h"
 #include "core/util/Error.h"
+#include "core/util/Files.h"
 
 namespace zentyr {
 
@@ -101,7 +102,16 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     options.proxyAuth = commandLine.proxyAuth;
     options.oldHints = commandLine.oldHints;
 
-    LoadOptions(options, paths.configFile(), environment.proxy, environment.scrollBarWidth);
+    if (!environment.lookOnly) {
+        // Saves cut short by a kill leave their temporary files; none is in use now.
+        for (const fs::path& folder : {paths.configFile().parent_path(), paths.favoritesFile().parent_path(),
+                                       paths.setupsDirectory(), paths.charactersDirectory()}) {
+            removeStaleTemporaryFiles(folder);
+        }
+    }
+    if (auto notice = LoadOptions(options, paths.configFile(), environment.proxy, environment.scrollBarWidth)) {
+        result.warnings.push_back(*notice);
+    }
     loaded.options = true;
 
     iconNames = loadIconNames(paths.dataFile("Icons.dat"));
@@ -116,7 +126,7 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     skillContext.iconCount = iconNames.size();
     skills = LoadSkillDatabase(paths.dataDirectory(), &skillContext);
     loaded.skills = true;
-    LoadCharacters(skills, paths.charactersDirectory());
+    LoadCharacters(skills, paths.charactersDirectory(), !environment.lookOnly);
     loaded.characters = true;
 
     ItemLoadContext itemContext;
@@ -138,7 +148,7 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     runHook(hooks_.createFittingPanel, *this);
     {
         const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
-        for (const auto& e : LoadSetups(setups, setupsContext, paths.setupsDirectory())) {
+        for (const auto& e : LoadSetups(setups, setupsContext, paths.setupsDirectory(), !environment.lookOnly)) {
             result.warnings.push_back(std::string(e.what()) + " (the setups of this ship are left as they are)");
         }
         loaded.setups = true;

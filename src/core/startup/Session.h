@@ -47,6 +47,9 @@ struct StartupEnvironment {
     SystemColours colours;
     SystemProxy proxy;                         // the system proxy setting
     int scrollBarWidth = 17;
+    // Only look (a check): missing user folders are not created and nothing
+    // left over from earlier runs is removed.
+    bool lookOnly = false;
 };
 
 class Session;
