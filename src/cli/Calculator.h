@@ -46,6 +46,10 @@ struct CalcOptions {
     bool json = false;
     bool batch = false;
     bool help = false;
+    // --info NAME; --info-slot SLOT or --info-ship with setups.
+    std::optional<std::string> info;
+    std::optional<int> infoSlot;
+    bool infoShip = false;
     // Setup files in order; "-" or none reads standard input. A ".chr" file
     // among them is the pilot (as --character).
     std::vector<std::string> inputs;
@@ -96,6 +100,10 @@ int runCalculator(const std::vector<std::string>& arguments, std::istream& in, s
 // the benchmarks).
 int runCalculatorOn(const CalcOptions& options, const CalcData& data, std::string_view input, std::ostream& out,
                     std::ostream& err);
+
+// --check and --version: the desktop program's start-up and shutdown on its
+// folder, with the desktop program's switches (CheckMode.cpp).
+int runCheck(const std::vector<std::string>& arguments, const char* argv0, std::ostream& out, std::ostream& err);
 
 // Splits a batch into setup texts, each starting at a "[Ship, Setup]" line.
 // Text before the first such line is returned as a setup of its own when it

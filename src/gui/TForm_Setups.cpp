@@ -37,6 +37,8 @@
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
 #include "present/ContextFigures.h"
+#include "present/ItemInfo.h"
+#include "present/PanelControls.h"
 #include "present/SetupWindow.h"
 
 namespace zentyr {
@@ -141,7 +143,7 @@ void TForm_Setups::FormCreate() {
         buttons->addWidget(b);
         return b;
     };
-    SpeedButton_ActiveDrones = button("SpeedButton_ActiveDrones", "Active drones: 0 / 0", 1);
+    SpeedButton_ActiveDrones = button(controls::SpeedButton_ActiveDrones, "Active drones: 0 / 0", 1);
     SpeedButton_Boosters = button("SpeedButton_Boosters", "Boosters and Implants", 3);
     SpeedButton_ProjectedEffects = button("SpeedButton_ProjectedEffects", "Projected effects", 2);
     work->addLayout(buttons);
@@ -344,7 +346,7 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     auto* inset = new QHBoxLayout(bevel);
     inset->setContentsMargins(1, 1, 1, 1);
     Shape_Requirements = new QWidget(bevel);
-    Shape_Requirements->setObjectName(QStringLiteral("Shape_Requirements"));
+    Shape_Requirements->setObjectName(QString::fromLatin1(controls::Shape_Requirements));
     Shape_Requirements->setAutoFillBackground(true);
     QPalette red = Shape_Requirements->palette();
     red.setColor(QPalette::Window, QColor(255, 0, 0));
@@ -563,7 +565,10 @@ void TForm_Setups::UpdateParameters() {
     sources.price = price_;
     sources.requirementsText = requirementsText_;
     TPanelView view = BuildParametersPanel(*context_, sources, hasPanelView_ ? &panelView_ : nullptr);
-    for (const TPanelItem& item : view.items()) renderPanelItem(*this, item, main_.imageLists());
+    for (const TPanelItem& item : view.items()) {
+        [[maybe_unused]] const bool shown = renderPanelItem(*this, item, main_.imageLists());
+        Q_ASSERT_X(shown, "TForm_Setups: no control for the panel item", item.name.c_str());
+    }
     const bool oldHints = main_.session().options.oldHints;
     if (!oldHints) Shape_Requirements->setToolTip(QString());
     if (view.closeDroneList && secondaryMode_ == 1) {
@@ -592,8 +597,8 @@ void TForm_Setups::SpeedButton_Click() {
 }
 
 QLabel* TForm_Setups::commanderLabel(int level) const {
-    static const char* const names[] = {"Label_FleetCom", "Label_WingCom", "Label_SquadCom"};
-    return level >= 0 && level < 3 ? panel_->label(names[level]) : nullptr;
+    return level >= 0 && level < 3 ? panel_->label(controls::Label_Commanders[static_cast<std::size_t>(level)])
+                                   : nullptr;
 }
 
 // ---------------------------------------------------------------- editing
@@ -700,11 +705,17 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
 
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("PopupMenu_Slots"));
+    const int firstSlot = selected.empty() ? -1 : selected.front();
     QAction* info = menu.addAction(toQt(view.infoCaption));
-    info->setEnabled(false);  // the information window is not part of the program yet
+    info->setEnabled(view.infoEnabled);
+    connect(info, &QAction::triggered, this, [this, firstSlot] {
+        if (auto r = firstSlot < 0 ? ShipInfoOf(*context_) : ModuleInfoOf(*context_, firstSlot)) main_.showInfo(*r);
+    });
     QAction* chargeInfo = menu.addAction(QStringLiteral("Show Charge Info"));
     chargeInfo->setVisible(view.chargeInfoVisible);
-    chargeInfo->setEnabled(false);
+    connect(chargeInfo, &QAction::triggered, this, [this, firstSlot] {
+        if (auto r = ChargeInfoOf(*context_, firstSlot)) main_.showInfo(*r);
+    });
     QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
     market->setVisible(view.marketVisible);
     market->setEnabled(view.marketEnabled && main_.openMarketGroup != nullptr);
@@ -896,9 +907,8 @@ void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
 void TForm_Setups::Label_ImpClick(bool cpu) {
     const TCharacter* ch = character();
     if (!ch) return;
-    const QString text = panel_->label(cpu ? "Label_CPUImp" : "Label_PGImp")->text();
-    if (text.isEmpty()) return;
-    const int percent = text.mid(1, text.size() - 2).toInt();
+    const int percent = cpu ? panelView_.cpuImplantPercent : panelView_.powergridImplantPercent;
+    if (percent == 0) return;
     const std::string name = cpu ? cpuImplantName(percent) : powergridImplantName(percent);
     const TImplant* implant = main_.session().skills.findImplant(name);
     if (!implant) return;
@@ -1022,7 +1032,7 @@ std::filesystem::path TForm_Setups::writeImageNow() {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
     const QImage image = frame->grab().toImage();
     const std::filesystem::path folder =
-        s.options.setupsImageSavePath.empty() ? s.paths.programDirectory
+        s.options.setupsImageSavePath.empty() ? s.paths.userRoot()
                                               : std::filesystem::path(cp1252ToUtf8(s.options.setupsImageSavePath));
     const std::filesystem::path file =
         setupImagePath(folder, cp1252ToUtf8(ship_->name), cp1252ToUtf8(setup()->name));
@@ -1112,8 +1122,10 @@ bool TForm_Setups::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label("Label_CPUImp")) Label_ImpClick(true);
-    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label("Label_PGImp")) Label_ImpClick(false);
+    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label(controls::Label_CPUImp))
+        Label_ImpClick(true);
+    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label(controls::Label_PGImp))
+        Label_ImpClick(false);
     if (QWidget* frame = parentWidget(); frame && watched == frame && event->type() == QEvent::WindowStateChange)
         setWindowTitle(frame->isMinimized() ? toQt(ship_->name) : toQt(caption()));
     return SetupWindowBase::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/ItemNames.h"
+#include "core/setups/SetupNames.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
 
@@ -131,8 +132,8 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         return result;
     }
     const TShip& ship = *offer.ship;
-    if (auto problem = SetupNameProblem(offer.setupName)) {
-        result.error = *problem;
+    if (std::string problem = SetupNameProblem(offer.setupName); !problem.empty()) {
+        result.error = problem;
         return result;
     }
 

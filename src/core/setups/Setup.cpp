@@ -127,26 +127,6 @@ std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const Attrib
     return capacity;
 }
 
-std::optional<std::string> SetupNameProblem(std::string_view name) {
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            return "The setup name holds a control character (code " + std::to_string(byte) +
-                   "), which a setup name cannot hold.";
-        }
-    }
-    return std::nullopt;
-}
-
-std::string SetupNameOnLine(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = ' ';
-    }
-    return out;
-}
-
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
                                                   const AttributeKeywords& keywords) {
     // The entries each kind keeps: the first `capacity` entries of that kind,

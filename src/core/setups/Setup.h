@@ -138,14 +138,6 @@ using SlotModifier = std::function<std::int64_t(const TModule& module, std::int3
 std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const AttributeKeywords& keywords,
                                                  const KeptModules& kept, const SlotModifier& modifier);
 
-// Why a setup name cannot be stored, nullopt when it can: a name holding a
-// control character (a byte below 32, or 127) would split a line of the
-// setups file or of the clipboard text.
-std::optional<std::string> SetupNameProblem(std::string_view name);
-// The name as the writers put it on a line: every control character becomes
-// a space, so that no name can ever split a line.
-std::string SetupNameOnLine(std::string_view name);
-
 // Whether the module has a kind-0 entry of this attribute.
 bool moduleHasAttribute(const TModule& module, std::int32_t attributeId);
 // The first entry of this attribute and kind; null when none.

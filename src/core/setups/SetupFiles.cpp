@@ -8,6 +8,7 @@
 #include "core/characters/SkillDatabase.h"
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/ItemNames.h"
+#include "core/setups/SetupNames.h"
 #include "core/util/Files.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
@@ -61,7 +62,9 @@ public:
             if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
                 finishBlock();
                 std::string_view name = line.substr(1, line.size() - 2);
-                if (auto problem = SetupNameProblem(name)) throw FileError::atLine(fileName_, lineNumber, *problem);
+                if (std::string problem = SetupNameProblem(name); !problem.empty()) {
+                    throw FileError::atLine(fileName_, lineNumber, problem);
+                }
                 current_ = std::make_unique<TSetup>(std::string(name), &ship_);
                 LayoutShipSlots(*current_, context_.keywords);
                 current_->modified = false;

@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "core/setups/Fixture.h"
 #include "core/setups/SetupFiles.h"
+#include "core/setups/SetupNames.h"
 
 namespace zentyr {
 namespace {
@@ -296,7 +297,7 @@ TEST(SetupFiles, ControlCharactersNeverSplitALine) {
     SetupsWorld w;
     for (const std::string& name : std::vector<std::string>{"Evil\r\n[Brawler]\r\nX", "Tab\there", std::string("Nul\0x", 5), "Del\x7f"}) {
         SCOPED_TRACE(testing::PrintToString(name));
-        EXPECT_TRUE(SetupNameProblem(name));
+        EXPECT_FALSE(SetupNameProblem(name).empty());
         // However a name got in, the writer keeps it on its line.
         TSetup setup(name, &w.shipNamed("Rifter"));
         LayoutShipSlots(setup, w.keywords);
@@ -305,7 +306,7 @@ TEST(SetupFiles, ControlCharactersNeverSplitALine) {
         ASSERT_EQ(back.size(), 1u);
         EXPECT_EQ(slotsOf(*back[0]), slotsOf(setup));
     }
-    EXPECT_FALSE(SetupNameProblem("Plain name [x], \xe9t\xe9"));
+    EXPECT_EQ(SetupNameProblem("Plain name [x], \xe9t\xe9"), "");
     // A header holding a control character is refused with the line.
     try {
         parseShipSetups("[A]\r\n[B\x01]\r\n", w.shipNamed("Rifter"), *w.context, "f.cfg");
