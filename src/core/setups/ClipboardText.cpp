@@ -139,7 +139,11 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
 
     std::vector<TSlot> entries;
     std::vector<TSetupDrone> drones;
+    // Line numbers for the messages count from the text's first line.
+    const auto bodyAt = static_cast<std::size_t>(header->body.data() - offer.text.data());
+    std::size_t lineNumber = splitTextLines(std::string_view(offer.text).substr(0, bodyAt)).size();
     for (std::string_view rawLine : splitTextLines(header->body)) {
+        ++lineNumber;
         std::string_view line = trimBlanks(rawLine);
         if (line.empty()) continue;
 
@@ -149,8 +153,14 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
                 std::string_view countText = line.substr(mark + 2);
                 auto count = parseInt32(countText);
                 if (!count) {
-                    result.error = "The drone count \"" + std::string(countText.substr(0, 40)) + "\" of " +
-                                   drone->name + " is not an integer.";
+                    result.error = "Line " + std::to_string(lineNumber) + ": the drone count \"" +
+                                   std::string(countText.substr(0, 40)) + "\" of " + drone->name +
+                                   " is not an integer.";
+                    return result;
+                }
+                if (*count < 0) {
+                    result.error = "Line " + std::to_string(lineNumber) + ": the drone count " +
+                                   std::to_string(*count) + " of " + drone->name + " is negative.";
                     return result;
                 }
                 drones.push_back(TSetupDrone{drone, *count, false});

@@ -140,6 +140,13 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     charges = TChargeDatabase::load(paths.dataFile("Charges.dat"), itemContext);
     modules = TModuleDatabase::load(paths.dataFile("Modules.dat"), paths.dataFile("Drones.dat"), itemContext);
     ships = TShipDatabase::load(paths.dataFile("Ships.dat"), itemContext);
+    {
+        // Read with the other data files, so that a damaged one stops the
+        // start with the same message instead of failing when the panel shows.
+        const fs::path categoriesFile = paths.programDataFile("Categories.dat");
+        std::error_code ec;
+        if (fs::exists(categoriesFile, ec) || ec) categories = TCategoryList::load(categoriesFile);
+    }
     loaded.items = true;
     prices = CreatePriceDatabase(options, modules, ships, priceEvents);
 
@@ -245,6 +252,7 @@ std::vector<std::string> Session::shutdown() {
     attributeNames.clear();
     itemGroups.clear();
     ships = TShipDatabase();
+    categories = TCategoryList();
     if (loaded.characters) attempt([&] { SaveCharacters(skills); });
     skills = TSkillDatabase();
     attempt([&] { runHook(hooks_.releasePrices, *this); });

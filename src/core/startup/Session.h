@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/characters/SkillDatabase.h"
+#include "core/itemdb/Categories.h"
 #include "core/itemdb/ItemDatabase.h"
 #include "core/itemdb/Icons.h"
 #include "core/itemdb/NameTable.h"
@@ -120,6 +121,9 @@ public:
     TChargeDatabase charges;
     TModuleDatabase modules;
     TShipDatabase ships;
+    // The market categories of the fitting panel ("Data/Categories.dat" of
+    // the program folder; empty when the file is missing).
+    TCategoryList categories;
     AttributeKeywords keywords;
     bool highColorIcons = false;
     std::filesystem::path iconsDirectory;

@@ -124,6 +124,8 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
         {"config.ini", "Main_X=12\r\nMain_Width=wide\r\n", "config.ini: line 2"},
         {"Characters/Eve.chr", "Gunnery=4\r\nFrigates=x\r\n", "Eve.chr: line 2"},
         {"Favorites.dat", std::string("\x05\x00\x00\x00", 4), "Favorites.dat: byte offset"},
+        {"Data/Categories.dat", std::string("Weapons\r\nAr\0mor\r\n", 16), "Categories.dat: line 2"},
+        {"Data/Icons.dat", "", "Icons.dat: is empty"},
     };
     for (const Case& c : cases) {
         test::TempDir folder;
