@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "SetupCompare.h"
 #include "core/setups/ClipboardText.h"
-#include "core/setups/Fixture.h"
+#include "core/setups/setups_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zentyr;
