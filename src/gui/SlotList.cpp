@@ -261,9 +261,7 @@ void TSlotList::mouseMoveEvent(QMouseEvent* event) {
         (pos - *dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
         dragStart_.reset();
         auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setData(kSlotDragMime, QByteArray::number(dragSlot_));
-        drag->setMimeData(data);
+        drag->setMimeData(slotDragData(dragSlot_));
         if (QTreeWidgetItem* dragged = itemOfSlot(dragSlot_)) drag->setPixmap(dragged->icon(0).pixmap(36, 16));
         drag->exec(Qt::MoveAction);
         return;
@@ -313,9 +311,23 @@ void TSlotList::keyPressEvent(QKeyEvent* event) {
 
 // ---------------------------------------------------------------- drops
 
+QMimeData* TSlotList::slotDragData(int slot) const {
+    auto* data = new QMimeData;
+    data->setData(kSlotDragMime, QByteArray::number(slot));
+    data->setData(kSlotDragListMime, QByteArray::number(reinterpret_cast<quintptr>(this)));
+    return data;
+}
+
+bool TSlotList::fromThisList(const QMimeData* data) const {
+    return data->hasFormat(kSlotDragMime) &&
+           data->data(kSlotDragListMime) == QByteArray::number(reinterpret_cast<quintptr>(this));
+}
+
 bool TSlotList::acceptsAt(const QPoint& pos, const QMimeData* data) {
     const int slot = slotOf(itemAt(pos));
     if (data->hasFormat(kSlotDragMime)) {
+        // Another window's slot: its move would act on this window's slots.
+        if (!fromThisList(data)) return false;
         const int from = data->data(kSlotDragMime).toInt();
         QTreeWidgetItem* fromItem = itemOfSlot(from);
         QTreeWidgetItem* toItem = itemOfSlot(slot);
@@ -330,7 +342,7 @@ bool TSlotList::acceptsAt(const QPoint& pos, const QMimeData* data) {
 }
 
 void TSlotList::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kSlotDragMime) || readItemDrag(event->mimeData())) event->acceptProposedAction();
+    if (fromThisList(event->mimeData()) || readItemDrag(event->mimeData())) event->acceptProposedAction();
     else event->ignore();
 }
 
