@@ -1,6 +1,7 @@
 // Clipboard text: CheckClipboardText, then ImportSetupText as if the player
 // said Yes, then the export of the imported setup.
 #include "FuzzSupport.h"
+#include "SetupCompare.h"
 #include "core/setups/ClipboardText.h"
 #include "core/setups/setups_fixture.h"
 
@@ -16,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string text = ExportSetupText(*result.setup, memory);
         // The program's own export is never offered back.
         if (CheckClipboardText(text, memory, world.ships)) __builtin_trap();
-        // Elsewhere it is offered and imports. (Not necessarily to the same
-        // slots: dropped modules still count their slot modifiers.)
+        // Elsewhere it is offered and imports to the same setup.
         TClipboardMemory other;
         auto again = CheckClipboardText(text, other, world.ships);
         fuzz::expectRereads(again.has_value(), "clipboard export");
         TSetupCache store2;
-        fuzz::expectRereads(ImportSetupText(store2, *world.context, *again).setup != nullptr, "clipboard export");
+        auto second = ImportSetupText(store2, *world.context, *again);
+        fuzz::expectRereads(second.setup != nullptr, "clipboard export");
+        fuzz::expectSameSetup(*result.setup, *second.setup, "clipboard export");
     }
     return 0;
 }

@@ -10,7 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(fuzz::textOf(data, size));
     TOptions options;
     try {
-        LoadOptions(options, file.path(), SystemProxy{}, 17);
+        if (LoadOptions(options, file.path(), SystemProxy{}, 17)) {
+            // A damaged file was set aside; the scratch folder keeps no copies.
+            std::filesystem::remove(file.path().string() + ".damaged");
+        }
         // Compared as text (damage shares are written with 2 decimals); the
         // proxy fields are left out, being completed from the system setting
         // at every load.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "SetupCompare.h"
 #include "core/setups/SetupFiles.h"
 #include "core/setups/setups_fixture.h"
 #include "core/util/Error.h"
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<TSetup*> list2;
         for (auto& setup : again) list2.push_back(setup.get());
         fuzz::expectRereads(serializeShipSetups(list2) == text, "setups file");
+        fuzz::expectRereads(again.size() == setups.size(), "setups file");
+        for (std::size_t i = 0; i < setups.size(); ++i) fuzz::expectSameSetup(*setups[i], *again[i], "setups file");
     } catch (const FileError&) {
     }
     return 0;

@@ -20,6 +20,8 @@ int runCheck(const std::vector<std::string>& arguments, const char* argv0, std::
     if (const char* home = std::getenv("HOME")) env.home = home;
     env.arguments = arguments;
     env.proxy = SystemProxyFromEnvironment();
+    // A check only looks: it creates no folder and removes nothing.
+    env.lookOnly = true;
 
     Session session;
     StartupResult result = session.start(env);

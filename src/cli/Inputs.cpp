@@ -129,6 +129,12 @@ std::string readInputFile(const std::filesystem::path& file) {
 }
 
 TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text) {
+    // The clipboard ends its text at a NUL; a file holding one is damaged.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        const bool lineStart = nul == 0 || text[nul - 1] == '\n' || text[nul - 1] == '\r';
+        const std::size_t line = splitTextLines(text.substr(0, nul)).size() + (lineStart ? 1 : 0);
+        throw CalcError{"Line " + std::to_string(line) + ": the text holds a NUL byte."};
+    }
     TClipboardMemory memory;
     auto offer = CheckClipboardText(text, memory, data.ships);
     if (!offer) {

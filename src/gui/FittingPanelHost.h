@@ -38,7 +38,7 @@ public:
     ~TFittingPanelHost() override;
 
     // The start-up step: the frame with its categories, docked or floating as
-    // the options say. Throws FileError for a malformed Categories.dat.
+    // the options say.
     void create();
     // After the window placement: shows the panel when the options say so.
     void restore();

@@ -175,6 +175,7 @@ void TForm_Main::checkClipboard() {
         if (!imported.error.empty()) prompter_.showMessage(imported.error);
         return;
     }
+    if (!imported.notice.empty()) prompter_.showMessage(imported.notice);
     openSetup(*imported.setup);
 }
 

@@ -410,8 +410,10 @@ bool TForm_Setups::ensureFreeSetup() {
         if (!main_.prompter().askYesNo(noFreeSetupQuestion(hasSetups))) return false;
         const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
         const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
-        if (r.accepted && !r.text.empty() && !store.findSetup(ship_, r.text))
+        if (r.accepted && !r.text.empty() && !store.findSetup(ship_, r.text)) {
             store.createSetup(r.text, *ship_, main_.session().keywords);
+            if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
+        }
     }
     return true;
 }
@@ -893,6 +895,7 @@ void TForm_Setups::newSetup() {
     const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
     if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
     store.createSetup(r.text, *ship_, main_.session().keywords);
+    if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
     selectSetup(r.text);
 }
 
@@ -919,6 +922,7 @@ void TForm_Setups::duplicateSetup() {
     if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
     TSetup* copy = store.duplicateSetup(*setup());
     copy->name = r.text;
+    if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
     if (r.checked != options.setupsDuplicateInNew) {
         options.setupsDuplicateInNew = r.checked;
         options.modified = true;

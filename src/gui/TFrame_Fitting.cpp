@@ -323,8 +323,7 @@ void TFrame_Fitting::createWidgets() {
 }
 
 void TFrame_Fitting::loadCategories() {
-    const auto file = session_.paths.programDataFile("Categories.dat");
-    categories_ = std::filesystem::exists(file) ? TCategoryList::load(file) : TCategoryList();
+    categories_ = session_.categories;
 }
 
 void TFrame_Fitting::applyOptions() {

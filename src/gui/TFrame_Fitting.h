@@ -43,8 +43,8 @@ public:
     std::function<void()> dragLeftList;               // HideFittingPanel
     std::function<void(const FittingItem&)> showInfo;  // "Show Info" of the row menu
 
-    // Reads "Data/Categories.dat" of the program folder; a missing file
-    // leaves the market tree empty. Throws FileError for a malformed one.
+    // Takes the market categories the start-up read (a missing file leaves
+    // the market tree empty).
     void loadCategories();
     void setCategories(TCategoryList categories) { categories_ = std::move(categories); }
     void applyOptions();

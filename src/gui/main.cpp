@@ -16,6 +16,8 @@
 #include "gui/FittingPanelHost.h"
 #include "gui/MessageBoxPrompter.h"
 #include "gui/TForm_Main.h"
+#include "gui/ZentyrApplication.h"
+#include "present/MainWindow.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
         }
     }
     catchTerminationSignals();
-    QApplication app(argc, argv);
+    zentyr::TZentyrApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentyr"));
     // Numbers are written and read with "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
     zentyr::TForm_Main mainWindow(prompter);
     prompter.setParent(&mainWindow);
     zentyr::InstallFittingPanel(mainWindow);
+    app.onUncaught = [&](const std::string& what) {
+        prompter.showMessage(zentyr::UncaughtErrorText(what));
+        mainWindow.TForm_Main_FormClose();
+    };
     const zentyr::StartupResult result = mainWindow.TForm_Main_FormShow(environment);
     switch (result.outcome) {
         case zentyr::StartupOutcome::Ready:

@@ -100,6 +100,11 @@ std::string ProblemListText(std::string_view heading, const std::vector<std::str
     return text;
 }
 
+std::string UncaughtErrorText(std::string_view what) {
+    return "Zentyr met an error it cannot recover from and closes now, after saving what can be saved:\r\n\r\n" +
+           std::string(what);
+}
+
 std::vector<std::string> AboutBoxLines(std::string_view version) {
     return {std::string(kMainWindowCaption), "Version " + std::string(version),
             "A ship-fitting calculator for Vastell."};

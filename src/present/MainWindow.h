@@ -86,6 +86,9 @@ std::string UndoMenuCaption(bool redo, std::string_view step);
 // Start-up warnings and files that failed at shutdown, as one message; empty
 // when there is nothing to tell.
 std::string ProblemListText(std::string_view heading, const std::vector<std::string>& problems);
+// The last-resort message when an error escaped every handler: the program
+// saves what it can and closes.
+std::string UncaughtErrorText(std::string_view what);
 
 // The lines of the about box.
 std::vector<std::string> AboutBoxLines(std::string_view version);

@@ -1,5 +1,6 @@
 #include "present/NameDialog.h"
 
+#include "core/setups/SetupNames.h"
 #include "core/util/FileNames.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
@@ -84,6 +85,7 @@ NameVerdict CheckNameText(NameDialogMode mode, std::string_view utf8Text, const 
     auto isTaken = [&] { return taken && taken(text); };
     switch (mode) {
         case NameDialogMode::Setup:
+            if (std::string problem = SetupNameProblem(text); !problem.empty()) return refuse(problem);
             if (isTaken()) return refuse("This ship already has a setup of this name.");
             break;
         case NameDialogMode::Character:

@@ -39,6 +39,25 @@ protected:
     test::CalcFixture fixture;
 };
 
+TEST_F(Calculator, NegativeDroneCountsAndNulBytesNameTheLine) {
+    struct Case {
+        std::string input;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"[Testship, Alpha]\r\nTest Plate\r\n\r\nTest Drone x-50\r\n",
+         "Line 4: the drone count -50 of Test Drone is negative."},
+        {std::string("[Testship, Al") + '\0' + "pha]\r\nTest Plate\r\n", "Line 1: the text holds a NUL byte."},
+        {std::string("[Testship, Alpha]\r\nTest Plate\r\n") + '\0', "Line 3: the text holds a NUL byte."},
+    };
+    for (const Case& c : cases) {
+        const CalcRun r = run({}, c.input);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Dronebay"), std::string::npos);
+    }
+}
+
 TEST_F(Calculator, JsonShape) {
     const CalcRun r = run({"--json", "--drones-active"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -19,10 +19,11 @@ namespace fs = std::filesystem;
 TEST(MainWindowGuiTest, AFailedStartShowsOneMessageAndWritesNothing) {
     struct Case {
         const char* file;
-        const char* content;
+        std::string content;
         const char* named;
     };
     const Case cases[] = {
+        {"Data/Categories.dat", "Weapons\r\nArmor\\" + std::string(300, 'A') + "\r\n", "Categories.dat: line 2"},
         {"Data/Ships.dat", "\x05\x00", "Ships.dat"},
         {"Data/Skills.dat", "", "Skills.dat"},
         {"config.ini", "Main_Width=wide\r\n", "config.ini: line 1"},

@@ -126,12 +126,12 @@ fs::path characterFilePath(const fs::path& charactersDir, std::string_view name)
 
 // --- the character list ---
 
-void LoadCharacters(TSkillDatabase& db, const fs::path& charactersDir) {
+void LoadCharacters(TSkillDatabase& db, const fs::path& charactersDir, bool createMissingFolder) {
     std::error_code ec;
     bool exists = fs::exists(charactersDir, ec);
     if (ec) throw FileError(displayPath(charactersDir), "cannot read the folder: " + ec.message());
     if (!exists) {
-        fs::create_directories(charactersDir, ec);
+        if (createMissingFolder) fs::create_directories(charactersDir, ec);
         if (ec) throw FileError(displayPath(charactersDir), "cannot create the folder: " + ec.message());
         db.charactersDir = charactersDir;
         return;

@@ -56,11 +56,12 @@ std::filesystem::path characterFilePath(const std::filesystem::path& charactersD
 
 // --- the character list ---
 
-// Creates the folder when it is missing (and loads nothing), else loads every
+// Creates the folder when it is missing (unless `createMissingFolder` is
+// false) and loads nothing, else loads every
 // "*.chr" file in it, sorted by file name. The name is the file name without
 // the part from its last "."; Modified is cleared. Any failure raises FileError
 // and leaves the list unchanged. Sets db.charactersDir.
-void LoadCharacters(TSkillDatabase& db, const std::filesystem::path& charactersDir);
+void LoadCharacters(TSkillDatabase& db, const std::filesystem::path& charactersDir, bool createMissingFolder = true);
 
 // A new character at the end of the list: empty service fields, attributes 0,
 // no implants, every skill at level 0, Modified set. No uniqueness test (the

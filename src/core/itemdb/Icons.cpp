@@ -62,7 +62,11 @@ std::vector<std::string> parseIconNames(std::span<const std::uint8_t> bytes, con
 }
 
 std::vector<std::string> loadIconNames(const fs::path& iconsDat) {
-    return parseIconNames(readFileBytes(iconsDat), displayPath(iconsDat));
+    auto bytes = readFileBytes(iconsDat);
+    // Without a name every icon index of the later files would be out of
+    // range, and the first of them would take the blame.
+    if (bytes.empty()) throw FileError(displayPath(iconsDat), "is empty: it holds no icon name");
+    return parseIconNames(bytes, displayPath(iconsDat));
 }
 
 std::vector<std::uint8_t> serializeIconNames(std::span<const std::string> names) {

@@ -150,10 +150,24 @@ CharacterListResult RequestCharacterList(const HttpSettings& settings, const Ser
         character.apiComplete = false;
         return result;
     }
+    if (auto problem = AnswerProblem(answer)) {
+        result.status = ImportStatus::ConnectionFailed;
+        result.message = std::string(kCharacterServiceName) + " " + *problem + ".";
+        character.apiComplete = false;
+        return result;
+    }
     ApiAnswerCheck check = CheckApiAnswer(answer.text);
     if (!check.accepted) {
         result.status = ImportStatus::ServiceError;
         result.message = check.message;
+        character.apiComplete = false;
+        return result;
+    }
+    // A list, even an empty one, comes as a row set; anything else is not
+    // an account without characters.
+    if (answer.text.find("<rowset") == std::string::npos) {
+        result.status = ImportStatus::ParseError;
+        result.message = std::string(kCharacterServiceName) + " answered something that is not a character list.";
         character.apiComplete = false;
         return result;
     }
@@ -180,6 +194,11 @@ SheetImportResult ImportCharacterSheet(const HttpSettings& settings, const Servi
     if (!answer.connected) {
         result.status = ImportStatus::ConnectionFailed;
         result.message = std::string(kConnectionFailedText);
+        return result;
+    }
+    if (auto problem = AnswerProblem(answer)) {
+        result.status = ImportStatus::ConnectionFailed;
+        result.message = std::string(kCharacterServiceName) + " " + *problem + ".";
         return result;
     }
     ApiAnswerCheck check = CheckApiAnswer(answer.text);

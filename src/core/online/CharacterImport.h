@@ -19,6 +19,8 @@ struct TCharacter;
 struct TSkillDatabase;
 
 inline constexpr std::string_view kConnectionFailedText = "Connection failed.";
+// How the messages name the service.
+inline constexpr std::string_view kCharacterServiceName = "The character API service";
 
 // The API error check applied to every answer before anything else.
 struct ApiAnswerCheck {

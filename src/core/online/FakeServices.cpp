@@ -398,6 +398,12 @@ void FakeServicesServer::handle(int fd) {
         }
         case FakeMode::Trickle:
             break;
+        case FakeMode::Reset: {
+            // A close with a zero linger time sends a reset, not an orderly end.
+            linger hard{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            return;
+        }
         case FakeMode::Silent: {
             // Hold the connection until the client gives up, or the time runs out.
             const auto until = Clock::now() + std::chrono::milliseconds(config.silentMs);

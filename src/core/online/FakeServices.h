@@ -44,6 +44,7 @@ enum class FakeMode {
     CloseEarly,  // half of the answer, then the connection is closed
     Silent,      // nothing is sent; the connection is held open
     Trickle,     // the answer one byte every delayMs (at least 1 ms)
+    Reset,       // the request is read, then the connection is reset
 };
 
 struct FakeServicesConfig {

@@ -116,7 +116,7 @@ std::string BuildHttpRequest(const HttpSettings& settings, const ServiceEndpoint
     request += " HTTP/1.0\r\n";
     request += "Content-Type: application/x-www-form-urlencoded\r\n";
     if (settings.proxyEnable && !settings.proxyAuth.empty()) {
-        request += "Proxy-Authorization: " + settings.proxyAuth + "\r\n";
+        request += "Proxy-Authorization: Basic " + settings.proxyAuth + "\r\n";
     }
     request += "Host: " + service.authority() + "\r\n";
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
@@ -246,29 +246,38 @@ bool TTcpClient::sendText(std::string_view text, int timeoutMs) {
 
 // Waits up to timeoutMs for bytes and appends what one receive gives.
 bool TTcpClient::fill(int timeoutMs) {
-    if (fd_ < 0) return false;
+    auto ended = [this](HttpEnd end) {
+        lastEnd_ = end;
+        return false;
+    };
+    if (fd_ < 0) return ended(HttpEnd::Reset);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (stopRequested()) return false;
+        if (stopRequested()) return ended(HttpEnd::Stopped);
         int left = remainingMs(deadline);
         pollfd p{fd_, POLLIN, 0};
         int r = ::poll(&p, 1, std::min(kWaitSliceMs, left));
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
+        if (r < 0) return ended(HttpEnd::Reset);
         if (r > 0) {
             char chunk[16384];
             ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
             if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-            if (n <= 0) return false;  // closed by the peer, or an error
+            if (n == 0) return ended(HttpEnd::Closed);
+            if (n < 0) return ended(HttpEnd::Reset);
             buffer_.append(chunk, static_cast<std::size_t>(n));
             return true;
         }
-        if (left <= 0) return false;
+        if (left <= 0) return ended(HttpEnd::TimedOut);
     }
 }
 
 bool TTcpClient::waitForData(int timeoutMs) {
-    if (!buffer_.empty()) return !stopRequested();
+    if (!buffer_.empty()) {
+        if (!stopRequested()) return true;
+        lastEnd_ = HttpEnd::Stopped;
+        return false;
+    }
     return fill(timeoutMs);
 }
 
@@ -310,15 +319,62 @@ HttpAnswer HttpPost(const HttpSettings& settings, const ServiceEndpoint& service
         return answer;
     }
     answer.connected = true;
+    answer.throughProxy = settings.proxyEnable;
     const auto readDeadline = Clock::now() + std::chrono::milliseconds(maxReadMs);
+    bool first = true;
     for (;;) {
         const int left = remainingMs(readDeadline);
-        if (answer.text.size() >= kMaxAnswerBytes || left <= 0) break;
-        if (!client.waitForData(std::min(readTimeoutMs, left))) break;
-        answer.text += client.receiveLine(kMaxAnswerBytes - answer.text.size());
+        if (answer.text.size() >= kMaxAnswerBytes || left <= 0) {
+            answer.end = HttpEnd::Limit;
+            break;
+        }
+        if (!client.waitForData(std::min(readTimeoutMs, left))) {
+            answer.end = client.lastEnd();
+            // The whole time spent is the read limit, not the peer's silence.
+            if (answer.end == HttpEnd::TimedOut && remainingMs(readDeadline) <= 0) answer.end = HttpEnd::Limit;
+            break;
+        }
+        std::string line = client.receiveLine(kMaxAnswerBytes - answer.text.size());
+        if (first) answer.firstLine = line.substr(0, 200);
+        first = false;
+        answer.text += line;
     }
     client.Disconnect();
     return answer;
+}
+
+std::optional<int> HttpAnswer::status() const {
+    // "HTTP/" digits "." digits, one blank, three digits.
+    std::string_view line(firstLine);
+    if (!line.starts_with("HTTP/")) return std::nullopt;
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || line.size() < blank + 4) return std::nullopt;
+    int code = 0;
+    for (std::size_t i = blank + 1; i < blank + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') return std::nullopt;
+        code = code * 10 + (line[i] - '0');
+    }
+    return code;
+}
+
+std::optional<std::string> AnswerProblem(const HttpAnswer& answer) {
+    if (!answer.connected) return "could not be reached";
+    if (auto code = answer.status(); code && (*code < 200 || *code > 299)) {
+        return std::string(answer.throughProxy ? "or the proxy " : "") + "answered \"" + answer.firstLine + "\"";
+    }
+    switch (answer.end) {
+        case HttpEnd::TimedOut:
+            return std::string("did not answer in time");
+        case HttpEnd::Reset:
+            return std::string("closed the connection");
+        case HttpEnd::Closed:
+            if (answer.text.empty()) return std::string("closed the connection");
+            return std::nullopt;
+        case HttpEnd::Stopped:
+        case HttpEnd::Limit:
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace zentyr

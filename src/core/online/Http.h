@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,11 +67,21 @@ struct HttpSettings {
 HttpSettings HttpSettingsOf(const TOptions& options);
 
 // The exact bytes sent: request line (absolute URI through the proxy),
-// Content-Type, Proxy-Authorization (proxy with credentials only), Host,
+// Content-Type, Proxy-Authorization (proxy with credentials only: "Basic "
+// and the encoded credentials, the form every proxy understands), Host,
 // Content-Length, an empty line, the body and one more CR LF that
 // Content-Length does not count.
 std::string BuildHttpRequest(const HttpSettings& settings, const ServiceEndpoint& service, std::string_view path,
                              std::string_view body);
+
+// How reading an answer ended.
+enum class HttpEnd {
+    Closed,    // the peer closed the connection (the normal end of an HTTP/1.0 answer)
+    TimedOut,  // no byte came within the read time-out
+    Reset,     // the connection broke (reset by the peer, or another error)
+    Stopped,   // the stop flag was raised
+    Limit,     // kMaxAnswerBytes or the longest read time was reached
+};
 
 // A blocking TCP client for one exchange. Waits can be cut short by a stop
 // flag (the price worker's abort).
@@ -98,6 +109,8 @@ public:
     std::string receiveLine(std::size_t maxLength);
     void Disconnect();
     bool connected() const { return fd_ >= 0; }
+    // Why the last wait for data gave nothing.
+    HttpEnd lastEnd() const { return lastEnd_; }
 
 private:
     bool stopRequested() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
@@ -109,12 +122,28 @@ private:
     int fd_ = -1;
     std::string buffer_;
     const std::atomic<bool>* stop_ = nullptr;
+    HttpEnd lastEnd_ = HttpEnd::Closed;
 };
 
 struct HttpAnswer {
     bool connected = false;  // false: "connection failed"
     std::string text;        // every line joined without separators; empty: nothing received
+    std::string firstLine;   // the first line as received (the status line of an HTTP answer)
+    HttpEnd end = HttpEnd::Closed;
+    bool throughProxy = false;
+
+    // The status code of an "HTTP/x.y NNN text" first line; nullopt when the
+    // answer does not start with one.
+    std::optional<int> status() const;
 };
+
+// What went wrong with an exchange that connected, as a clause that follows
+// the service's name ("did not answer in time", "closed the connection",
+// "answered "HTTP/1.0 502 Bad Gateway"", "'s proxy answered "HTTP/1.0 407
+// ..."" through a proxy); nullopt when the answer came to its end with no
+// error status (and when the stop flag cut it short). Whether the text is
+// what was asked for is the caller's to judge.
+std::optional<std::string> AnswerProblem(const HttpAnswer& answer);
 
 // The whole exchange: connect (to the proxy when enabled), send the request,
 // read while data arrives within readTimeoutMs (and the stop flag is down),

@@ -1,5 +1,6 @@
 #include "core/online/PriceDatabase.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <ctime>
@@ -210,6 +211,30 @@ bool TPriceDatabase::StopWorker() {
     return true;
 }
 
+std::string PriceProblemsText(const std::vector<TPriceRequest>& requests) {
+    std::vector<std::pair<std::string, std::size_t>> reasons;  // in order of first appearance
+    std::size_t failed = 0;
+    for (const TPriceRequest& request : requests) {
+        if (request.problem.empty()) continue;
+        ++failed;
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == request.problem; });
+        if (it == reasons.end()) {
+            reasons.emplace_back(request.problem, 1);
+        } else {
+            ++it->second;
+        }
+    }
+    if (failed == 0) return {};
+    std::string text = std::to_string(failed) + " of " + std::to_string(requests.size()) +
+                       (requests.size() == 1 ? " item" : " items") + " got no price from " +
+                       std::string(kPriceServiceName) + ": ";
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(reasons[i].second) + " because it " + reasons[i].first;
+    }
+    return text + ".";
+}
+
 void TPriceDatabase::workerEnded(TGetPriceThread& worker) {
     if (worker.handled_) return;
     worker.handled_ = true;
@@ -219,8 +244,12 @@ void TPriceDatabase::workerEnded(TGetPriceThread& worker) {
     TPriceUpdateEnd end;
     if (!worker.ConnectionError() && !worker.Terminated()) {
         const double now = clock();
-        for (const TPriceRequest& request : worker.requests()) SetServicePrice(request.typeId, now, request.result);
+        // An item without an answer keeps what it had and is asked for again.
+        for (const TPriceRequest& request : worker.requests()) {
+            if (request.problem.empty()) SetServicePrice(request.typeId, now, request.result);
+        }
         end.pricesStored = true;
+        if (!closing_) end.message = PriceProblemsText(worker.requests());
     } else if (!closing_) {
         const std::string tail =
             " No further attempts to query prices will be made until this function will be reenabled in the "

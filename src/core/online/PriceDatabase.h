@@ -60,6 +60,9 @@ struct TPriceRequest {
     const TShip* ship = nullptr;
     std::uint32_t typeId = 0;
     std::int64_t result = kNoPrice;
+    // Why the service gave no usable answer ("did not answer in time", ...);
+    // empty when it answered, with a price or with none for this item.
+    std::string problem;
 
     bool sameItem(const TPriceRequest& other) const {
         return module == other.module && drone == other.drone && ship == other.ship;
@@ -73,6 +76,10 @@ struct TFavoriteGroup {
 
 // How a finished price update ended, handed to the caller's `finished` event
 // after the database has been updated.
+// The end message of an update whose requests have problems: how many items
+// got no price and why; empty when every request was answered.
+std::string PriceProblemsText(const std::vector<TPriceRequest>& requests);
+
 struct TPriceUpdateEnd {
     bool pricesStored = false;  // the results were stored: refresh the prices shown
     std::string message;        // to show, empty when nothing is to be shown

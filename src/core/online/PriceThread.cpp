@@ -21,6 +21,20 @@ std::int64_t ParsePriceAnswer(std::string_view answer) {
     return roundToInt(static_cast<long double>(*value));
 }
 
+std::string PriceAnswerProblem(const HttpAnswer& answer) {
+    if (auto problem = AnswerProblem(answer)) return *problem;
+    constexpr std::string_view open = "<avg_sell_price>";
+    constexpr std::string_view close = "</avg_sell_price>";
+    const std::string_view text(answer.text);
+    const bool opened = text.find(open) != std::string_view::npos;
+    if (opened && text.find(close) != std::string_view::npos) return {};
+    // A successful answer that stops inside its document was cut short.
+    const auto status = answer.status();
+    const bool success = status && *status >= 200 && *status <= 299;
+    if (answer.end == HttpEnd::Closed && success && (opened || text.back() != '>')) return "closed the connection";
+    return "answered something that is not a price list";
+}
+
 std::string PriceQueryBody(std::uint32_t typeId) { return "typeid=" + std::to_string(typeId); }
 
 TGetPriceThread::TGetPriceThread(TPriceDatabase& prices, std::vector<TPriceRequest> requests, HttpSettings settings,
@@ -94,7 +108,17 @@ void TGetPriceThread::run() {
                 stop_.store(true);
                 continue;
             }
+            if (stop_.load()) break;
             request.result = ParsePriceAnswer(answer.text);
+            if (request.result == kNoPrice) request.problem = PriceAnswerProblem(answer);
+            if (answer.end == HttpEnd::TimedOut) {
+                // A service that stalled once is not waited for again this
+                // run: the remaining items share its answer.
+                for (std::size_t rest = next + 1; rest < requests_.size(); ++rest) {
+                    requests_[rest].problem = request.problem;
+                }
+                return;
+            }
         }
         if (stop_.load() || !takeNewRequests()) break;
     }

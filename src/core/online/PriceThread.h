@@ -23,6 +23,13 @@ namespace zentyr {
 // large.
 std::int64_t ParsePriceAnswer(std::string_view answer);
 
+// Why an answer gave no price that is not the item's own lack of one: the
+// exchange's problem (see AnswerProblem), "closed the connection" for an
+// answer cut short, "answered something that is not a price list" for an
+// answer without the price markers; empty when the answer is a price list
+// (with a price or "None").
+std::string PriceAnswerProblem(const HttpAnswer& answer);
+
 // The body of a price query: "typeid=" and the decimal type ID.
 std::string PriceQueryBody(std::uint32_t typeId);
 

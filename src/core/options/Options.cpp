@@ -248,20 +248,63 @@ SystemProxy SystemProxyFromEnvironment() {
     return SystemProxy{};
 }
 
-void LoadOptions(TOptions& options, const fs::path& configFile, const SystemProxy& systemProxy, int scrollBarWidth) {
+namespace {
+
+// Whether the text can be an options file at all: no NUL byte, and at least
+// one line starting with a known key (an empty file counts as one).
+bool looksLikeOptions(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.find('\0') != std::string_view::npos) return false;
+    for (std::string_view line : splitTextLines(text)) {
+        for (const ReadKey& k : kReadKeys) {
+            if (startsWithIgnoreCase(line, std::string_view(k.key))) return true;
+        }
+    }
+    return false;
+}
+
+// Renames the file to "<name>.damaged", or "<name>.damaged-2", -3, ... when
+// those are taken; returns the new path.
+fs::path setAside(const fs::path& file) {
+    for (int n = 1;; ++n) {
+        fs::path target = file;
+        target += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(target, ec) || ec) {
+            if (ec) throw FileError(displayPath(target), "cannot look for the file: " + ec.message());
+            continue;
+        }
+        fs::rename(file, target, ec);
+        if (ec) throw FileError(displayPath(file), "is damaged and cannot be set aside: " + ec.message());
+        return target;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> LoadOptions(TOptions& options, const fs::path& configFile, const SystemProxy& systemProxy,
+                                       int scrollBarWidth) {
     TOptions loaded;
     loaded.proxyAuth = options.proxyAuth;
     loaded.oldHints = options.oldHints;
+    std::optional<std::string> notice;
 
     std::error_code ec;
     bool exists = fs::exists(configFile, ec);
     if (exists || ec) {
         // readFileText reports a file that is there but cannot be read.
         std::string text = readFileText(configFile, 64u * 1024u * 1024u);
-        LineReader reader(loaded, displayPath(configFile));
-        auto lines = splitTextLines(text);
-        for (std::size_t i = 0; i < lines.size(); ++i) reader.apply(lines[i], i + 1);
-        loaded.modified = false;
+        if (looksLikeOptions(text)) {
+            LineReader reader(loaded, displayPath(configFile));
+            auto lines = splitTextLines(text);
+            for (std::size_t i = 0; i < lines.size(); ++i) reader.apply(lines[i], i + 1);
+            loaded.modified = false;
+        } else {
+            const fs::path aside = setAside(configFile);
+            notice = displayPath(configFile) + " is damaged (it holds no setting the program knows). It was renamed to " +
+                     displayPath(aside) + " and the program starts with the default settings.";
+            loaded.modified = true;
+        }
     } else {
         loaded.modified = true;
     }
@@ -269,6 +312,7 @@ void LoadOptions(TOptions& options, const fs::path& configFile, const SystemProx
     loaded.scrollBarWidth = scrollBarWidth;
     applySystemProxy(loaded, systemProxy);
     options = std::move(loaded);
+    return notice;
 }
 
 std::string formatOptionsFile(const TOptions& o) {

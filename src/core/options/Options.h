@@ -139,7 +139,12 @@ SystemProxy SystemProxyFromValue(const std::optional<std::string>& value);
 // A value that cannot be converted raises FileError naming the file, the line,
 // the key and the value. The load is then abandoned and `options` is left
 // exactly as it was: nothing read before the bad line is handed back.
-void LoadOptions(TOptions& options, const std::filesystem::path& configFile, const SystemProxy& systemProxy,
+//
+// A file that cannot be an options file (a NUL byte, or not one line that
+// starts with a known key) is set aside: renamed to "config.ini.damaged"
+// (then ".damaged-2", ...), the defaults load with Modified set, and the
+// returned text tells the player. Otherwise nothing is returned.
+std::optional<std::string> LoadOptions(TOptions& options, const std::filesystem::path& configFile, const SystemProxy& systemProxy,
                  int scrollBarWidth);
 
 // The text of "config.ini" for these options (keys in mixed case, fixed order,

@@ -2,6 +2,7 @@
 
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/ItemNames.h"
+#include "core/setups/SetupNames.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
 
@@ -69,7 +70,7 @@ std::string ExportSetupText(const TSetup& setup, TClipboardMemory& memory) {
     std::string text = "[";
     if (setup.ship != nullptr) text += std::string_view(setup.ship->name).substr(0, kShipNameMax);
     text += ", ";
-    text += setup.name;
+    text += SetupNameOnLine(setup.name);
     text += "]\r\n";
     std::uint8_t previousKind = kSlotLow;
     for (const auto& slot : setup.slots) {
@@ -131,10 +132,18 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         return result;
     }
     const TShip& ship = *offer.ship;
+    if (std::string problem = SetupNameProblem(offer.setupName); !problem.empty()) {
+        result.error = problem;
+        return result;
+    }
 
     std::vector<TSlot> entries;
     std::vector<TSetupDrone> drones;
+    // Line numbers for the messages count from the text's first line.
+    const auto bodyAt = static_cast<std::size_t>(header->body.data() - offer.text.data());
+    std::size_t lineNumber = splitTextLines(std::string_view(offer.text).substr(0, bodyAt)).size();
     for (std::string_view rawLine : splitTextLines(header->body)) {
+        ++lineNumber;
         std::string_view line = trimBlanks(rawLine);
         if (line.empty()) continue;
 
@@ -144,8 +153,14 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
                 std::string_view countText = line.substr(mark + 2);
                 auto count = parseInt32(countText);
                 if (!count) {
-                    result.error = "The drone count \"" + std::string(countText.substr(0, 40)) + "\" of " +
-                                   drone->name + " is not an integer.";
+                    result.error = "Line " + std::to_string(lineNumber) + ": the drone count \"" +
+                                   std::string(countText.substr(0, 40)) + "\" of " + drone->name +
+                                   " is not an integer.";
+                    return result;
+                }
+                if (*count < 0) {
+                    result.error = "Line " + std::to_string(lineNumber) + ": the drone count " +
+                                   std::to_string(*count) + " of " + drone->name + " is negative.";
                     return result;
                 }
                 drones.push_back(TSetupDrone{drone, *count, false});
@@ -191,6 +206,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
     setup->loadDefaultCharges(context.charges, context.keywords);
     setup->modified = true;
     result.setup = setup;
+    if (auto notice = ProtectedShipNotice(store, &ship)) result.notice = *notice;
     return result;
 }
 

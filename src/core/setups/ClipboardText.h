@@ -47,13 +47,14 @@ std::optional<ClipboardOffer> CheckClipboardText(std::string_view clipboardText,
 struct ClipboardImport {
     TSetup* setup = nullptr;  // the new setup (modified), null on failure
     std::string error;        // why nothing was imported
+    std::string notice;       // worth telling after a successful import
 };
 
 // Second half, after the player said Yes: creates the setup (a clash with an
 // existing name adds " import " and a number), reads the slot and drone lines,
 // lays out the slots and loads default charges. Lines may end with CR LF, LF
-// or CR. A drone count that is not an integer imports nothing and returns the
-// error.
+// or CR. A drone count that is not an integer, or is negative, imports
+// nothing and returns the error naming the line.
 ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context, const ClipboardOffer& offer);
 
 }  // namespace zentyr

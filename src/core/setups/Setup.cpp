@@ -105,28 +105,61 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords) {
     }
 }
 
+std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const AttributeKeywords& keywords,
+                                                 const KeptModules& kept, const SlotModifier& modifier) {
+    const auto ids = slotAttributeIds(keywords);
+    std::array<std::int64_t, 5> base{};
+    for (std::size_t k = 0; k < ids.size(); ++k) base[k] = shipSlotCount(ship, ids[k]);
+    // Start from the ship alone and add the modifiers of what that keeps,
+    // until the kept modules no longer change the capacities. Each round can
+    // only open places that a kept module's modifier gives, so a few rounds
+    // settle; the bound keeps a pathological data file from looping.
+    std::array<std::int64_t, 5> capacity = base;
+    for (int round = 0; round < 2 * static_cast<int>(kSlotCount); ++round) {
+        std::array<std::int64_t, 5> next = base;
+        for (const TModule* module : kept(capacity)) {
+            if (module == nullptr) continue;
+            for (std::size_t k = 0; k < ids.size(); ++k) next[k] += modifier(*module, ids[k]);
+        }
+        if (next == capacity) break;
+        capacity = next;
+    }
+    return capacity;
+}
+
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
                                                   const AttributeKeywords& keywords) {
-    const auto ids = slotAttributeIds(keywords);
-    std::array<TSlot, kSlotCount> slots{};
-    std::size_t place = 0;
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-        std::int64_t capacity = shipSlotCount(ship, ids[k]);
-        for (const auto& entry : entries) {
-            if (entry.module == nullptr) continue;
-            if (const TItemAttribute* modifier = findModuleModifier(*entry.module, ids[k])) {
-                capacity += roundValue(modifier->value);
+    // The entries each kind keeps: the first `capacity` entries of that kind,
+    // while places remain.
+    auto layOut = [&](const std::array<std::int64_t, 5>& capacities, std::array<TSlot, kSlotCount>* slots) {
+        std::vector<const TModule*> kept;
+        std::size_t place = 0;
+        for (std::size_t k = 0; k < capacities.size(); ++k) {
+            std::int64_t capacity = capacities[k];
+            const auto kind = static_cast<std::uint8_t>(k + 1);
+            for (const auto& entry : entries) {
+                if (capacity <= 0 || place >= kSlotCount) break;
+                if (entry.slotKind != kind) continue;
+                if (slots != nullptr) (*slots)[place] = entry;
+                if (entry.module != nullptr) kept.push_back(entry.module);
+                ++place;
+                --capacity;
+            }
+            for (; capacity > 0 && place < kSlotCount; --capacity) {
+                if (slots != nullptr) (*slots)[place] = TSlot{kind, kStateOnline, nullptr, nullptr};
+                ++place;
             }
         }
-        const auto kind = static_cast<std::uint8_t>(k + 1);
-        for (const auto& entry : entries) {
-            if (capacity <= 0 || place >= kSlotCount) break;
-            if (entry.slotKind != kind) continue;
-            slots[place++] = entry;
-            --capacity;
-        }
-        for (; capacity > 0 && place < kSlotCount; --capacity) slots[place++] = TSlot{kind, kStateOnline, nullptr, nullptr};
-    }
+        return kept;
+    };
+    const auto capacities = SlotCapacitiesOfKept(
+        ship, keywords, [&](const std::array<std::int64_t, 5>& c) { return layOut(c, nullptr); },
+        [](const TModule& module, std::int32_t id) -> std::int64_t {
+            const TItemAttribute* modifier = findModuleModifier(module, id);
+            return modifier != nullptr ? roundValue(modifier->value) : 0;
+        });
+    std::array<TSlot, kSlotCount> slots{};
+    layOut(capacities, &slots);
     return slots;
 }
 
@@ -187,6 +220,7 @@ TSetup* TSetupCache::duplicateSetup(const TSetup& source) {
 void TSetupCache::deleteSetup(const TSetup* setup) {
     auto it = std::find_if(setups_.begin(), setups_.end(), [&](const auto& p) { return p.get() == setup; });
     if (it == setups_.end()) return;
+    deletedFrom_.insert(setup->ship);
     for (auto& other : setups_) {
         if (other.get() != setup && other->ship == setup->ship) {
             other->modified = true;
@@ -223,6 +257,7 @@ void TSetupCache::listSetupNames(const TShip* ship, std::vector<std::string>& na
 void TSetupCache::releaseAll() {
     setups_.clear();
     protectedShips_.clear();
+    deletedFrom_.clear();
 }
 
 std::vector<TSetup*> TSetupCache::setupsOfShip(const TShip* ship) const {
@@ -231,6 +266,12 @@ std::vector<TSetup*> TSetupCache::setupsOfShip(const TShip* ship) const {
         if (s->ship == ship) result.push_back(s.get());
     }
     return result;
+}
+
+std::optional<std::string> ProtectedShipNotice(const TSetupCache& store, const TShip* ship) {
+    if (ship == nullptr || !store.isProtected(ship)) return std::nullopt;
+    return "The setups file " + ship->name + ".cfg could not be read at start and is left as it is. New setups of " +
+           ship->name + " are written to " + ship->name + ".cfg.recovered in the setups folder when the program closes.";
 }
 
 std::string UniqueImportName(const TSetupCache& store, const TShip* ship, const std::string& name) {

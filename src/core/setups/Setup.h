@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -116,12 +118,25 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords);
 
 // The slot places of an imported setup, kind by kind in the order low, med,
 // high, rig, subsystem: a kind's capacity is the ship's rounded slot attribute
-// plus, for every entry with a module, the rounded value of that module's
-// first modifier (non-zero kind) on the same attribute; the entries of the
+// plus, for every entry whose module is kept, the rounded value of that
+// module's first modifier (non-zero kind) on the same attribute (see
+// SlotCapacitiesOfKept); the entries of the
 // kind are taken in order while capacity remains (the rest are dropped), then
 // empty online slots fill the remaining capacity. Later places are kind 0.
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
                                                   const AttributeKeywords& keywords);
+
+// The slot capacities of a list of fitted modules, kind by kind (low, med,
+// high, rig, subsystem): the ship's slot counts plus the slot modifiers of
+// the modules that are kept. `kept` answers which modules a layout with the
+// given capacities keeps; `modifier` is a module's slot modifier on one
+// attribute. A module that is dropped adds nothing, so a subsystem on a ship
+// without subsystem places changes no other kind. The answer is the first
+// capacities that keep exactly the modules whose modifiers they count.
+using KeptModules = std::function<std::vector<const TModule*>(const std::array<std::int64_t, 5>& capacities)>;
+using SlotModifier = std::function<std::int64_t(const TModule& module, std::int32_t attributeId)>;
+std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const AttributeKeywords& keywords,
+                                                 const KeptModules& kept, const SlotModifier& modifier);
 
 // Whether the module has a kind-0 entry of this attribute.
 bool moduleHasAttribute(const TModule& module, std::int32_t attributeId);
@@ -175,10 +190,20 @@ public:
     void protectShip(const TShip* ship) { protectedShips_.insert(ship); }
     const std::set<const TShip*>& protectedShips() const { return protectedShips_; }
 
+    // Ships of which the player deleted a setup since the load: only their
+    // files may be deleted when no setup is left.
+    bool deletedFrom(const TShip* ship) const { return deletedFrom_.count(ship) != 0; }
+
 private:
     List setups_;
     std::set<const TShip*> protectedShips_;
+    std::set<const TShip*> deletedFrom_;
 };
+
+// What to tell the player when a setup of `ship` is created, duplicated or
+// imported while the ship's setups file is protected (it failed to load):
+// the setup works, but goes to the recovery file at close. nullopt otherwise.
+std::optional<std::string> ProtectedShipNotice(const TSetupCache& store, const TShip* ship);
 
 // The name under which a new setup of `ship` is stored: `name` when unused,
 // otherwise name + " import " + the first unused number from 1.

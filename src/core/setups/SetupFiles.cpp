@@ -8,6 +8,7 @@
 #include "core/characters/SkillDatabase.h"
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/ItemNames.h"
+#include "core/setups/SetupNames.h"
 #include "core/util/Files.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
@@ -60,7 +61,11 @@ public:
             ++lineNumber;
             if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
                 finishBlock();
-                current_ = std::make_unique<TSetup>(std::string(line.substr(1, line.size() - 2)), &ship_);
+                std::string_view name = line.substr(1, line.size() - 2);
+                if (std::string problem = SetupNameProblem(name); !problem.empty()) {
+                    throw FileError::atLine(fileName_, lineNumber, problem);
+                }
+                current_ = std::make_unique<TSetup>(std::string(name), &ship_);
                 LayoutShipSlots(*current_, context_.keywords);
                 current_->modified = false;
                 lines_.clear();
@@ -132,40 +137,56 @@ private:
     }
 
     // Lays the parsed slot lines into the setup's places, within the
-    // capacities of the ship plus the slot modifiers of the parsed modules.
+    // capacities of the ship plus the slot modifiers of the modules kept;
+    // the capacity the lines leave is laid out as empty places, kind by kind,
+    // so every place of the block is decided by the block.
     void finishBlock() {
         if (!current_) return;
         const auto& kw = context_.keywords;
-        const auto ids = slotAttributeIds(kw);
-        std::array<std::int64_t, 5> capacity{};
-        for (std::size_t k = 0; k < 5; ++k) capacity[k] = shipSlotCount(ship_, ids[k]);
-        const std::array<std::int32_t, 4> modifierIds = {kw.lowSlots, kw.medSlots, kw.hiSlots, kw.rigSlots};
-        for (const auto& parsed : lines_) {
-            if (parsed.module == nullptr) continue;
-            for (std::size_t k = 0; k < modifierIds.size(); ++k) {
-                capacity[k] += roundValue(parsed.module->modifier(modifierIds[k], 1));
-            }
-        }
+        const auto capacities = SlotCapacitiesOfKept(
+            ship_, kw, [&](const std::array<std::int64_t, 5>& c) { return layOut(c, nullptr); },
+            [](const TModule& module, std::int32_t id) -> std::int64_t {
+                return id < 0 ? 0 : roundValue(module.modifier(id, 1));
+            });
+        current_->slots = {};
+        layOut(capacities, current_.get());
+        setups_.push_back(std::move(current_));
+        lines_.clear();
+    }
+
+    // The modules the lines keep with these capacities; with a setup, its
+    // places are filled as well.
+    std::vector<const TModule*> layOut(std::array<std::int64_t, 5> capacity, TSetup* setup) const {
+        std::vector<const TModule*> kept;
         std::size_t place = 0;
+        auto put = [&](const TSlot& slot) {
+            if (setup != nullptr) setup->slots[place] = slot;
+            ++place;
+        };
         for (const auto& parsed : lines_) {
             if (place >= kSlotCount) break;
             if (parsed.module != nullptr) {
                 std::uint8_t kind = parsed.module->slotKind;
                 if (kind < kSlotLow || kind > kSlotSubsystem || capacity[kind - 1] <= 0) continue;
                 --capacity[kind - 1];
-                current_->slots[place++] = TSlot{kind, kStateActive, parsed.module, parsed.charge};
+                kept.push_back(parsed.module);
+                put(TSlot{kind, kStateActive, parsed.module, parsed.charge});
             } else {
                 for (std::size_t k = 0; k < 5; ++k) {
                     if (capacity[k] > 0) {
                         --capacity[k];
-                        current_->slots[place++] = TSlot{static_cast<std::uint8_t>(k + 1), kStateOnline, nullptr, nullptr};
+                        put(TSlot{static_cast<std::uint8_t>(k + 1), kStateOnline, nullptr, nullptr});
                         break;
                     }
                 }
             }
         }
-        setups_.push_back(std::move(current_));
-        lines_.clear();
+        for (std::size_t k = 0; k < 5; ++k) {
+            for (; capacity[k] > 0 && place < kSlotCount; --capacity[k]) {
+                put(TSlot{static_cast<std::uint8_t>(k + 1), kStateOnline, nullptr, nullptr});
+            }
+        }
+        return kept;
     }
 
     const TShip& ship_;
@@ -189,7 +210,7 @@ std::string serializeShipSetups(std::span<TSetup* const> setups) {
     std::string out;
     for (const TSetup* setup : setups) {
         out += '[';
-        out += setup->name;
+        out += SetupNameOnLine(setup->name);
         out += "]\r\n";
         for (const auto& slot : setup->slots) {
             if (slot.slotKind == kSlotNone) continue;
@@ -251,11 +272,13 @@ std::vector<std::pair<const TShip*, fs::path>> filesOfShips(const TShipDatabase&
 
 }  // namespace
 
-std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir) {
+std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir,
+                                  bool createMissingFolder) {
     store.releaseAll();
     std::vector<FileError> errors;
     std::error_code ec;
     if (!fs::exists(setupsDir, ec)) {
+        if (!createMissingFolder) return errors;
         fs::create_directories(setupsDir, ec);
         if (ec) throw FileError(displayPath(setupsDir), "cannot create the folder: " + ec.message());
         return errors;
@@ -269,9 +292,12 @@ std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& conte
         if (!fs::exists(file, existsError) && !existsError) continue;
         try {
             std::string text = readFileText(file);
-            for (auto& setup : parseShipSetups(text, *ship, indexed, displayPath(file))) {
-                loaded.append(std::move(setup));
+            auto setups = parseShipSetups(text, *ship, indexed, displayPath(file));
+            if (setups.empty() && !text.empty()) {
+                throw FileError(displayPath(file),
+                                "holds no setup (no line \"[setup name]\" ended by CR LF was found)");
             }
+            for (auto& setup : setups) loaded.append(std::move(setup));
         } catch (const FileError& e) {
             errors.push_back(e);
             loaded.protectShip(ship);
@@ -281,18 +307,42 @@ std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& conte
     return errors;
 }
 
-std::vector<FileError> SaveSetups(const TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir) {
+fs::path recoveryFileOf(const fs::path& setupsFile) {
+    fs::path file = setupsFile;
+    file += ".recovered";
+    return file;
+}
+
+std::vector<FileError> SaveSetups(const TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir,
+                                  std::vector<std::string>* notices) {
     std::vector<FileError> errors;
     std::unordered_map<const TShip*, std::vector<TSetup*>> byShip;
     for (const auto& setup : store.setups()) byShip[setup->ship].push_back(setup.get());
     static const std::vector<TSetup*> kNone;
     for (const auto& [ship, file] : filesOfShips(context.ships, setupsDir)) {
-        if (store.isProtected(ship)) continue;
         auto it = byShip.find(ship);
         const std::vector<TSetup*>& setups = it == byShip.end() ? kNone : it->second;
         try {
+            if (store.isProtected(ship)) {
+                // The file that failed to load stays as it is; the setups made
+                // since go beside it, after whatever an earlier run put there.
+                if (setups.empty()) continue;
+                const fs::path recovery = recoveryFileOf(file);
+                std::string text;
+                std::error_code ec;
+                if (fs::exists(recovery, ec)) text = readFileText(recovery);
+                text += serializeShipSetups(setups);
+                writeFileAtomic(recovery, text);
+                if (notices != nullptr) {
+                    notices->push_back("The setups of " + ship->name + " made in this session were written to " +
+                                       displayPath(recovery) + ", because " + displayPath(file) +
+                                       " could not be read at start and is left as it is.");
+                }
+                continue;
+            }
             if (setups.empty()) {
-                removeFileIfExists(file);
+                // Only the player's deleting the last setup removes a file.
+                if (store.deletedFrom(ship)) removeFileIfExists(file);
                 continue;
             }
             bool modified = false;

@@ -36,22 +36,32 @@ std::string serializeShipSetups(std::span<TSetup* const> setups);
 std::filesystem::path shipSetupsFile(const std::filesystem::path& setupsDir, const TShip& ship);
 
 // Empties the store and loads the file of every ship of the ship database in
-// database order. A missing folder is created (failure raises FileError).
-// A file that cannot be read or parsed loads none of its setups: its error is
+// database order. A missing folder is created (failure raises FileError)
+// unless `createMissingFolder` is false.
+// A file that cannot be read or parsed, and a file that is not empty but holds
+// no setup (LF-only lines, another encoding, random bytes), loads none of its
+// setups: its error is
 // returned, the ship is protected in the store (SaveSetups never rewrites or
 // deletes its file) and loading goes on with the next ship. Every loaded
 // setup is unmodified. Ships sharing a name share one file, which belongs to
 // the first of them.
 std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& context,
-                                  const std::filesystem::path& setupsDir);
+                                  const std::filesystem::path& setupsDir, bool createMissingFolder = true);
 
-// For every ship of the ship database in database order, except protected
-// ships: with no setups in the store its file is deleted (a missing file is no
-// error); otherwise, when one of its setups is modified, its file is replaced
-// atomically with all its setups in list order. Ships whose setups are all
-// unmodified keep their files untouched. A failure on one file does not stop
-// the others; the failures are returned.
+// For every ship of the ship database in database order: with no setups in
+// the store its file is deleted when the player deleted one of its setups
+// since the load (a missing file is no error) and left alone otherwise; when
+// one of its setups is modified, its file is replaced atomically with all its
+// setups in list order. Ships whose setups are all unmodified keep their files
+// untouched. A protected ship's file is never touched: its setups (all made
+// since the load) are appended to "<ship>.cfg.recovered" beside it, which is
+// never read at start, and `notices` gets a line naming that file. A failure
+// on one file does not stop the others; the failures are returned.
 std::vector<FileError> SaveSetups(const TSetupCache& store, const SetupsContext& context,
-                                  const std::filesystem::path& setupsDir);
+                                  const std::filesystem::path& setupsDir,
+                                  std::vector<std::string>* notices = nullptr);
+
+// The file beside a setups file that keeps what could not go into it.
+std::filesystem::path recoveryFileOf(const std::filesystem::path& setupsFile);
 
 }  // namespace zentyr

@@ -10,4 +10,13 @@ std::string SetupNameProblem(std::string_view name) {
     return {};
 }
 
+std::string SetupNameOnLine(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = ' ';
+    }
+    return out;
+}
+
 }  // namespace zentyr

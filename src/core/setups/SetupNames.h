@@ -13,4 +13,8 @@ namespace zentyr {
 // when the name can be stored, otherwise the message that refuses it.
 std::string SetupNameProblem(std::string_view name);
 
+// The name as the writers put it on a line: every control character becomes
+// a space, so that no name, however it got in, can split a line.
+std::string SetupNameOnLine(std::string_view name);
+
 }  // namespace zentyr

@@ -780,6 +780,7 @@ std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& 
                                  ": " + problem);
             continue;
         }
+        if (auto notice = ProtectedShipNotice(store, parsed.ship)) prompter.showMessage(*notice);
         TSetup* setup = store.createSetup(UniqueImportName(store, parsed.ship, name), *parsed.ship, context.keywords);
         setup->slots = LayoutImportedSlots(*parsed.ship, parsed.modules, context.keywords);
         for (const auto& d : parsed.drones) setup->drones.push_back(d);

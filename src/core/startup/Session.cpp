@@ -6,6 +6,7 @@
 #include "core/characters/Character.h"
 #include "core/setups/SetupFiles.h"
 #include "core/util/Error.h"
+#include "core/util/Files.h"
 
 namespace zentyr {
 
@@ -104,7 +105,16 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     options.proxyAuth = commandLine.proxyAuth;
     options.oldHints = commandLine.oldHints;
 
-    LoadOptions(options, paths.configFile(), environment.proxy, environment.scrollBarWidth);
+    if (!environment.lookOnly) {
+        // Saves cut short by a kill leave their temporary files; none is in use now.
+        for (const fs::path& folder : {paths.configFile().parent_path(), paths.favoritesFile().parent_path(),
+                                       paths.setupsDirectory(), paths.charactersDirectory()}) {
+            removeStaleTemporaryFiles(folder);
+        }
+    }
+    if (auto notice = LoadOptions(options, paths.configFile(), environment.proxy, environment.scrollBarWidth)) {
+        result.warnings.push_back(*notice);
+    }
     loaded.options = true;
 
     iconNames = loadIconNames(paths.dataFile("Icons.dat"));
@@ -119,7 +129,7 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     skillContext.iconCount = iconNames.size();
     skills = LoadSkillDatabase(paths.dataDirectory(), &skillContext);
     loaded.skills = true;
-    LoadCharacters(skills, paths.charactersDirectory());
+    LoadCharacters(skills, paths.charactersDirectory(), !environment.lookOnly);
     loaded.characters = true;
 
     ItemLoadContext itemContext;
@@ -130,6 +140,13 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     charges = TChargeDatabase::load(paths.dataFile("Charges.dat"), itemContext);
     modules = TModuleDatabase::load(paths.dataFile("Modules.dat"), paths.dataFile("Drones.dat"), itemContext);
     ships = TShipDatabase::load(paths.dataFile("Ships.dat"), itemContext);
+    {
+        // Read with the other data files, so that a damaged one stops the
+        // start with the same message instead of failing when the panel shows.
+        const fs::path categoriesFile = paths.programDataFile("Categories.dat");
+        std::error_code ec;
+        if (fs::exists(categoriesFile, ec) || ec) categories = TCategoryList::load(categoriesFile);
+    }
     loaded.items = true;
     prices = CreatePriceDatabase(options, modules, ships, priceEvents);
 
@@ -141,7 +158,7 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     runHook(hooks_.createFittingPanel, *this);
     {
         const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
-        for (const auto& e : LoadSetups(setups, setupsContext, paths.setupsDirectory())) {
+        for (const auto& e : LoadSetups(setups, setupsContext, paths.setupsDirectory(), !environment.lookOnly)) {
             result.warnings.push_back(std::string(e.what()) + " (the setups of this ship are left as they are)");
         }
         loaded.setups = true;
@@ -219,9 +236,11 @@ std::vector<std::string> Session::shutdown() {
     if (loaded.setups) {
         attempt([&] {
             const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
-            for (const auto& e : SaveSetups(setups, setupsContext, paths.setupsDirectory())) {
+            std::vector<std::string> notices;
+            for (const auto& e : SaveSetups(setups, setupsContext, paths.setupsDirectory(), &notices)) {
                 failures.emplace_back(e.what());
             }
+            for (auto& notice : notices) failures.push_back(std::move(notice));
         });
     }
     setups.releaseAll();
@@ -233,6 +252,7 @@ std::vector<std::string> Session::shutdown() {
     attributeNames.clear();
     itemGroups.clear();
     ships = TShipDatabase();
+    categories = TCategoryList();
     if (loaded.characters) attempt([&] { SaveCharacters(skills); });
     skills = TSkillDatabase();
     attempt([&] { runHook(hooks_.releasePrices, *this); });

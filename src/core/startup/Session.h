@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/characters/SkillDatabase.h"
+#include "core/itemdb/Categories.h"
 #include "core/itemdb/ItemDatabase.h"
 #include "core/itemdb/Icons.h"
 #include "core/itemdb/NameTable.h"
@@ -49,6 +50,9 @@ struct StartupEnvironment {
     SystemColours colours;
     SystemProxy proxy;                         // the system proxy setting
     int scrollBarWidth = 17;
+    // Only look (a check): missing user folders are not created and nothing
+    // left over from earlier runs is removed.
+    bool lookOnly = false;
 };
 
 class Session;
@@ -117,6 +121,9 @@ public:
     TChargeDatabase charges;
     TModuleDatabase modules;
     TShipDatabase ships;
+    // The market categories of the fitting panel ("Data/Categories.dat" of
+    // the program folder; empty when the file is missing).
+    TCategoryList categories;
     AttributeKeywords keywords;
     bool highColorIcons = false;
     std::filesystem::path iconsDirectory;

@@ -3,23 +3,46 @@
 // File access with the error rules of the program: every failure is a
 // FileError naming the file, and every save replaces the file atomically.
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zentyr {
 
-// Reads the whole file. Files above maxBytes are refused.
+// Reads the whole file. Files above maxBytes are refused before any of it is read.
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& file,
                                         std::uintmax_t maxBytes = 512u * 1024u * 1024u);
 std::string readFileText(const std::filesystem::path& file, std::uintmax_t maxBytes = 512u * 1024u * 1024u);
 
-// Writes to a temporary file in the same folder, flushes it to disk and renames
-// it over `file`. A failure leaves the old file whole and raises FileError.
+// Writes to a temporary file ".<name>.tmpNNNNNN" in the same folder, flushes
+// it to disk, renames it over `file` and flushes the folder, so that the new
+// name survives a power cut as well. A failure leaves the old file whole,
+// removes the temporary file and raises FileError naming the file and why.
 void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 void writeFileAtomic(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+
+// Removes the temporary files that writeFileAtomic leaves in `folder` when the
+// program is killed during a save. Returns how many were removed; a folder
+// that cannot be listed removes nothing.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
+
+// A failure injected into writeFileAtomic, for tests of every save: the write
+// fails once `afterBytes` bytes of the temporary file are written, or the
+// flush, or the rename fails, with `error`. Only files whose name ends with
+// `fileNameEnd` fail (empty: every file).
+struct WriteFault {
+    enum class Stage { Write, Flush, Rename };
+    Stage stage = Stage::Write;
+    std::size_t afterBytes = 0;
+    int error = ENOSPC;
+    std::string fileNameEnd;
+};
+// Sets (or with nullopt clears) the fault for the calling thread.
+void SetWriteFault(std::optional<WriteFault> fault);
 
 // Removes a file; a missing file is no error.
 void removeFileIfExists(const std::filesystem::path& file);

@@ -233,8 +233,8 @@ TEST_F(Import, ConnectionFailureAndSilence) {
     EXPECT_EQ(list.message, "Connection failed.");
     EXPECT_FALSE(character.apiComplete);
 
-    // A silent server: the read ends after one 3 s time-out with nothing,
-    // which shows nothing more and changes nothing.
+    // A silent server: the read ends after one 3 s time-out with nothing;
+    // the message says so and nothing changes.
     FakeServicesConfig config;
     config.mode = FakeMode::Silent;
     server.setConfig(config);
@@ -244,9 +244,47 @@ TEST_F(Import, ConnectionFailureAndSilence) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(2900));
     EXPECT_LT(took, std::chrono::milliseconds(5000));
-    EXPECT_EQ(sheet.status, ImportStatus::ServiceError);
-    EXPECT_EQ(sheet.message, "");
+    EXPECT_EQ(sheet.status, ImportStatus::ConnectionFailed);
+    EXPECT_EQ(sheet.message, "The character API service did not answer in time.");
     EXPECT_EQ(character.skillLevels, (std::vector<std::int32_t>{1, 1}));
+}
+
+TEST_F(Import, ResetsGarbageListsAndProxyRefusalsAreNamed) {
+    struct Case {
+        const char* name;
+        FakeMode mode;
+        std::optional<std::string> fixedAnswer;
+        bool viaProxy;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"reset", FakeMode::Reset, std::nullopt, false, "The character API service closed the connection."},
+        {"garbage list", FakeMode::Garbage, std::nullopt, false,
+         "The character API service answered something that is not a character list."},
+        {"proxy wants credentials", FakeMode::Normal,
+         "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n", true,
+         "The character API service or the proxy answered \"HTTP/1.0 407 Proxy Authentication Required\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServicesConfig config;
+        config.mode = c.mode;
+        config.fixedAnswer = c.fixedAnswer;
+        server.setConfig(config);
+        HttpSettings via = settings;
+        if (c.viaProxy) {
+            via.proxyEnable = true;
+            via.proxyServer = "127.0.0.1";
+            via.proxyPort = std::to_string(server.port());
+            via.proxyAuth = "dXNlcjpwdw==";
+        }
+        character.apiComplete = true;
+        CharacterListResult list = RequestCharacterList(via, endpoint, character, "1234", "SECRETKEY");
+        EXPECT_NE(list.status, ImportStatus::Ok);
+        EXPECT_EQ(list.message, c.expected);
+        EXPECT_TRUE(list.characters.empty());
+        EXPECT_FALSE(character.apiComplete);
+    }
 }
 
 TEST(FakeServicesFile, MalformedLinesNameTheLine) {

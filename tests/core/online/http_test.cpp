@@ -46,7 +46,7 @@ TEST(HttpRequest, ExactBytesWithoutProxyThroughProxyAndWithCredentials) {
     EXPECT_EQ(BuildHttpRequest(proxy, service(), "/x", "a=1"),
               "POST http://svc.example/x HTTP/1.0\r\n"
               "Content-Type: application/x-www-form-urlencoded\r\n"
-              "Proxy-Authorization: dXNlcjpwdw==\r\n"
+              "Proxy-Authorization: Basic dXNlcjpwdw==\r\n"
               "Host: svc.example\r\n"
               "Content-Length: 3\r\n"
               "\r\n"
@@ -129,7 +129,7 @@ TEST_F(HttpExchange, ThroughTheProxyWithCredentials) {
     EXPECT_EQ(server.requests().at(0),
               "POST http://price.example/home/marketstat_xml.html HTTP/1.0\r\n"
               "Content-Type: application/x-www-form-urlencoded\r\n"
-              "Proxy-Authorization: YWJjZGVmZw==\r\n"
+              "Proxy-Authorization: Basic YWJjZGVmZw==\r\n"
               "Host: price.example\r\n"
               "Content-Length: 8\r\n\r\n"
               "typeid=7\r\n");

@@ -112,6 +112,51 @@ TEST_F(PriceWorker, FetchesEveryItemAndStoresTheResultsOnTheUiThread) {
     EXPECT_EQ(options.priceUpdateRate, 2);
 }
 
+TEST_F(PriceWorker, ItemsWithoutAnAnswerAreCountedAndNamedWithTheReason) {
+    struct Case {
+        const char* name;
+        FakeMode mode;
+        std::optional<std::string> fixedAnswer;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"garbage", FakeMode::Garbage, std::nullopt, "answered something that is not a price list"},
+        {"early close", FakeMode::CloseEarly, std::nullopt, "closed the connection"},
+        {"reset", FakeMode::Reset, std::nullopt, "closed the connection"},
+        {"error status", FakeMode::Normal, "HTTP/1.0 502 Bad Gateway\r\n\r\n",
+         "answered \"HTTP/1.0 502 Bad Gateway\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure([&](FakeServicesConfig& config) {
+            config.mode = c.mode;
+            config.fixedAnswer = c.fixedAnswer;
+        });
+        ends.clear();
+        db->QueueModule(world.module(0));
+        db->QueueShip(world.ship(0));
+        db->StartPriceUpdate();
+        ASSERT_TRUE(finish());
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].message, "2 of 2 items got no price from Vastell Market: 2 because it " + c.reason + ".");
+        // Nothing was stored for them: they are asked for again next time.
+        EXPECT_EQ(db->FindPrice(100), nullptr);
+        EXPECT_EQ(options.priceUpdateRate, 2);
+    }
+}
+
+TEST_F(PriceWorker, AStallingServiceIsWaitedForOncePerRun) {
+    configure([](FakeServicesConfig& c) { c.mode = FakeMode::Silent; });
+    db->QueueModule(world.module(0));
+    db->QueueModule(world.module(1));
+    db->QueueShip(world.ship(0));
+    db->StartPriceUpdate();
+    ASSERT_TRUE(finish(kPriceReadTimeoutMs + 8000));
+    EXPECT_EQ(server.requestCount(), 1u);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].message, "3 of 3 items got no price from Vastell Market: 3 because it did not answer in time.");
+}
+
 TEST_F(PriceWorker, NoNotificationMeansNoStatusText) {
     options.connectionNotification = false;
     db->QueueShip(world.ship(0));

@@ -100,7 +100,7 @@ TEST(OptionsFileTest, ReadingRules) {
     const std::array<std::int32_t, 7> defaultSizes{-2, -1, -1, -1, -1, 100, -1};
     const Case cases[] = {
         {"main_x=300\r\n", [](const TOptions& o) { EXPECT_EQ(o.mainX, 300); }},
-        {"main_x =300\r\n", [](const TOptions& o) { EXPECT_EQ(o.mainX, 200); }},
+        {"main_x =300\r\nMain_Y=100\r\n", [](const TOptions& o) { EXPECT_EQ(o.mainX, 200); }},
         {"Main_Maximized=true\r\n", [](const TOptions& o) { EXPECT_FALSE(o.mainMaximized); }},
         {"Main_Maximized=1 \r\nFittingPanel_Docked=yes\r\n",
          [](const TOptions& o) {
@@ -208,11 +208,11 @@ TEST(OptionsFileTest, MissingFileGivesDefaultsThatAreSavedAtClose) {
     EXPECT_TRUE(text.ends_with("\r\nConnectionNotification=1\r\n"));
 
     // A run that changes nothing leaves the file alone.
-    dir.write("config.ini", "hand edited\r\n");
+    dir.write("config.ini", "hand edited\r\nMain_X=5\r\n");
     TOptions again;
     LoadOptions(again, dir / "config.ini", kNoSystemProxy, 19);
     EXPECT_FALSE(SaveOptions(again, dir / "config.ini"));
-    EXPECT_EQ(dir.read("config.ini"), "hand edited\r\n");
+    EXPECT_EQ(dir.read("config.ini"), "hand edited\r\nMain_X=5\r\n");
 }
 
 TEST(OptionsFileTest, LineBreaksInTextsCannotAddLines) {
@@ -286,6 +286,38 @@ TEST(SystemProxyTest, LowerCaseVariableComesFirst) {
     EXPECT_FALSE(SystemProxyFromEnvironment().keyOpened);
     restore("http_proxy", lower);
     restore("HTTP_PROXY", upper);
+}
+
+TEST(OptionsFileTest, ADamagedFileIsSetAsideAndTheDefaultsLoad) {
+    const std::vector<std::string> damaged = {
+        std::string("Main_X=12\r\n\0\0\0", 14),            // NUL bytes
+        "\x8f\x13z\xe2\x01\x7f\r\n\xaa\xbbq=1\r\n",  // random bytes
+        std::string("\xff\xfeM\0a\0i\0n\0_\0X\0=\0" "1\0", 18),  // UTF-16
+    };
+    for (const auto& text : damaged) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        test::TempDir dir;
+        dir.write("config.ini", text);
+        dir.write("config.ini.damaged", "older");
+        TOptions o;
+        o.mainX = 4242;
+        auto notice = LoadOptions(o, dir / "config.ini", kNoSystemProxy, 17);
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find("config.ini.damaged-2"), std::string::npos) << *notice;
+        EXPECT_EQ(o.mainX, TOptions().mainX);
+        EXPECT_TRUE(o.modified);
+        EXPECT_FALSE(dir.exists("config.ini"));
+        EXPECT_EQ(dir.read("config.ini.damaged-2"), text);
+        EXPECT_EQ(dir.read("config.ini.damaged"), "older");
+    }
+    // A file with one known line, even among junk, and an empty file load as before.
+    for (const std::string text : {"junk\r\nmain_x=7\r\n\x90\r\n", ""}) {
+        test::TempDir dir;
+        dir.write("config.ini", text);
+        TOptions o;
+        EXPECT_FALSE(LoadOptions(o, dir / "config.ini", kNoSystemProxy, 17));
+        EXPECT_EQ(dir.read("config.ini"), text);
+    }
 }
 
 TEST(SystemProxyTest, ProxyFallbackRules) {

@@ -245,5 +245,43 @@ TEST(ClipboardText, AtMost32EntriesAndGarbageNeverCrashes) {
     }
 }
 
+TEST(ClipboardText, DroppedSubsystemAddsNoSlotsAndTheRoundTripKeepsTheSetup) {
+    SetupsWorld w;
+    TSetupCache store;
+    TClipboardMemory memory;
+    ClipboardOffer offer;
+    offer.ship = &w.shipNamed("Rifter");
+    offer.shipName = "Rifter";
+    offer.setupName = "Sub";
+    offer.text = "[Rifter, Sub]\r\nSub Defensive\r\nGyrostabilizer\r\n";
+    ClipboardImport first = ImportSetupText(store, *w.context, offer);
+    ASSERT_TRUE(first.setup);
+    int low = 0;
+    for (const auto& slot : first.setup->slots) low += slot.slotKind == kSlotLow;
+    EXPECT_EQ(low, 3);
+    offer.text = ExportSetupText(*first.setup, memory);
+    ClipboardImport second = ImportSetupText(store, *w.context, offer);
+    ASSERT_TRUE(second.setup);
+    EXPECT_EQ(slotsOf(*second.setup), slotsOf(*first.setup));
+}
+
+TEST(ClipboardText, NamesWithControlCharactersAreRefused) {
+    SetupsWorld w;
+    TSetupCache store;
+    ClipboardOffer offer;
+    offer.ship = &w.shipNamed("Rifter");
+    offer.shipName = "Rifter";
+    offer.setupName = "Evil\x1b";
+    offer.text = "[Rifter, Evil\x1b]\r\nGyrostabilizer\r\n";
+    ClipboardImport result = ImportSetupText(store, *w.context, offer);
+    EXPECT_FALSE(result.setup);
+    EXPECT_NE(result.error.find("control character"), std::string::npos) << result.error;
+    EXPECT_TRUE(store.empty());
+    // A name that got in some other way is written on one line.
+    TClipboardMemory memory;
+    TSetup* s = store.createSetup("A\rB", w.shipNamed("Rifter"), w.keywords);
+    EXPECT_EQ(ExportSetupText(*s, memory).substr(0, 15), "[Rifter, A B]\r\n");
+}
+
 }  // namespace
 }  // namespace zentyr

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include "core/setups/setups_fixture.h"
 #include "core/setups/SetupFiles.h"
+#include "core/setups/SetupNames.h"
 
 namespace zentyr {
 namespace {
@@ -218,10 +219,130 @@ TEST(SetupFiles, LoadAndSaveThroughTheFolder) {
     EXPECT_EQ(dir.read("Setups/Megathron.cfg"), "[M1]\r\n");
     EXPECT_EQ(dir.read("Setups/Stabber.cfg"), "[S1]\r\nDrones_Active=Warrior I,many\r\n");
     EXPECT_TRUE(dir.exists("Setups/Unrelated.cfg"));
+    // The new Stabber setup went to the recovery file instead.
+    EXPECT_EQ(dir.read("Setups/Stabber.cfg.recovered").substr(0, 6), "[S2]\r\n");
     // No temporary files left behind.
     int files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++files;
-    EXPECT_EQ(files, 4);
+    EXPECT_EQ(files, 5);
+}
+
+TEST(SetupFiles, FileThatYieldsNoSetupIsReportedAndKept) {
+    SetupsWorld w;
+    const std::vector<std::string> texts = {
+        "[Brawler]\nGyrostabilizer\n",            // LF line ends
+        "[Brawler]\rGyrostabilizer\r",            // CR line ends
+        "[Braw",                                   // cut inside the first line
+        std::string("\xff\xfe[\0B\0]\0\r\0\n\0", 12),  // UTF-16
+        std::string("\x13\x9a\0\xc4\x7f\x01\r\n\x88", 9),  // random bytes
+        "\r\n",                                   // an empty line and nothing else
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        TempDir dir;
+        dir.write("Setups/Rifter.cfg", text);
+        TSetupCache store;
+        auto errors = LoadSetups(store, *w.context, dir / "Setups");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(std::string(errors[0].what()).find("Rifter.cfg"), std::string::npos);
+        EXPECT_NE(std::string(errors[0].what()).find("holds no setup"), std::string::npos);
+        EXPECT_TRUE(store.isProtected(&w.shipNamed("Rifter")));
+        EXPECT_TRUE(SaveSetups(store, *w.context, dir / "Setups").empty());
+        EXPECT_EQ(dir.read("Setups/Rifter.cfg"), text);
+    }
+    // An empty file says nothing and stays: only deleting the last setup removes a file.
+    TempDir dir;
+    dir.write("Setups/Rifter.cfg", "");
+    dir.write("Setups/Tengu.cfg", "[T]\r\n");
+    TSetupCache store;
+    EXPECT_TRUE(LoadSetups(store, *w.context, dir / "Setups").empty());
+    EXPECT_TRUE(SaveSetups(store, *w.context, dir / "Setups").empty());
+    EXPECT_TRUE(dir.exists("Setups/Rifter.cfg"));
+    store.deleteSetup(store.findSetup(&w.shipNamed("Tengu"), "T"));
+    EXPECT_TRUE(SaveSetups(store, *w.context, dir / "Setups").empty());
+    EXPECT_FALSE(dir.exists("Setups/Tengu.cfg"));
+    EXPECT_TRUE(dir.exists("Setups/Rifter.cfg"));
+}
+
+TEST(SetupFiles, NewSetupsOfAShipWhoseFileFailedGoToTheRecoveryFile) {
+    SetupsWorld w;
+    TempDir dir;
+    const std::string broken = "[S1]\r\nDrones_Active=Warrior I,many\r\n";
+    dir.write("Setups/Stabber.cfg", broken);
+    const TShip& stabber = w.shipNamed("Stabber");
+    for (const char* name : {"New A", "New B"}) {
+        TSetupCache store;
+        ASSERT_EQ(LoadSetups(store, *w.context, dir / "Setups").size(), 1u);
+        EXPECT_FALSE(ProtectedShipNotice(store, &w.shipNamed("Rifter")));
+        store.createSetup(name, stabber, w.keywords);
+        auto notice = ProtectedShipNotice(store, &stabber);
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find("Stabber.cfg.recovered"), std::string::npos) << *notice;
+        std::vector<std::string> notices;
+        EXPECT_TRUE(SaveSetups(store, *w.context, dir / "Setups", &notices).empty());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("Stabber.cfg.recovered"), std::string::npos) << notices[0];
+        EXPECT_EQ(dir.read("Setups/Stabber.cfg"), broken);
+    }
+    // A second run adds to the recovery file; the start never reads it.
+    const std::string recovered = dir.read("Setups/Stabber.cfg.recovered");
+    EXPECT_EQ(recovered.find("[New A]\r\n"), 0u);
+    EXPECT_NE(recovered.find("[New B]\r\n"), std::string::npos);
+    TSetupCache store;
+    LoadSetups(store, *w.context, dir / "Setups");
+    EXPECT_TRUE(store.empty());
+}
+
+TEST(SetupFiles, ControlCharactersNeverSplitALine) {
+    SetupsWorld w;
+    for (const std::string& name : std::vector<std::string>{"Evil\r\n[Brawler]\r\nX", "Tab\there", std::string("Nul\0x", 5), "Del\x7f"}) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        EXPECT_FALSE(SetupNameProblem(name).empty());
+        // However a name got in, the writer keeps it on its line.
+        TSetup setup(name, &w.shipNamed("Rifter"));
+        LayoutShipSlots(setup, w.keywords);
+        TSetup* list[] = {&setup};
+        auto back = parseShipSetups(serializeShipSetups(list), w.shipNamed("Rifter"), *w.context, "f.cfg");
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(slotsOf(*back[0]), slotsOf(setup));
+    }
+    EXPECT_EQ(SetupNameProblem("Plain name [x], \xe9t\xe9"), "");
+    // A header holding a control character is refused with the line.
+    try {
+        parseShipSetups("[A]\r\n[B\x01]\r\n", w.shipNamed("Rifter"), *w.context, "f.cfg");
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("f.cfg: line 2"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("control character"), std::string::npos) << e.what();
+    }
+}
+
+TEST(SetupFiles, EveryPlaceOfABlockIsLaidOutAndDroppedModulesAddNoSlots) {
+    SetupsWorld w;
+    struct Case {
+        const char* ship;
+        std::string body;
+        std::vector<SlotView> expected;
+    };
+    const std::vector<Case> cases = {
+        // A medium module before a low one on a 3/2/3 ship: still 3 low and 2 medium places.
+        {"Rifter", "Stasis Webifier\r\nGyrostabilizer\r\n",
+         {{2, "Stasis Webifier", "", 0}, {1, "Gyrostabilizer", "", 0}, {1, "", "", 1}, {1, "", "", 1},
+          {2, "", "", 1}, {3, "", "", 1}, {3, "", "", 1}, {3, "", "", 1}}},
+        // A subsystem on a ship without subsystem places is dropped and adds no low slot.
+        {"Rifter", "Sub Defensive\r\n",
+         {{1, "", "", 1}, {1, "", "", 1}, {1, "", "", 1}, {2, "", "", 1}, {2, "", "", 1}, {3, "", "", 1},
+          {3, "", "", 1}, {3, "", "", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto setups = parseShipSetups("[x]\r\n" + c.body, w.shipNamed(c.ship), *w.context, "f.cfg");
+        ASSERT_EQ(setups.size(), 1u);
+        EXPECT_EQ(slotsOf(*setups[0]), c.expected);
+        auto again = parseShipSetups(serializeShipSetups(raw(setups)), w.shipNamed(c.ship), *w.context, "f.cfg");
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(slotsOf(*again[0]), c.expected);
+    }
 }
 
 TEST(SetupFiles, UnreadableFileIsReportedAndProtected) {

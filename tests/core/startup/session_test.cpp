@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "core/characters/Character.h"
 #include "core/characters/SkillDatabase.h"
 #include "core/itemdb/itemdb_fixture.h"
+#include "core/setups/SetupFiles.h"
 #include "core/startup/Session.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
@@ -120,6 +124,8 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
         {"config.ini", "Main_X=12\r\nMain_Width=wide\r\n", "config.ini: line 2"},
         {"Characters/Eve.chr", "Gunnery=4\r\nFrigates=x\r\n", "Eve.chr: line 2"},
         {"Favorites.dat", std::string("\x05\x00\x00\x00", 4), "Favorites.dat: byte offset"},
+        {"Data/Categories.dat", std::string("Weapons\r\nAr\0mor\r\n", 16), "Categories.dat: line 2"},
+        {"Data/Icons.dat", "", "Icons.dat: is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -136,6 +142,90 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
         session.shutdown();
         EXPECT_EQ(folder.read(c.file), c.content);
     }
+}
+
+TEST_F(SessionTest, AFailedSaveOfEveryFileKindSaysWhichAndKeepsTheOldFile) {
+    home.write("config.ini", "Main_X=1\r\n");
+    home.write("Characters/Ann.chr", "Gunnery=1\r\n");
+    home.write("Setups/Rifter.cfg", "[Old]\r\n");
+    Session session;
+    ASSERT_EQ(session.start(environment()).outcome, StartupOutcome::Ready);
+    const SetupsContext context{session.ships, session.modules, session.charges, session.skills, session.keywords};
+    const TShip& rifter = session.ships.ships()[0];
+    session.setups.createSetup("New", rifter, session.keywords);
+    SetCharacterSkillLevel(*session.skills.characters[0], 0, 5);
+    session.options.mainX = 2;
+    session.options.modified = true;
+    session.prices->SetUserPrice(session.ships.ships()[0].typeId, 1234);
+    session.prices->modified = true;
+
+    struct Kind {
+        const char* file;
+        std::function<void()> save;
+    };
+    const std::vector<Kind> kinds = {
+        {"Setups/Rifter.cfg",
+         [&] {
+             auto errors = SaveSetups(session.setups, context, session.paths.setupsDirectory());
+             if (!errors.empty()) throw errors[0];
+         }},
+        {"Characters/Ann.chr", [&] { SaveCharacters(session.skills); }},
+        {"config.ini", [&] { SaveOptions(session.options, session.paths.configFile()); }},
+        {"Favorites.dat",
+         [&] { SaveFavoritesAndPrices(*session.prices, session.modules, session.ships, session.paths.favoritesFile()); }},
+    };
+    for (const auto& kind : kinds) {
+        for (auto stage : {WriteFault::Stage::Write, WriteFault::Stage::Flush, WriteFault::Stage::Rename}) {
+            SCOPED_TRACE(std::string(kind.file) + " stage " + std::to_string(static_cast<int>(stage)));
+            const bool existed = home.exists(kind.file);
+            const std::string before = existed ? home.read(kind.file) : std::string();
+            SetWriteFault(WriteFault{stage, 3, ENOSPC, fs::path(kind.file).filename().string()});
+            try {
+                kind.save();
+                ADD_FAILURE() << "no error";
+            } catch (const FileError& e) {
+                EXPECT_NE(std::string(e.what()).find(kind.file), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+            }
+            SetWriteFault(std::nullopt);
+            EXPECT_EQ(home.exists(kind.file), existed);
+            if (existed) EXPECT_EQ(home.read(kind.file), before);
+            const fs::path folder = (home / kind.file).parent_path();
+            EXPECT_EQ(removeStaleTemporaryFiles(folder), 0u);  // nothing left behind
+        }
+    }
+    // The data stayed in memory: the shutdown writes all of it.
+    EXPECT_TRUE(session.shutdown().empty());
+    EXPECT_NE(home.read("Setups/Rifter.cfg").find("[New]"), std::string::npos);
+    EXPECT_EQ(home.read("Characters/Ann.chr").substr(0, 10), "Gunnery=5\r");
+    EXPECT_NE(home.read("config.ini").find("Main_X=2\r\n"), std::string::npos);
+}
+
+TEST_F(SessionTest, TheStartClearsStaleTemporariesAndACheckOnlyLooks) {
+    {
+        StartupEnvironment env = environment();
+        env.lookOnly = true;
+        home.write("Setups/.Rifter.cfg.tmp123456", "half");
+        Session session;
+        ASSERT_EQ(session.start(env).outcome, StartupOutcome::Ready);
+        session.options.modified = false;
+        EXPECT_TRUE(session.shutdown().empty());
+        EXPECT_FALSE(home.exists("Characters"));
+        EXPECT_TRUE(home.exists("Setups/.Rifter.cfg.tmp123456"));
+    }
+    home.write(".config.ini.tmp000001", "half");
+    home.write("Characters/.Ann.chr.tmp424242", "half");
+    home.write("Setups/Rifter.cfg", "[Kept]\nLF only\n");
+    Session session;
+    StartupResult result = session.start(environment());
+    ASSERT_EQ(result.outcome, StartupOutcome::Ready);
+    EXPECT_FALSE(home.exists(".config.ini.tmp000001"));
+    EXPECT_FALSE(home.exists("Characters/.Ann.chr.tmp424242"));
+    EXPECT_FALSE(home.exists("Setups/.Rifter.cfg.tmp123456"));
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("Rifter.cfg"), std::string::npos) << result.warnings[0];
+    EXPECT_TRUE(session.shutdown().empty());
+    EXPECT_EQ(home.read("Setups/Rifter.cfg"), "[Kept]\nLF only\n");
 }
 
 TEST_F(SessionTest, ZipFolderHelpAndVersionEndTheStartEarly) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "core/util/Bytes.h"
@@ -233,6 +236,58 @@ TEST(FilesTest, AtomicReplaceAndErrors) {
     removeFileIfExists(file);
     removeFileIfExists(file);
     EXPECT_FALSE(dir.exists("a.txt"));
+}
+
+TEST(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    using Stage = WriteFault::Stage;
+    const std::vector<WriteFault> faults = {
+        {Stage::Write, 0, ENOSPC, ""}, {Stage::Write, 5, ENOSPC, ".txt"}, {Stage::Flush, 0, EIO, ""},
+        {Stage::Rename, 0, EACCES, "a.txt"}};
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(static_cast<int>(fault.stage));
+        test::TempDir dir;
+        writeFileAtomic(dir / "a.txt", std::string_view("old bytes"));
+        SetWriteFault(fault);
+        try {
+            writeFileAtomic(dir / "a.txt", std::string_view("new bytes, longer"));
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find("a.txt"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::strerror(fault.error)), std::string::npos) << e.what();
+        }
+        // Another file is not touched by a fault meant for a.txt.
+        if (!fault.fileNameEnd.empty()) writeFileAtomic(dir / "b.dat", std::string_view("b"));
+        SetWriteFault(std::nullopt);
+        EXPECT_EQ(dir.read("a.txt"), "old bytes");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+                  fault.fileNameEnd.empty() ? 1 : 2);
+    }
+}
+
+TEST(FilesTest, StaleTemporaryFilesAreRemovedAndSizeIsCheckedFirst) {
+    test::TempDir dir;
+    for (const char* name : {".Rifter.cfg.tmp004711", ".config.ini.tmp999999", "keep.tmp123456",
+                             ".short.tmp12345", ".x.tmp1234567", ".notes.tmpabcdef", "Rifter.cfg"}) {
+        dir.write(name, "x");
+    }
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 2u);
+    EXPECT_FALSE(dir.exists(".Rifter.cfg.tmp004711"));
+    EXPECT_FALSE(dir.exists(".config.ini.tmp999999"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5);
+    EXPECT_EQ(removeStaleTemporaryFiles(dir / "missing"), 0u);
+
+    // A large sparse file is refused by its size, before any byte is read.
+    {
+        std::ofstream big(dir / "big.dat", std::ios::binary);
+        big.seekp(std::streamoff(3) << 30);
+        big.put('x');
+    }
+    try {
+        readFileBytes(dir / "big.dat");
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
