@@ -29,6 +29,7 @@ namespace zentyr {
 
 class SetupWindowBase;
 class TForm_Setups;
+class TToolWindow;
 class TCalcContext;
 class TEngineData;
 struct TPanelKeywords;
@@ -110,8 +111,18 @@ public:
     // "Open Market Group" of the slot menu (the fitting panel installs it).
     std::function<void(const TModule*)> openMarketGroup;
 
+    // ---- DPS graphs and doomsday tests (TForm_Main_Tools.cpp)
+    std::vector<TToolWindow*> toolWindows() const;
+    // What the tool windows are told.
+    void toolsSetupOpened(TForm_Setups& window);
+    void toolsSetupsChanged(const std::vector<const TCalcContext*>& contexts);
+    void toolsSetupRenamed(TForm_Setups& window);
+    void toolsSetupClosing(const TCalcContext* context);
+
 public Q_SLOTS:
     void File_NewSetupsWindowClick();
+    void File_DPSGraphClick();
+    void File_DDCalcClick();
     void View_FittingClick();
     void Window_CloseSetupsClick();
     void Help_FAQClick();
@@ -139,6 +150,7 @@ private:
     std::vector<std::string> startupWarnings_;
     // Setup windows (TForm_Main_Setups.cpp).
     void installSetupServices();
+    TToolWindow* addToolWindow(TToolWindow* window, int icon);
     void markForRefresh(TCalcContext* context, bool engine);
     void markDependants(TCalcContext& context, int slot, bool fleetBonus);
     std::unique_ptr<TEngineData> engineData_;

@@ -114,6 +114,7 @@ void TForm_Main::RefreshMarkedWindows() {
     marked_.clear();
     TCalcContext* changed = changedContext_;
     changedContext_ = nullptr;
+    std::vector<const TCalcContext*> recalculated;
     for (TForm_Setups* w : setupForms()) {
         if (w->closing() || !w->context() || !w->setup()) continue;
         auto it = std::find_if(marked.begin(), marked.end(), [w](const auto& m) { return m.first == w->context(); });
@@ -123,26 +124,31 @@ void TForm_Main::RefreshMarkedWindows() {
             continue;
         }
         Recalculate(*w->context());
+        recalculated.push_back(w->context());
         w->recomputeRequirementsAndPrice();
         w->UpdateSlotList();
         w->UpdateParameters();
         if (w->context() == changed || w->secondaryMode() == 2) w->UpdateSecondaryList();
     }
+    toolsSetupsChanged(recalculated);
 }
 
 void TForm_Main::PropagateSetupChange(TCalcContext& context) {
     const std::vector<TForm_Setups*> forms = setupForms();
     TForm_Setups* own = windowOf(forms, &context);
+    std::vector<const TCalcContext*> recalculated = {&context};
     for (TForm_Setups* w : forms) {
         if (w == own || w->closing() || !w->context() || !w->setup()) continue;
         if (usesAsCommander(*w->context(), &context)) {
             Recalculate(*w->context());
             w->UpdateSlotList();
             w->UpdateParameters();
+            recalculated.push_back(w->context());
         } else if (own && w->lockTarget() == own) {
             w->UpdateParameters();
         }
     }
+    toolsSetupsChanged(recalculated);
 }
 
 // ---------------------------------------------------------------- editing operations
@@ -283,6 +289,11 @@ void TForm_Main::SetSkillLevel(TCharacter& character, int skill, int level) {
 void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* character) {
     const std::vector<TForm_Setups*> forms = setupForms();
     std::vector<TForm_Setups*> done;
+    const auto tellTools = [&] {
+        std::vector<const TCalcContext*> contexts;
+        for (TForm_Setups* w : done) contexts.push_back(w->context());
+        toolsSetupsChanged(contexts);
+    };
     auto refresh = [&](TForm_Setups* w) {
         Recalculate(*w->context());
         w->recomputeRequirementsAndPrice();
@@ -298,7 +309,7 @@ void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* cha
             if (c.commander(level).character == character && character) uses = true;
         if (uses) refresh(w);
     }
-    if (!character) return;
+    if (!character) return tellTools();
     for (TForm_Setups* w : forms) {
         if (w->closing() || !w->setup() || std::find(done.begin(), done.end(), w) != done.end()) continue;
         bool uses = false;
@@ -307,6 +318,7 @@ void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* cha
                 uses = true;
         if (uses) refresh(w);
     }
+    tellTools();
 }
 
 void TForm_Main::TForm_Main_UpdateAllCharacterLists() {
@@ -321,6 +333,8 @@ void TForm_Main::TForm_Main_SetupForms_DeleteCharacter(const TCharacter& charact
 void TForm_Main::refreshSetupLists(TForm_Setups* except) {
     for (TForm_Setups* w : setupForms())
         if (w != except && !w->closing() && w->setup()) w->UpdateSetupList();
+    // The window that created, renamed or switched its setup shows another caption.
+    if (except && !except->closing() && except->setup()) toolsSetupRenamed(*except);
 }
 
 void TForm_Main::refreshSlotColumns() {
@@ -331,6 +345,7 @@ void TForm_Main::refreshSlotColumns() {
 void TForm_Main::setupWindowClosing(TForm_Setups& window) {
     std::vector<TForm_Setups*> dependants;
     const TCalcContext* closing = window.context();
+    toolsSetupClosing(closing);
     for (TForm_Setups* w : setupForms()) {
         if (w == &window || w->closing() || !w->context()) continue;
         bool depends = w->lockTarget() == &window;
@@ -341,13 +356,16 @@ void TForm_Main::setupWindowClosing(TForm_Setups& window) {
     }
     // The context's end drops every reference the others hold to it.
     window.releaseContext();
+    std::vector<const TCalcContext*> recalculated;
     for (TForm_Setups* w : dependants) {
         if (!w->setup()) continue;
         Recalculate(*w->context());
         w->UpdateSlotList();
         w->UpdateParameters();
         w->UpdateSecondaryList();
+        recalculated.push_back(w->context());
     }
+    toolsSetupsChanged(recalculated);
     refreshSetupLists(&window);
     updateMenuStates();
 }

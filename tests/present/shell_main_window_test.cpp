@@ -30,7 +30,7 @@ TEST(MainWindowTest, MenuStates) {
     in.openSetupWindows = 2;
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::Window_CloseSetups, in).enabled);
 
-    EXPECT_FALSE(MainMenuItemState(MainMenuItem::File_DDCalc, in).visible);
+    EXPECT_TRUE(MainMenuItemState(MainMenuItem::File_DDCalc, in).visible);
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::View_Browser, in).visible);
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::File_Exit, in).visible);
 
