@@ -19,14 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Writing the setup into any text leaves a fitting of its name there.
     bool found = false;
     for (const auto& fitting : scanXmlFittings(xmlUpdatedText(text, *setup)))
-        found = found || fitting.rawName == "Rifter - Fuzz";
+        found = found || fitting.name == "Rifter - Fuzz";
+    file.write(text);
+    if (!found) {
+        // Markup damaged before the place written to hides the fitting: the
+        // export must refuse such a file and leave it as it is.
+        try {
+            (void)ExportSetupToXml(*setup, file.path());
+        } catch (const FileError&) {
+            found = true;
+        }
+    }
     fuzz::expectRereads(found, "XML fittings file");
 
-    file.write(text);
     (void)ListXmlFittings(file.dir());
     std::vector<XmlFittingRef> refs;
     for (const auto& fitting : fittings) {
-        refs.push_back(XmlFittingRef{file.path(), fitting.rawName, fitting.occurrence});
+        refs.push_back(XmlFittingRef{file.path(), fitting.name, fitting.occurrence});
         if (refs.size() == 8) break;
     }
     fuzz::SilentPrompter prompter;

@@ -97,6 +97,10 @@ int runCalculator(const std::vector<std::string>& arguments, std::istream& in, s
 int runCalculatorOn(const CalcOptions& options, const CalcData& data, std::string_view input, std::ostream& out,
                     std::ostream& err);
 
+// --check and --version: the desktop program's start-up and shutdown on its
+// folder, with the desktop program's switches (CheckMode.cpp).
+int runCheck(const std::vector<std::string>& arguments, const char* argv0, std::ostream& out, std::ostream& err);
+
 // Splits a batch into setup texts, each starting at a "[Ship, Setup]" line.
 // Text before the first such line is returned as a setup of its own when it
 // is not blank (it then fails as "not a setup").

@@ -19,6 +19,7 @@
 #include "gui/TForm_Preferences.h"
 #include "gui/TFrame_Fitting.h"
 #include "gui/TSecondaryList.h"
+#include "present/ItemInfo.h"
 
 namespace zentyr {
 
@@ -122,13 +123,7 @@ void TFittingPanelHost::StatusBar_Abort() {
     s.prices->AbortPriceUpdate();
 }
 
-void TFittingPanelHost::refreshPrices() {
-    for (TForm_Setups* w : main_.setupForms()) {
-        if (w->closing()) continue;
-        w->recomputeRequirementsAndPrice();
-        w->UpdateParameters();
-    }
-}
+void TFittingPanelHost::refreshPrices() { main_.refreshPrices(); }
 
 void TFittingPanelHost::File_PreferencesClick() {
     Session& s = main_.session();
@@ -166,6 +161,12 @@ void TFittingPanelHost::create() {
     frame_->dockToggle = [this] { toggleDock(); };
     frame_->closePanel = [this] { View_FittingClick(); };
     frame_->dragLeftList = [this] { HideFittingPanel(); };
+    frame_->showInfo = [this](const FittingItem& item) {
+        if (item.module) main_.showInfo(InfoRequest::Module(*item.module));
+        else if (item.drone) main_.showInfo(InfoRequest::Drone(*item.drone));
+        else if (item.implant) main_.showInfo(InfoRequest::Implant(*item.implant));
+        else if (item.booster) main_.showInfo(InfoRequest::Booster(*item.booster));
+    };
     main_.pushRecentItem = [this](const TModule* module) {
         if (frame_) frame_->pushRecentItem(module);
     };

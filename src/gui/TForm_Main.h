@@ -28,8 +28,10 @@ class QMenu;
 namespace zentyr {
 
 class SetupWindowBase;
+class TForm_Info;
 class TForm_Setups;
 class TToolWindow;
+struct InfoRequest;
 class TCalcContext;
 class TEngineData;
 struct TPanelKeywords;
@@ -118,6 +120,16 @@ public:
     void toolsSetupsChanged(const std::vector<const TCalcContext*>& contexts);
     void toolsSetupRenamed(TForm_Setups& window);
     void toolsSetupClosing(const TCalcContext* context);
+
+    // ---- item information windows (TForm_Main_Info.cpp)
+    // Opens a new information window on the item; it frees itself when closed.
+    // Every "Show ... Info" entry and double click on a listed item calls this.
+    TForm_Info* showInfo(const InfoRequest& request);
+    // The price dialog for the item. True when a price was set; every setup
+    // window's price line has then been refreshed.
+    bool editItemPrice(QWidget* parent, const InfoRequest& request);
+    // Every setup window recomputes its total price and shows it.
+    void refreshPrices();
 
 public Q_SLOTS:
     void File_NewSetupsWindowClick();

@@ -37,6 +37,7 @@
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
 #include "present/ContextFigures.h"
+#include "present/ItemInfo.h"
 #include "present/SetupWindow.h"
 
 namespace zentyr {
@@ -698,11 +699,17 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
 
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("PopupMenu_Slots"));
+    const int firstSlot = selected.empty() ? -1 : selected.front();
     QAction* info = menu.addAction(toQt(view.infoCaption));
-    info->setEnabled(false);  // the information window is not part of the program yet
+    info->setEnabled(view.infoEnabled);
+    connect(info, &QAction::triggered, this, [this, firstSlot] {
+        if (auto r = firstSlot < 0 ? ShipInfoOf(*context_) : ModuleInfoOf(*context_, firstSlot)) main_.showInfo(*r);
+    });
     QAction* chargeInfo = menu.addAction(QStringLiteral("Show Charge Info"));
     chargeInfo->setVisible(view.chargeInfoVisible);
-    chargeInfo->setEnabled(false);
+    connect(chargeInfo, &QAction::triggered, this, [this, firstSlot] {
+        if (auto r = ChargeInfoOf(*context_, firstSlot)) main_.showInfo(*r);
+    });
     QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
     market->setVisible(view.marketVisible);
     market->setEnabled(view.marketEnabled && main_.openMarketGroup != nullptr);

@@ -271,6 +271,9 @@ void TFrame_Fitting::createWidgets() {
     PopupMenu_Modules->setObjectName(QStringLiteral("PopupMenu_Modules"));
     QAction* info = named(PopupMenu_Modules->addAction(QStringLiteral("Show Info")), "ShowInfo");
     info->setData(QStringLiteral("info"));
+    connect(info, &QAction::triggered, this, [this] {
+        if (const FittingRow* row = selectedRow(); row && showInfo) showInfo(row->item);
+    });
     QAction* open = named(PopupMenu_Modules->addAction(QStringLiteral("Open Market Group")), "OpenMarketGroup");
     connect(open, &QAction::triggered, this, [this] {
         if (const FittingRow* row = selectedRow()) openMarketGroup(row->item.marketGroup());
@@ -555,8 +558,7 @@ void TFrame_Fitting::prepareRowMenu() {
         favouritesGroup = node->data(0, kNodeKindRole).toInt() != static_cast<int>(FittingNodeKind::Market);
     const RowMenuState s = FittingRowMenuState(row, mode_, favouritesGroup && mode_ == FittingListMode::Category);
     auto act = [this](const char* name) { return PopupMenu_Modules->findChild<QAction*>(QLatin1String(name)); };
-    // The item information window is not part of the program yet.
-    act("ShowInfo")->setEnabled(false);
+    act("ShowInfo")->setEnabled(s.showInfoEnabled && showInfo != nullptr);
     act("OpenMarketGroup")->setVisible(s.openMarketGroupVisible);
     act("RemoveFromFavorites")->setVisible(s.removeFromFavoritesVisible);
 }

@@ -41,6 +41,7 @@ public:
     std::function<void()> dockToggle;
     std::function<void()> closePanel;
     std::function<void()> dragLeftList;               // HideFittingPanel
+    std::function<void(const FittingItem&)> showInfo;  // "Show Info" of the row menu
 
     // Reads "Data/Categories.dat" of the program folder; a missing file
     // leaves the market tree empty. Throws FileError for a malformed one.

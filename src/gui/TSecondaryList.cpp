@@ -22,6 +22,7 @@
 #include "gui/SlotList.h"
 #include "gui/TForm_Main.h"
 #include "gui/TFrame_Fitting.h"
+#include "present/ItemInfo.h"
 
 namespace zentyr {
 
@@ -128,7 +129,8 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
     };
     PopupMenu_Secondary = new QMenu(ListView_Secondary);
     PopupMenu_Secondary->setObjectName(QStringLiteral("PopupMenu_Secondary"));
-    named(PopupMenu_Secondary->addAction(QStringLiteral("Show Drone Info")), "ShowDroneInfo");
+    connect(named(PopupMenu_Secondary->addAction(QStringLiteral("Show Drone Info")), "ShowDroneInfo"),
+            &QAction::triggered, this, [this] { showInfo(); });
     connect(named(PopupMenu_Secondary->addAction(QStringLiteral("Open Market Group")), "OpenMarketGroup"),
             &QAction::triggered, this, [this] {
                 const SecondaryRow* row = rowAt(selectedRowIndex());
@@ -146,14 +148,16 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
 
     PopupMenu_Effects = new QMenu(ListView_Secondary);
     PopupMenu_Effects->setObjectName(QStringLiteral("PopupMenu_Effects"));
-    named(PopupMenu_Effects->addAction(QStringLiteral("Show Info")), "ShowInfo");
+    connect(named(PopupMenu_Effects->addAction(QStringLiteral("Show Info")), "ShowInfo"), &QAction::triggered, this,
+            [this] { showInfo(); });
     QAction* removeEffect = named(PopupMenu_Effects->addAction(QStringLiteral("Remove Effect")), "RemoveEffect");
     removeEffect->setShortcut(QKeySequence::Delete);
     connect(removeEffect, &QAction::triggered, this, &TSecondaryList::removeSelected);
 
     PopupMenu_Boosters = new QMenu(ListView_Secondary);
     PopupMenu_Boosters->setObjectName(QStringLiteral("PopupMenu_Boosters"));
-    named(PopupMenu_Boosters->addAction(QStringLiteral("Show Info")), "ShowInfo");
+    connect(named(PopupMenu_Boosters->addAction(QStringLiteral("Show Info")), "ShowInfo"), &QAction::triggered, this,
+            [this] { showInfo(); });
     connect(named(PopupMenu_Boosters->addAction(QStringLiteral("Randomize Penalties")), "RandomizePenalties"),
             &QAction::triggered, this, [this] {
                 static std::mt19937_64 engine{std::random_device{}()};
@@ -379,13 +383,12 @@ void TSecondaryList::prepareMenu() {
         const DroneMenuState s = DroneMenuStateOf(row ? row->stack : nullptr);
         for (QAction* a : PopupMenu_Secondary->actions())
             if (!a->isSeparator()) a->setEnabled(s.enabled);
-        act(PopupMenu_Secondary, "ShowDroneInfo")->setEnabled(false);  // no information window yet
         act(PopupMenu_Secondary, "ActivateOneDrone")->setText(toQt(s.activateCaption));
         act(PopupMenu_Secondary, "ActivateOneDrone")->setEnabled(s.activateEnabled);
         act(PopupMenu_Secondary, "RemoveDrone")->setText(toQt(s.removeCaption));
         act(PopupMenu_Secondary, "ChangeAffectingSkill")->setVisible(false);
     } else if (mode_ == SecondaryMode::ProjectedEffects) {
-        act(PopupMenu_Effects, "ShowInfo")->setEnabled(false);
+        act(PopupMenu_Effects, "ShowInfo")->setEnabled(row != nullptr);
         act(PopupMenu_Effects, "RemoveEffect")->setEnabled(row != nullptr);
     } else if (mode_ == SecondaryMode::BoostersAndImplants) {
         // Penalty items of the last opening go.
@@ -393,7 +396,7 @@ void TSecondaryList::prepareMenu() {
             if (a->property("penalty").isValid()) PopupMenu_Boosters->removeAction(a), a->deleteLater();
         const BoosterMenuCaptions c = BoosterMenuCaptionsOf(row ? row->data : -1);
         act(PopupMenu_Boosters, "ShowInfo")->setText(toQt(c.showInfo));
-        act(PopupMenu_Boosters, "ShowInfo")->setEnabled(false);
+        act(PopupMenu_Boosters, "ShowInfo")->setEnabled(row != nullptr);
         act(PopupMenu_Boosters, "Remove")->setText(toQt(c.remove));
         act(PopupMenu_Boosters, "Remove")->setEnabled(row != nullptr);
         act(PopupMenu_Boosters, "OpenMarketGroup")->setEnabled(row != nullptr);
@@ -415,6 +418,28 @@ void TSecondaryList::prepareMenu() {
             }
         }
     }
+}
+
+void TSecondaryList::showInfo() {
+    const SecondaryRow* row = rowAt(selectedRowIndex());
+    TSetup* setup = window_.setup();
+    TCalcContext* context = window_.context();
+    if (!row || !setup || !context) return;
+    std::optional<InfoRequest> request;
+    if (mode_ == SecondaryMode::Drones && row->stack) {
+        request = DroneInfoOf(*context, row->stack->drone);
+    } else if (mode_ == SecondaryMode::ProjectedEffects && row->data >= 0) {
+        request = ProjectedInfoOf(*context, static_cast<std::size_t>(row->data));
+    } else if (mode_ == SecondaryMode::BoostersAndImplants) {
+        if (row->data >= 1 && row->data <= 10) {
+            if (const TImplant* implant = setup->implants[static_cast<std::size_t>(row->data - 1)])
+                request = InfoRequest::Implant(*implant);
+        } else if (row->data >= 11 && row->data <= 13) {
+            if (const TBooster* booster = setup->boosters[static_cast<std::size_t>(row->data - 11)].get())
+                request = InfoRequest::Booster(*booster);
+        }
+    }
+    if (request) window_.mainWindow().showInfo(*request);
 }
 
 // ---------------------------------------------------------------- commanders

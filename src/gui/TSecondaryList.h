@@ -45,6 +45,8 @@ public:
     void selectRow(int row);
     void moveOneDrone();
     void removeSelected();
+    // "Show Drone Info" / "Show Info" of the three menus: the selected row's item.
+    void showInfo();
     void setRowChecked(int row, bool checked);
     void togglePenalty(std::size_t entry);
     void randomizePenalties(const std::function<double()>& draw);

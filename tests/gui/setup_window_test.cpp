@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMdiArea>
 #include <QProgressBar>
 #include <QTimer>
@@ -19,11 +24,15 @@
 #include "core/engine/CalcContext.h"
 #include "core/setups/ClipboardText.h"
 #include "core/util/Files.h"
+#include "core/util/Numbers.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
+#include "gui/TForm_Info.h"
 #include "gui/TForm_Main.h"
+#include "gui/TForm_NewRename.h"
 #include "gui/TForm_Setups.h"
 #include "present/ContextFigures.h"
+#include "present/ItemInfo.h"
 #include "present/SetupWindow.h"
 
 namespace zentyr {
@@ -422,6 +431,95 @@ TEST_F(SetupWindowGuiTest, PicturesOfTwoSetupWindows) {
     b->parentWidget()->resize(760, 620);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(b->parentWidget()->grab().save(dir + "/warden_groups.png"));
+}
+
+// A fitted setup's ship, a module, its charge; the pages; a required skill
+// opened from the requirements page; a manual price that reaches the setup.
+TEST_F(SetupWindowGuiTest, InformationWindowsAndAManualPrice) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    const std::int64_t priceBefore = w->price();
+    int gunSlot = -1;
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
+        const TSlot& slot = w->setup()->slots[static_cast<std::size_t>(i)];
+        if (slot.module && slot.module->name == "Dual 150mm Railgun I" && gunSlot < 0) gunSlot = i;
+    }
+    ASSERT_GE(gunSlot, 0);
+    auto infoWindows = [&] { return window->workspace()->findChildren<TForm_Info*>(); };
+
+    TForm_Info* ship = window->showInfo(*ShipInfoOf(*w->context()));
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->Label1->text(), "Kestrin");
+    EXPECT_EQ(ship->windowTitle(), "Information");
+    EXPECT_EQ(ship->parentWidget()->windowTitle(), "Information");
+
+    TForm_Info* gun = window->showInfo(*ModuleInfoOf(*w->context(), gunSlot));
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->Label1->text(), "Dual 150mm Railgun I");
+    // The parameters page lists the slot's computed CPU, not the record's.
+    const TModuleCopy& copy = w->context()->moduleCopies[static_cast<std::size_t>(gunSlot)];
+    const std::string cpu = "CPU " + formatTrimmed(copy.attribute(window->session().keywords.cpu), 5);
+    gun->showPage(1);
+    EXPECT_FALSE(gun->ListBox->findItems(toQt(cpu), Qt::MatchExactly).isEmpty()) << cpu;
+    EXPECT_TRUE(gun->Memo->isHidden());
+
+    // Requirements: the open first section, a skill line opens that skill.
+    int requirementsButton = -1;
+    for (int i = 0; i < 3; ++i)
+        if (gun->SpeedButtons[static_cast<std::size_t>(i)]->text() == "Requirements") requirementsButton = i;
+    ASSERT_GE(requirementsButton, 0);
+    gun->SpeedButtons[static_cast<std::size_t>(requirementsButton)]->click();
+    EXPECT_EQ(gun->state().page, 2);
+    ASSERT_GE(gun->ListBox->count(), 2);
+    EXPECT_EQ(gun->ListBox->item(0)->text(), QString::fromUtf8("[\u2014] REQUIREMENTS"));
+    const QList<TForm_Info*> before = infoWindows();
+    gun->ListBoxDblClick(1);
+    TForm_Info* skill = nullptr;
+    for (TForm_Info* info : infoWindows())
+        if (!before.contains(info)) skill = info;
+    ASSERT_NE(skill, nullptr);
+    EXPECT_EQ(skill->request().kind, InfoKind::Skill);
+    EXPECT_TRUE(gun->ListBox->item(1)->text().startsWith(skill->Label1->text() + " "));
+    // The header closes its section.
+    const int open = gun->ListBox->count();
+    gun->ListBoxDblClick(0);
+    EXPECT_EQ(gun->ListBox->item(0)->text(), "[+] REQUIREMENTS");
+    EXPECT_LT(gun->ListBox->count(), open);
+
+    // The charge of the slot.
+    TForm_Info* charge = window->showInfo(*ChargeInfoOf(*w->context(), gunSlot));
+    ASSERT_NE(charge, nullptr);
+    EXPECT_EQ(charge->Label1->text(), "Cobalt Slug S");
+    EXPECT_TRUE(charge->ListBox->item(0)->text().startsWith("VOLUME "));
+
+    // A manual price from the price line.
+    gun->showPage(1);
+    int priceRow = -1;
+    for (int i = 0; i < gun->ListBox->count(); ++i)
+        if (gun->ListBox->item(i)->text().endsWith("(doubleclick to set)")) priceRow = i;
+    ASSERT_GE(priceRow, 0);
+    EXPECT_EQ(gun->ListBox->item(priceRow)->text(), "PRICE NOT SET (doubleclick to set)");
+    bool queryTicked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TForm_NewRename*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        queryTicked = dialog->checkBox()->isChecked();
+        dialog->checkBox()->setChecked(false);
+        dialog->edit()->setText(QStringLiteral("1234567"));
+        dialog->okButton()->click();
+    });
+    gun->ListBoxDblClick(priceRow);
+    EXPECT_TRUE(queryTicked);
+    EXPECT_EQ(gun->ListBox->item(priceRow)->text(), "PRICE 1,234,567 (doubleclick to set)");
+    // Three railguns now cost 1,234,567 each.
+    EXPECT_EQ(w->price(), priceBefore + 3 * 1234567);
+    EXPECT_EQ(labelText(*w, "Label_Price"), toQt("Price: " + groupDigits(std::to_string(w->price())) + " isk"));
+
+    // Every window frees itself when closed.
+    for (TForm_Info* info : infoWindows()) info->parentWidget()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(infoWindows().isEmpty());
 }
 
 #endif  // ZENTYR_PACK_DIR

@@ -1,4 +1,5 @@
 #include "core/characters/SkillDatabase.h"
+#include "core/characters/ItemEffects.h"
 
 #include <stdexcept>
 
@@ -350,7 +351,12 @@ const TBooster* TSkillDatabase::findBooster(std::string_view name) const {
 
 bool SkillAffectsItem(const TSkill& skill, const TGroupKey& itemGroups,
                       const std::function<bool(std::int32_t attribute)>& itemHasAttribute) {
-    for (const TItemAttribute& effect : skill.effects) {
+    return EffectsAffectItem(skill.effects, itemGroups, itemHasAttribute);
+}
+
+bool EffectsAffectItem(std::span<const TItemAttribute> effects, const TGroupKey& itemGroups,
+                       const std::function<bool(std::int32_t attribute)>& itemHasAttribute) {
+    for (const TItemAttribute& effect : effects) {
         if (effect.targets[0] == 0 || effect.attribute < 0) continue;
         if (GroupKeyMatches(effect.targets, itemGroups) && itemHasAttribute(effect.attribute)) return true;
     }

@@ -1,11 +1,16 @@
 #include "core/setups/XmlFittings.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/ItemNames.h"
+#include "core/setups/SetupNames.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
 #include "core/util/Numbers.h"
@@ -19,92 +24,470 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFittingKey = "<fitting name=\"";
-constexpr std::string_view kFittingEnd = "</fitting>";
-constexpr std::string_view kFittingsEnd = "</fittings>";
 constexpr std::string_view kShipTypeKey = "<shipType value=\"";
 constexpr std::string_view kHardwareSlotKey = "<hardware slot=\"";
 constexpr std::string_view kHardwareQtyKey = "<hardware qty=\"";
-constexpr std::string_view kTypeKey = "type=\"";
-constexpr std::string_view kElementEnd = "\"/>";
 constexpr std::string_view kNewFileHeader = "<?xml version=\"1.0\" ?>\n\t<fittings>\n\t";
 constexpr std::string_view kFileEnd = "</fittings>\n";
 
 constexpr std::size_t npos = std::string_view::npos;
 
-std::string escapeName(std::string_view name) { return replaceAll(name, "\"", "&quot;"); }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Position of `what` in text[from, to), npos when absent.
-std::size_t findIn(std::string_view text, std::string_view what, std::size_t from, std::size_t to) {
-    if (from > to || to > text.size()) return npos;
-    std::size_t at = text.substr(0, to).find(what, from);
-    return at;
+// UTF-8 sequences: the code point and length of the one at text[i]; nothing
+// when it is not well-formed (overlong, a surrogate, cut short).
+std::optional<std::pair<char32_t, std::size_t>> utf8At(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return std::pair{char32_t(c), std::size_t{1}};
+    std::size_t extra = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1, cp = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2, cp = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3, cp = c & 0x07, least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() - i <= extra) return std::nullopt;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    return std::pair{cp, extra + 1};
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const auto at = utf8At(text, i);
+        if (!at) return false;
+        i += at->second;
+    }
+    return true;
+}
+
+std::string utf8Of(char32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// The Unicode code point of a Windows-1252 byte.
+char32_t codePointOf(unsigned char byte) {
+    if (byte < 0x80) return byte;
+    const std::string utf8 = cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    const auto at = utf8At(utf8, 0);
+    return at ? at->first : byte;
+}
+
+// The Windows-1252 byte of a code point; -1 when it has none.
+int byteOf(char32_t cp) {
+    if (cp < 0x80) return static_cast<int>(cp);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    const std::string byte = utf8ToCp1252(utf8Of(cp), '\0');
+    return byte.size() == 1 && byte[0] != '\0' ? static_cast<unsigned char>(byte[0]) : -1;
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The text as an attribute value: & < > " escaped, control characters and
+// everything outside ASCII (read as Windows-1252) as decimal character
+// references. Plain ASCII text comes back unchanged.
+std::string xmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '&': out += "&amp;"; continue;
+            case '<': out += "&lt;"; continue;
+            case '>': out += "&gt;"; continue;
+            case '"': out += "&quot;"; continue;
+            default: break;
+        }
+        if (u < 0x20 || u >= 0x7F) {
+            out += "&#";
+            out += std::to_string(static_cast<std::uint32_t>(codePointOf(u)));
+            out += ';';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// ---- Reading: a tolerant scanner of the markup ----------------------------
+
+struct Attribute {
+    std::string_view name;
+    std::string_view value;  // as written, between its quotes
+};
+
+// One start, end or empty-element tag. Comments, processing instructions,
+// declarations and CDATA sections are stepped over and never returned.
+struct Tag {
+    enum Kind { Start, End, Empty };
+    Kind kind = Start;
+    std::string_view name;
+    std::size_t begin = 0;  // its '<'
+    std::size_t end = 0;    // after its '>'; where reading stopped when cut short
+    bool complete = true;   // false when the text ended (or a '<' came) before '>'
+    static constexpr std::size_t kMaxAttributes = 8;
+    std::array<Attribute, kMaxAttributes> attributes{};
+    std::size_t attributeCount = 0;
+
+    const Attribute* attribute(std::string_view key) const {
+        for (std::size_t i = 0; i < attributeCount; ++i)
+            if (attributes[i].name == key) return &attributes[i];
+        return nullptr;
+    }
+};
+
+class TagScanner {
+public:
+    TagScanner(std::string_view text, std::size_t from, std::size_t to)
+        : text_(text), pos_(std::min(from, text.size())), to_(std::min(to, text.size())) {}
+
+    // The next tag starting before `to`; false when there is none.
+    bool next(Tag& tag) {
+        while (pos_ < to_) {
+            const std::size_t lt = text_.find('<', pos_);
+            if (lt == npos || lt >= to_) break;
+            const std::string_view rest = text_.substr(lt);
+            if (rest.starts_with("<!--")) {
+                pos_ = skipPast(lt + 4, "-->");
+            } else if (rest.starts_with("<![CDATA[")) {
+                pos_ = skipPast(lt + 9, "]]>");
+            } else if (rest.starts_with("<?")) {
+                pos_ = skipPast(lt + 2, "?>");
+            } else if (rest.starts_with("<!")) {
+                pos_ = skipPast(lt + 2, ">");
+            } else if (rest.starts_with("</")) {
+                tag = Tag{};
+                tag.kind = Tag::End;
+                tag.begin = lt;
+                std::size_t i = lt + 2;
+                tag.name = readName(i);
+                const std::size_t gt = text_.find('>', i);
+                tag.complete = gt != npos;
+                tag.end = gt == npos ? text_.size() : gt + 1;
+                pos_ = tag.end;
+                return true;
+            } else if (readStartTag(lt, tag)) {
+                pos_ = tag.end;
+                return true;
+            } else {
+                pos_ = lt + 1;  // a '<' that opens no tag
+            }
+        }
+        pos_ = to_;
+        return false;
+    }
+
+private:
+    std::size_t skipPast(std::size_t from, std::string_view close) const {
+        const std::size_t at = text_.find(close, from);
+        return at == npos ? text_.size() : at + close.size();
+    }
+
+    static bool endsName(char c) {
+        return isBlank(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '"' || c == '\'';
+    }
+
+    std::string_view readName(std::size_t& i) const {
+        const std::size_t from = i;
+        while (i < text_.size() && !endsName(text_[i])) ++i;
+        return text_.substr(from, i - from);
+    }
+
+    void skipBlanks(std::size_t& i) const {
+        while (i < text_.size() && isBlank(text_[i])) ++i;
+    }
+
+    bool readStartTag(std::size_t lt, Tag& tag) const {
+        std::size_t i = lt + 1;
+        const std::string_view name = readName(i);
+        if (name.empty()) return false;
+        tag = Tag{};
+        tag.begin = lt;
+        tag.name = name;
+        const std::size_t n = text_.size();
+        for (;;) {
+            skipBlanks(i);
+            if (i >= n) return cutShort(tag, n);
+            const char c = text_[i];
+            if (c == '>') {
+                tag.end = i + 1;
+                return true;
+            }
+            if (c == '/') {
+                if (i + 1 < n && text_[i + 1] == '>') {
+                    tag.kind = Tag::Empty;
+                    tag.end = i + 2;
+                    return true;
+                }
+                ++i;
+                continue;
+            }
+            if (c == '<') return cutShort(tag, i);
+            Attribute attribute;
+            attribute.name = readName(i);
+            if (attribute.name.empty()) {
+                ++i;  // a stray character between attributes
+                continue;
+            }
+            skipBlanks(i);
+            if (i < n && text_[i] == '=') {
+                ++i;
+                skipBlanks(i);
+                if (i < n && (text_[i] == '"' || text_[i] == '\'')) {
+                    const std::size_t close = text_.find(text_[i], i + 1);
+                    const std::size_t valueEnd = close == npos ? n : close;
+                    attribute.value = text_.substr(i + 1, valueEnd - i - 1);
+                    addAttribute(tag, attribute);
+                    if (close == npos) return cutShort(tag, n);
+                    i = close + 1;
+                } else {
+                    const std::size_t from = i;
+                    while (i < n && !isBlank(text_[i]) && text_[i] != '>' && text_[i] != '<') ++i;
+                    attribute.value = text_.substr(from, i - from);
+                    addAttribute(tag, attribute);
+                }
+            } else {
+                addAttribute(tag, attribute);
+            }
+        }
+    }
+
+    static void addAttribute(Tag& tag, const Attribute& attribute) {
+        if (tag.attributeCount < Tag::kMaxAttributes && tag.attribute(attribute.name) == nullptr)
+            tag.attributes[tag.attributeCount++] = attribute;
+    }
+
+    static bool cutShort(Tag& tag, std::size_t at) {
+        tag.complete = false;
+        tag.end = at;
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t pos_;
+    std::size_t to_;
+};
+
+// The code point of "&...;" at text[at] (which is '&'), with the length of
+// the reference; nothing for an unknown or malformed reference.
+std::optional<std::pair<char32_t, std::size_t>> readReference(std::string_view text, std::size_t at) {
+    const std::size_t semicolon = text.find(';', at + 1);
+    if (semicolon == npos || semicolon - at > 12) return std::nullopt;
+    const std::string_view body = text.substr(at + 1, semicolon - at - 1);
+    const std::size_t length = semicolon - at + 1;
+    static constexpr std::pair<std::string_view, char32_t> kNamed[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"apos", '\''}, {"quot", '"'}};
+    for (const auto& [name, cp] : kNamed)
+        if (body == name) return std::pair{cp, length};
+    if (body.size() < 2 || body[0] != '#') return std::nullopt;
+    const bool hex = body[1] == 'x' || body[1] == 'X';
+    const std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty()) return std::nullopt;
+    std::uint32_t cp = 0;
+    for (char d : digits) {
+        int v = -1;
+        if (d >= '0' && d <= '9') v = d - '0';
+        else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+        if (v < 0) return std::nullopt;
+        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+        if (cp > 0x10FFFF) return std::nullopt;
+    }
+    return std::pair{static_cast<char32_t>(cp), length};
+}
+
+// An attribute value as Windows-1252 text: references decoded, the bytes of a
+// UTF-8 file converted. A character Windows-1252 lacks becomes '?'.
+std::string decodeValue(std::string_view raw, bool utf8) {
+    const bool plain = raw.find('&') == npos &&
+                       (!utf8 || std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; }));
+    if (plain) return std::string(raw);
+    std::string out;
+    out.reserve(raw.size());
+    std::size_t runFrom = 0;
+    auto flush = [&](std::size_t to) {
+        const std::string_view run = raw.substr(runFrom, to - runFrom);
+        out += utf8 ? utf8ToCp1252(run) : std::string(run);
+    };
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '&') continue;
+        const auto reference = readReference(raw, i);
+        if (!reference) continue;
+        flush(i);
+        const int byte = reference->first == 0 ? -1 : byteOf(reference->first);
+        out += byte < 0 ? '?' : static_cast<char>(byte);
+        i += reference->second - 1;
+        runFrom = i + 1;
+    }
+    flush(raw.size());
+    return out;
+}
+
+// Where the markup starts (after a UTF-8 byte-order mark) and whether the
+// names are UTF-8.
+struct TextEncoding {
+    std::size_t bodyStart = 0;
+    bool utf8 = false;
+};
+
+TextEncoding encodingOf(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) return {3, true};
+    if (text.starts_with("<?xml")) {
+        const std::size_t close = text.find("?>");
+        const std::string_view declaration = text.substr(0, close == npos ? text.size() : close);
+        const std::size_t at = declaration.find("encoding");
+        if (at != npos) {
+            std::size_t i = at + 8;
+            while (i < declaration.size() && (isBlank(declaration[i]) || declaration[i] == '=')) ++i;
+            if (i < declaration.size() && (declaration[i] == '"' || declaration[i] == '\'')) {
+                const std::size_t end = declaration.find(declaration[i], i + 1);
+                const std::string name = upperText(declaration.substr(i + 1, end == npos ? npos : end - i - 1));
+                return {0, name == "UTF-8" || name == "UTF8"};
+            }
+        }
+    }
+    return {0, isValidUtf8(text)};
 }
 
 // Where one fitting lies in a text.
 struct FittingSpan {
-    std::size_t start = 0;       // the tab before the key, or the key
-    std::size_t key = 0;         // the key "<fitting name=\""
-    std::size_t contentEnd = 0;  // "</fitting>", or the end of what belongs to it
-    std::size_t end = 0;         // after "</fitting>" and the LF and tab that follow it
-    bool closed = false;         // whether it has its "</fitting>"
+    std::size_t start = 0;         // the tab before the start tag, or the start tag
+    std::size_t key = 0;           // the start tag's '<'
+    std::size_t contentBegin = 0;  // after the start tag
+    std::size_t contentEnd = 0;    // "</fitting>", or the end of what belongs to it
+    std::size_t end = 0;           // after "</fitting>", its line end and one tab
+    bool closed = false;           // whether it has its "</fitting>" (or is an empty element)
+    bool emptyElement = false;     // <fitting name="..."/>
+    bool complete = true;          // whether its start tag was read to its '>'
     XmlFitting fitting;
 };
 
-std::vector<FittingSpan> scanSpans(std::string_view text) {
-    std::vector<std::size_t> keys;
-    for (std::size_t at = text.find(kFittingKey); at != npos; at = text.find(kFittingKey, at + kFittingKey.size())) {
-        keys.push_back(at);
-    }
-    const std::size_t rootEnd = text.rfind(kFittingsEnd);
+struct ScannedText {
+    TextEncoding encoding;
     std::vector<FittingSpan> spans;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        FittingSpan span;
-        span.key = keys[i];
-        span.start = (span.key > 0 && text[span.key - 1] == '\t') ? span.key - 1 : span.key;
-        std::size_t limit = text.size();
-        if (i + 1 < keys.size()) {
-            limit = keys[i + 1];
-            if (limit > 0 && text[limit - 1] == '\t' && limit - 1 > span.key) --limit;
-        } else if (rootEnd != npos && rootEnd > span.key) {
-            limit = rootEnd;
-        }
-        std::size_t nameStart = span.key + kFittingKey.size();
-        std::size_t nameEnd = std::min(text.find('"', nameStart), text.size());
-        span.fitting.rawName = std::string(text.substr(nameStart, nameEnd - nameStart));
-        span.fitting.name = replaceAll(span.fitting.rawName, "&quot;", "\"");
-        std::size_t close = findIn(text, kFittingEnd, nameStart, limit);
-        if (close != npos) {
-            span.closed = true;
-            span.contentEnd = close;
-            span.end = close + kFittingEnd.size();
-            if (span.end < limit && text[span.end] == '\n') ++span.end;
-            if (span.end < limit && text[span.end] == '\t') ++span.end;
-        } else {
-            span.contentEnd = limit;
-            span.end = limit;
-        }
-        for (const auto& earlier : spans) {
-            if (earlier.fitting.rawName == span.fitting.rawName) ++span.fitting.occurrence;
-        }
-        spans.push_back(std::move(span));
-    }
-    return spans;
+    std::size_t rootEnd = npos;  // the first "</fittings>"
+};
+
+// After `at`: an optional CR, an optional LF, then one optional tab.
+std::size_t pastLineEnd(std::string_view text, std::size_t at) {
+    if (at < text.size() && text[at] == '\r') ++at;
+    if (at < text.size() && text[at] == '\n') ++at;
+    if (at < text.size() && text[at] == '\t') ++at;
+    return at;
 }
 
-const FittingSpan* findSpan(const std::vector<FittingSpan>& spans, std::string_view rawName, std::size_t occurrence) {
-    for (const auto& span : spans) {
-        if (span.fitting.rawName == rawName && span.fitting.occurrence == occurrence) return &span;
+ScannedText scanText(std::string_view text) {
+    ScannedText scanned;
+    scanned.encoding = encodingOf(text);
+    std::unordered_map<std::string, std::size_t> seen;
+    std::optional<std::size_t> open;  // index of the fitting still waiting for its end tag
+    std::size_t previousEnd = 0;
+    auto closeOpenAt = [&](std::size_t at) {
+        if (!open) return;
+        FittingSpan& span = scanned.spans[*open];
+        span.contentEnd = span.end = std::max(at, span.contentBegin);
+        previousEnd = span.end;
+        open.reset();
+    };
+    TagScanner scanner(text, scanned.encoding.bodyStart, text.size());
+    Tag tag;
+    while (scanner.next(tag)) {
+        if (tag.name == "fitting" && tag.kind != Tag::End) {
+            const Attribute* name = tag.attribute("name");
+            if (name == nullptr) continue;
+            const bool tabBefore = tag.begin > 0 && text[tag.begin - 1] == '\t';
+            const std::size_t start = tabBefore && tag.begin - 1 >= previousEnd ? tag.begin - 1 : tag.begin;
+            closeOpenAt(start);
+            FittingSpan span;
+            span.start = start;
+            span.key = tag.begin;
+            span.contentBegin = tag.end;
+            span.complete = tag.complete;
+            span.fitting.rawName = std::string(name->value);
+            span.fitting.name = decodeValue(name->value, scanned.encoding.utf8);
+            span.fitting.occurrence = seen[span.fitting.name]++;
+            if (tag.kind == Tag::Empty) {
+                span.closed = span.emptyElement = true;
+                span.contentEnd = tag.end;
+                span.end = previousEnd = pastLineEnd(text, tag.end);
+            } else {
+                open = scanned.spans.size();
+            }
+            scanned.spans.push_back(std::move(span));
+        } else if (tag.name == "fitting" && open) {
+            FittingSpan& span = scanned.spans[*open];
+            span.closed = true;
+            span.contentEnd = tag.begin;
+            span.end = previousEnd = pastLineEnd(text, tag.end);
+            open.reset();
+        } else if (tag.name == "fittings" && tag.kind == Tag::End) {
+            if (open) {
+                const bool tabBefore = tag.begin > 0 && text[tag.begin - 1] == '\t';
+                closeOpenAt(tabBefore ? tag.begin - 1 : tag.begin);
+            }
+            if (scanned.rootEnd == npos) scanned.rootEnd = tag.begin;
+        }
+        if (!tag.complete) break;
     }
-    return nullptr;
+    closeOpenAt(text.size());
+    return scanned;
+}
+
+// The fittings of a scanned text by name, each name's fittings in file order.
+using SpanIndex = std::unordered_map<std::string_view, std::vector<const FittingSpan*>>;
+
+SpanIndex indexSpans(const std::vector<FittingSpan>& spans) {
+    SpanIndex index;
+    for (const auto& span : spans) index[span.fitting.name].push_back(&span);
+    return index;
+}
+
+const FittingSpan* findSpan(const SpanIndex& index, std::string_view name, std::size_t occurrence) {
+    auto it = index.find(name);
+    if (it == index.end() || occurrence >= it->second.size()) return nullptr;
+    return it->second[occurrence];
 }
 
 std::string fittingText(const TSetup& setup) {
-    const std::string shipName = setup.ship != nullptr ? setup.ship->name : std::string();
+    const std::string shipName = setup.ship != nullptr ? xmlEscape(setup.ship->name) : std::string();
     std::string out = "\t";
     out += kFittingKey;
     out += shipName;
     out += " - ";
-    out += escapeName(setup.name);
+    out += xmlEscape(setup.name);
     out += "\">\n\t\t\t<description value=\"\"/>\n\t\t\t";
     out += kShipTypeKey;
     out += shipName;
@@ -119,13 +502,13 @@ bool isExistingFile(const fs::path& file) {
     return fs::exists(file, ec);
 }
 
-// The text between `from` and the next `until` inside [from, to); the rest of
-// the range when `until` does not occur.
-std::string_view valueUntil(std::string_view text, std::size_t from, std::size_t to, std::string_view until) {
-    if (from > to || to > text.size()) return {};
-    std::size_t end = findIn(text, until, from, to);
-    if (end == npos) end = to;
-    return text.substr(from, end - from);
+// A name as it can stand in a one-line message: control characters as '?'.
+std::string shownName(std::string_view name) {
+    std::string out(name.substr(0, 80));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (name.size() > 80) out += "...";
+    return out;
 }
 
 struct ParsedFitting {
@@ -136,45 +519,68 @@ struct ParsedFitting {
     std::string error;
 };
 
-ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const SetupsContext& context,
-                           const std::string& fileName) {
+ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const ScannedText& scanned,
+                           const SetupsContext& context, const std::string& fileName) {
     ParsedFitting parsed;
-    const std::size_t from = span.key + kFittingKey.size();
-    const std::size_t to = span.contentEnd;
-    std::size_t shipType = findIn(text, kShipTypeKey, from, to);
-    std::size_t hardwareFrom = from;
-    if (shipType != npos) {
-        std::size_t nameStart = shipType + kShipTypeKey.size();
-        parsed.shipName = std::string(valueUntil(text, nameStart, to, kElementEnd));
-        hardwareFrom = nameStart;
+    const bool utf8 = scanned.encoding.utf8;
+    const std::string where = "the fitting \"" + shownName(span.fitting.name) + "\" of " + fileName;
+    auto cannotRead = [&](std::size_t at) {
+        parsed.error = "Cannot read " + where + ": the text is cut short at byte offset " + std::to_string(at) +
+                       ". The fitting was not imported.";
+    };
+    if (!span.complete) {
+        cannotRead(span.key);
+        return parsed;
     }
-    parsed.ship = findShip(context, parsed.shipName);
-    if (parsed.ship == nullptr) return parsed;
-
-    std::size_t hardware = findIn(text, kHardwareSlotKey, hardwareFrom, to);
-    if (hardware != npos) {
-        for (std::size_t at = findIn(text, kTypeKey, hardware, to); at != npos;
-             at = findIn(text, kTypeKey, at + kTypeKey.size(), to)) {
-            std::string_view name = valueUntil(text, at + kTypeKey.size(), to, kElementEnd);
-            if (const TModule* module = findModule(context, name)) {
-                parsed.modules.push_back(TSlot{module->slotKind, kStateActive, module, nullptr});
+    struct Hardware {
+        std::string type;
+        std::optional<std::string_view> qty;  // as written; the drone lines have one
+        std::size_t qtyAt = 0;
+    };
+    std::vector<Hardware> hardware;
+    std::optional<std::string> shipName;
+    TagScanner scanner(text, span.contentBegin, span.contentEnd);
+    Tag tag;
+    while (scanner.next(tag)) {
+        if (!tag.complete) {
+            cannotRead(tag.begin);
+            return parsed;
+        }
+        if (tag.kind == Tag::End) continue;
+        if (tag.name == "shipType" && !shipName) {
+            if (const Attribute* value = tag.attribute("value")) shipName = decodeValue(value->value, utf8);
+        } else if (tag.name == "hardware") {
+            const Attribute* type = tag.attribute("type");
+            if (type == nullptr) continue;  // an item without a name is an unknown item
+            Hardware h{decodeValue(type->value, utf8), std::nullopt, 0};
+            if (const Attribute* qty = tag.attribute("qty")) {
+                h.qty = qty->value;
+                h.qtyAt = static_cast<std::size_t>(qty->value.data() - text.data());
             }
+            hardware.push_back(std::move(h));
         }
     }
-    for (std::size_t at = findIn(text, kHardwareQtyKey, from, to); at != npos;
-         at = findIn(text, kHardwareQtyKey, at + kHardwareQtyKey.size(), to)) {
-        std::size_t qtyStart = at + kHardwareQtyKey.size();
-        std::string_view quantity = valueUntil(text, qtyStart, to, "\"");
-        std::size_t type = findIn(text, kTypeKey, qtyStart, to);
-        if (type == npos) continue;
-        std::string_view name = valueUntil(text, type + kTypeKey.size(), to, kElementEnd);
-        const TDrone* drone = findDrone(context, name);
+    if (!shipName) {
+        parsed.error = "Cannot read " + where + ": it names no ship type. The fitting was not imported.";
+        return parsed;
+    }
+    parsed.shipName = *shipName;
+    parsed.ship = findShip(context, parsed.shipName);
+    if (parsed.ship == nullptr) return parsed;
+    for (const auto& h : hardware) {
+        if (!h.qty) {
+            if (const TModule* module = findModule(context, h.type))
+                parsed.modules.push_back(TSlot{module->slotKind, kStateActive, module, nullptr});
+            continue;
+        }
+        const TDrone* drone = findDrone(context, h.type);
         if (drone == nullptr) continue;
-        auto count = parseInt32(quantity);
+        const auto count = parseInt32(trimmedBlanks(*h.qty));
         if (!count) {
-            parsed.error = FileError::atOffset(fileName, qtyStart,
-                                               "the drone quantity \"" + std::string(quantity.substr(0, 40)) +
-                                                   "\" is not an integer")
+            parsed.error = FileError::atOffset(fileName, h.qtyAt,
+                                               "the drone quantity \"" + shownName(h.qty->substr(0, 40)) +
+                                                   "\" of the fitting \"" + shownName(span.fitting.name) +
+                                                   "\" is not an integer. The fitting was not imported.")
                                .what();
             return parsed;
         }
@@ -198,7 +604,7 @@ std::string xmlHardwareText(const TSetup& setup) {
         out += kLabels[k];
         out += std::to_string(counters[k]++);
         out += "\" type=\"";
-        out += slot.module->name;
+        out += xmlEscape(slot.module->name);
         out += "\"/>\n\t";
     }
     for (const auto& node : setup.drones) {
@@ -207,7 +613,7 @@ std::string xmlHardwareText(const TSetup& setup) {
         out += kHardwareQtyKey;
         out += std::to_string(node.count);
         out += "\" slot=\"drone bay\" type=\"";
-        out += node.drone->name;
+        out += xmlEscape(node.drone->name);
         out += "\"/>\n\t";
     }
     return out;
@@ -222,24 +628,27 @@ std::string xmlNewFileText(const TSetup& setup) {
 
 std::string xmlUpdatedText(std::string_view existing, const TSetup& setup) {
     if (existing.empty()) return xmlNewFileText(setup);
-    const std::string shipName = setup.ship != nullptr ? setup.ship->name : std::string();
-    const std::string rawName = shipName + " - " + escapeName(setup.name);
-    const auto spans = scanSpans(existing);
+    const std::string name = (setup.ship != nullptr ? setup.ship->name : std::string()) + " - " + setup.name;
+    const ScannedText scanned = scanText(existing);
     const FittingSpan* match = nullptr;
-    for (const auto& span : spans) {
-        if (span.fitting.rawName == rawName) {
+    for (const auto& span : scanned.spans) {
+        if (span.fitting.name == name) {
             match = &span;
             break;
         }
     }
-    if (match != nullptr && match->closed) {
+    if (match != nullptr && match->closed && !match->emptyElement && match->complete) {
         const std::size_t close = match->contentEnd;
-        const std::size_t tail = (close > 0 && existing[close - 1] == '\t') ? close - 1 : close;
-        std::size_t hardware = findIn(existing, "<hardware ", match->key + kFittingKey.size(), close);
-        if (hardware == npos) {
-            hardware = tail;
-        } else if (hardware >= 2 && existing.substr(hardware - 2, 2) == "\t\t") {
-            hardware -= 2;
+        const std::size_t tail = (close > match->contentBegin && existing[close - 1] == '\t') ? close - 1 : close;
+        std::size_t hardware = tail;
+        TagScanner scanner(existing, match->contentBegin, close);
+        Tag tag;
+        while (scanner.next(tag)) {
+            if (tag.name == "hardware" && tag.kind != Tag::End) {
+                hardware = tag.begin;
+                if (hardware >= match->contentBegin + 2 && existing.substr(hardware - 2, 2) == "\t\t") hardware -= 2;
+                break;
+            }
         }
         if (hardware > tail) hardware = tail;
         std::string out(existing.substr(0, hardware));
@@ -248,12 +657,11 @@ std::string xmlUpdatedText(std::string_view existing, const TSetup& setup) {
         return out;
     }
     std::string out;
-    std::size_t rootEnd = existing.rfind(kFittingsEnd);
-    if (rootEnd != npos) {
-        out = std::string(existing.substr(0, rootEnd));
+    if (scanned.rootEnd != npos) {
+        out = std::string(existing.substr(0, scanned.rootEnd));
     } else {
         out = std::string(existing);
-        if (out.size() >= 2 && out.substr(out.size() - 2) == "\n\t") {
+        if (out.ends_with("\n\t")) {
         } else if (out.back() == '\n') {
             out += '\t';
         } else {
@@ -269,8 +677,18 @@ fs::path ExportSetupToXml(const TSetup& setup, const fs::path& file) {
     fs::path target = file;
     if (!isExistingFile(target) && target.extension() == ".XML") target.replace_extension(".xml");
     if (isExistingFile(target)) {
-        std::string existing = readFileText(target);
-        writeFileAtomic(target, xmlUpdatedText(existing, setup));
+        const std::string existing = readFileText(target);
+        std::string updated = xmlUpdatedText(existing, setup);
+        // Damaged markup before the place written to (a comment or a quote
+        // never closed) would hide the fitting: the file is left as it is.
+        const std::string name = (setup.ship != nullptr ? setup.ship->name : std::string()) + " - " + setup.name;
+        const auto written = scanText(updated).spans;
+        if (std::none_of(written.begin(), written.end(), [&](const FittingSpan& s) { return s.fitting.name == name; })) {
+            throw FileError(displayPath(target),
+                            "the file's text is damaged (a comment, tag or quote is never closed), so the "
+                            "fitting cannot be written into it; the file was left unchanged");
+        }
+        writeFileAtomic(target, updated);
     } else {
         writeFileAtomic(target, xmlNewFileText(setup));
     }
@@ -279,8 +697,15 @@ fs::path ExportSetupToXml(const TSetup& setup, const fs::path& file) {
 
 std::vector<XmlFitting> scanXmlFittings(std::string_view text) {
     std::vector<XmlFitting> fittings;
-    for (auto& span : scanSpans(text)) fittings.push_back(std::move(span.fitting));
+    for (auto& span : scanText(text).spans) fittings.push_back(std::move(span.fitting));
     return fittings;
+}
+
+fs::path PrepareXmlFittingsFolder(const fs::path& documents) {
+    fs::path folder = documents / "Vastell" / "fittings";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder;
 }
 
 std::vector<XmlFittingsFile> ListXmlFittings(const fs::path& folder) {
@@ -315,37 +740,46 @@ std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& 
     if (indexed.names == nullptr && !fittings.empty()) indexed.names = &localNames.emplace(context);
     std::optional<fs::path> loadedPath;
     std::optional<std::string> text;
-    std::vector<FittingSpan> spans;
+    ScannedText scanned;
+    SpanIndex index;
     for (std::size_t i = 0; i < fittings.size(); ++i) {
         const XmlFittingRef& ref = fittings[i];
         if (!loadedPath || *loadedPath != ref.file) {
             loadedPath = ref.file;
             text.reset();
-            spans.clear();
+            index.clear();
+            scanned = ScannedText{};
             if (isExistingFile(ref.file)) {
                 try {
                     text = readFileText(ref.file);
-                    spans = scanSpans(*text);
+                    scanned = scanText(*text);
+                    index = indexSpans(scanned.spans);
                 } catch (const FileError& e) {
                     prompter.showMessage(e.what());
                 }
             }
         }
         if (!text) continue;
-        const FittingSpan* span = findSpan(spans, ref.rawName, ref.occurrence);
+        const FittingSpan* span = findSpan(index, ref.name, ref.occurrence);
         if (span == nullptr) continue;
-        ParsedFitting parsed = parseFitting(*text, *span, indexed, displayPath(ref.file));
-        if (parsed.ship == nullptr) {
-            prompter.showMessage("Unknown ship type: " + parsed.shipName);
-            continue;
-        }
+        const std::string fileName = displayPath(ref.file);
+        ParsedFitting parsed = parseFitting(*text, *span, scanned, indexed, fileName);
         if (!parsed.error.empty()) {
             prompter.showMessage(parsed.error);
+            continue;
+        }
+        if (parsed.ship == nullptr) {
+            prompter.showMessage("Unknown ship type: " + shownName(parsed.shipName));
             continue;
         }
         std::string name = span->fitting.name;
         const std::string prefix = parsed.ship->name + " - ";
         if (name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
+        if (const std::string problem = SetupNameProblem(name); !problem.empty()) {
+            prompter.showMessage("Cannot import the fitting \"" + shownName(span->fitting.name) + "\" of " + fileName +
+                                 ": " + problem);
+            continue;
+        }
         TSetup* setup = store.createSetup(UniqueImportName(store, parsed.ship, name), *parsed.ship, context.keywords);
         setup->slots = LayoutImportedSlots(*parsed.ship, parsed.modules, context.keywords);
         for (const auto& d : parsed.drones) setup->drones.push_back(d);
@@ -359,23 +793,23 @@ void DeleteXmlFile(const fs::path& file) { removeFileIfExists(file); }
 
 void DeleteXmlFittings(const fs::path& file, std::span<const XmlFitting> remove) {
     if (!isExistingFile(file)) return;
-    std::string text = readFileText(file);
-    auto spans = scanSpans(text);
-    if (spans.empty()) return;
-    std::string out = text.substr(0, spans.front().start);
+    const std::string text = readFileText(file);
+    const ScannedText scanned = scanText(text);
+    std::unordered_map<std::string_view, std::unordered_set<std::size_t>> drop;
+    for (const auto& f : remove) drop[f.name].insert(f.occurrence);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t kept = 0;  // text before this position is written
     bool removed = false;
-    for (const auto& span : spans) {
-        bool drop = std::any_of(remove.begin(), remove.end(), [&](const XmlFitting& f) {
-            return f.rawName == span.fitting.rawName && f.occurrence == span.fitting.occurrence;
-        });
-        if (drop) {
-            removed = true;
-            continue;
-        }
-        out += text.substr(span.start, span.end - span.start);
+    for (const auto& span : scanned.spans) {
+        auto it = drop.find(span.fitting.name);
+        if (it == drop.end() || it->second.count(span.fitting.occurrence) == 0) continue;
+        out.append(text, kept, span.start - kept);
+        kept = span.end;
+        removed = true;
     }
     if (!removed) return;
-    out += kFileEnd;
+    out.append(text, kept);
     writeFileAtomic(file, out);
 }
 

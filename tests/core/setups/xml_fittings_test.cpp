@@ -3,7 +3,10 @@
 #include <random>
 
 #include "core/setups/Fixture.h"
+#include "core/setups/SetupNames.h"
 #include "core/setups/XmlFittings.h"
+#include "core/util/Error.h"
+#include "core/util/Files.h"
 #include "core/util/Prompter.h"
 #include "support/TempDir.h"
 
@@ -195,7 +198,7 @@ TEST(XmlFittingsFiles, ImportKeepsEachFittingToItself) {
     dir.write("b.xml", kForeignFile);
     const auto file = dir / "b.xml";
     std::vector<XmlFittingRef> refs;
-    for (const auto& f : scanXmlFittings(kForeignFile)) refs.push_back({file, f.rawName, f.occurrence});
+    for (const auto& f : scanXmlFittings(kForeignFile)) refs.push_back({file, f.name, f.occurrence});
     refs.push_back({file, "Rifter - Brawler", 0});  // imported twice
     refs.push_back({dir / "gone.xml", "Rifter - Brawler", 0});
     refs.push_back({file, "Not there", 0});
@@ -203,9 +206,12 @@ TEST(XmlFittingsFiles, ImportKeepsEachFittingToItself) {
     auto setups = ImportXmlFittings(store, *w.context, refs, prompter);
     ASSERT_EQ(setups.size(), refs.size());
     EXPECT_EQ(prompter.messages.size(), 3u);
-    EXPECT_EQ(prompter.messages[0], "Unknown ship type: ");
+    EXPECT_EQ(prompter.messages[0],
+              "Cannot read the fitting \"No ship\" of " + displayPath(file) +
+                  ": it names no ship type. The fitting was not imported.");
     EXPECT_EQ(prompter.messages[1], "Unknown ship type: Galleon");
     EXPECT_NE(prompter.messages[2].find("b.xml"), std::string::npos) << prompter.messages[2];
+    EXPECT_NE(prompter.messages[2].find("\"Bad qty\""), std::string::npos) << prompter.messages[2];
 
     TSetup* brawler = setups[0];
     ASSERT_NE(brawler, nullptr);
@@ -300,15 +306,175 @@ TEST(XmlFittingsFiles, GarbageNeverCrashes) {
         }
         dir.write("g.xml", text);
         std::vector<XmlFittingRef> refs;
-        for (const auto& f : scanXmlFittings(text)) refs.push_back({dir / "g.xml", f.rawName, f.occurrence});
+        for (const auto& f : scanXmlFittings(text)) refs.push_back({dir / "g.xml", f.name, f.occurrence});
         RecordingPrompter prompter;
         ImportXmlFittings(store, *w.context, refs, prompter);
         TSetup* s = store.createSetup("Rifter", w.shipNamed("Rifter"), w.keywords);
-        ExportSetupToXml(*s, dir / "g.xml");
+        try {
+            ExportSetupToXml(*s, dir / "g.xml");
+        } catch (const FileError& e) {
+            EXPECT_EQ(dir.read("g.xml"), text) << e.what();  // refused, and nothing changed
+            continue;
+        }
         auto after = scanXmlFittings(dir.read("g.xml"));
         ASSERT_FALSE(after.empty());
         DeleteXmlFittings(dir / "g.xml", std::span(after).first(1));
     }
+}
+
+// Files as other XML writers produce them: each must list one fitting of the
+// given name that imports as a Rifter with a Gyrostabilizer and two Warrior I.
+TEST(XmlFittingsFiles, ReadsWhatOtherXmlWritersProduce) {
+    SetupsWorld w;
+    TempDir dir;
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string name;  // decoded, Windows-1252
+    };
+    const std::string body =
+        "<shipType value=\"Rifter\"/><hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>"
+        "<hardware qty=\"2\" slot=\"drone bay\" type=\"Warrior I\"/></fitting></fittings>";
+    const std::vector<Case> cases = {
+        {"blank before />",
+         "<?xml version=\"1.0\"?>\n<fittings>\n  <fitting name=\"Rifter - Spaced\">\n"
+         "    <description value=\"\" />\n    <shipType value=\"Rifter\" />\n"
+         "    <hardware slot=\"low slot 0\" type=\"Gyrostabilizer\" />\n"
+         "    <hardware qty=\"2\" slot=\"drone bay\" type=\"Warrior I\"\n/>\n  </fitting>\n</fittings>\n",
+         "Rifter - Spaced"},
+        {"attributes in another order, spread over lines",
+         "<fittings><fitting name=\"Order\"><shipType value=\"Rifter\"/>"
+         "<hardware type=\"Gyrostabilizer\" slot=\"low slot 0\"/>"
+         "<hardware\n\ttype = \"Warrior I\"\n\tslot=\"drone bay\"\n\tqty=\"2\"/></fitting></fittings>",
+         "Order"},
+        {"single quotes",
+         "<?xml version='1.0' encoding='UTF-8'?>\n<fittings><fitting name='Rifter - It&apos;s \"ok\"'>"
+         "<shipType value='Rifter'/><hardware slot='low slot 0' type='Gyrostabilizer'/>"
+         "<hardware qty='2' slot='drone bay' type='Warrior I'/></fitting></fittings>",
+         "Rifter - It's \"ok\""},
+        {"named entities and character references",
+         "<fittings><fitting name=\"A &amp; B &lt;C&gt; &apos;D&apos; &quot;E&quot; &#233;&#xE9;&#x20AC; &bogus; & x\">"
+         "<shipType value=\"Rift&#101;r\"/><hardware slot=\"low slot 0\" type=\"Gyro&#115;tabilizer\"/>"
+         "<hardware qty=\"2\" slot=\"drone bay\" type=\"Warrior&#32;I\"/></fitting></fittings>",
+         "A & B <C> 'D' \"E\" \xE9\xE9\x80 &bogus; & x"},
+        {"comments are skipped",
+         "<fittings>\n<!-- <fitting name=\"Rifter - Old\"><shipType value=\"Rifter\"/></fitting> -->\n"
+         "<fitting name=\"Kept\"><!-- <shipType value=\"Tengu\"/> -->" + body,
+         "Kept"},
+        {"CR LF line ends",
+         "<?xml version=\"1.0\" ?>\r\n\t<fittings>\r\n\t\t<fitting name=\"Rifter - Windows\">\r\n"
+         "\t\t\t<description value=\"\"/>\r\n\t\t\t<shipType value=\"Rifter\"/>\r\n"
+         "\t\t\t<hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>\r\n"
+         "\t\t\t<hardware qty=\"2\" slot=\"drone bay\" type=\"Warrior I\"/>\r\n\t\t</fitting>\r\n\t</fittings>\r\n",
+         "Rifter - Windows"},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?><fittings><fitting name=\"Caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\">" + body,
+         "Caf\xE9 \x80 ?"},
+        {"UTF-8 without a declaration",
+         "<fittings><fitting name=\"Caf\xC3\xA9\">" + body, "Caf\xE9"},
+        {"8-bit bytes (declared, or not UTF-8)",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><fittings><fitting name=\"Caf\xC3\xA9\">"
+         "<shipType value=\"Rifter\"/><hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>"
+         "<hardware qty=\"2\" slot=\"drone bay\" type=\"Warrior I\"/></fitting></fittings>"
+         "<fittings><fitting name=\"Caf\xE9\">" + body,
+         "Caf\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dir.write("other.xml", c.text);
+        auto files = ListXmlFittings(dir.path());
+        ASSERT_EQ(files.size(), 1u);
+        ASSERT_GE(files[0].fittings.size(), 1u);
+        const XmlFitting& fitting = files[0].fittings[0];
+        EXPECT_EQ(fitting.name, c.name);
+        TSetupCache store;
+        RecordingPrompter prompter;
+        const XmlFittingRef ref{dir / "other.xml", fitting.name, fitting.occurrence};
+        auto setups = ImportXmlFittings(store, *w.context, std::span(&ref, 1), prompter);
+        EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+        ASSERT_NE(setups[0], nullptr);
+        EXPECT_EQ(setups[0]->ship, &w.shipNamed("Rifter"));
+        EXPECT_EQ(setups[0]->slots[0].module, w.mod("Gyrostabilizer"));
+        ASSERT_EQ(setups[0]->drones.size(), 1u);
+        EXPECT_EQ(setups[0]->drones.front().drone, w.dr("Warrior I"));
+        EXPECT_EQ(setups[0]->drones.front().count, 2);
+    }
+    // The commented-out fitting is not listed at all.
+    EXPECT_EQ(scanXmlFittings(cases[4].text).size(), 1u);
+}
+
+TEST(XmlFittingsFiles, WhatCannotBeReadIsToldWithFileAndFitting) {
+    SetupsWorld w;
+    TempDir dir;
+    const std::string text =
+        "<fittings><fitting name=\"Rifter - Two&#13;&#10;lines\"><shipType value=\"Rifter\"/></fitting>"
+        "<fitting name=\"Tab&#9;bed\"><shipType value=\"Rifter\"/></fitting>"
+        "<fitting name=\"Cut\"><shipType value=\"Rifter\"/><hardware slot=\"low slot 0\" type=\"Gyro";
+    dir.write("x.xml", text);
+    const auto fittings = scanXmlFittings(text);
+    ASSERT_EQ(fittings.size(), 3u);
+    EXPECT_EQ(fittings[0].name, "Rifter - Two\r\nlines");
+    std::vector<XmlFittingRef> refs;
+    for (const auto& f : fittings) refs.push_back({dir / "x.xml", f.name, f.occurrence});
+    TSetupCache store;
+    RecordingPrompter prompter;
+    auto setups = ImportXmlFittings(store, *w.context, refs, prompter);
+    EXPECT_EQ(setups, (std::vector<TSetup*>{nullptr, nullptr, nullptr}));
+    EXPECT_TRUE(store.empty());
+    const std::string file = displayPath(dir / "x.xml");
+    ASSERT_EQ(prompter.messages.size(), 3u);
+    EXPECT_EQ(prompter.messages[0], "Cannot import the fitting \"Rifter - Two??lines\" of " + file + ": " +
+                                        SetupNameProblem("\n"));
+    EXPECT_EQ(prompter.messages[1],
+              "Cannot import the fitting \"Tab?bed\" of " + file + ": " + SetupNameProblem("\t"));
+    EXPECT_EQ(prompter.messages[2].rfind("Cannot read the fitting \"Cut\" of " + file + ": the text is cut short", 0),
+              0u)
+        << prompter.messages[2];
+}
+
+// Names with characters XML reserves or that are not ASCII: every export is
+// ASCII with references, reads back to the same names, and a second export
+// finds its fitting again.
+TEST(XmlExport, ReservedAndNonAsciiCharactersRoundTrip) {
+    SetupsWorld w;
+    TempDir dir;
+    TSetupCache store;
+    const std::vector<std::string> names = {"Say \"hi\"", "R&D <beta> > 1", "Caf\xE9 \x80", "Plain"};
+    for (const auto& name : names) ExportSetupToXml(*rifterSetup(w, store, name), dir / "r.xml");
+    const std::string text = dir.read("r.xml");
+    for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
+    EXPECT_NE(text.find("<fitting name=\"Rifter - Say &quot;hi&quot;\">"), std::string::npos);
+    EXPECT_NE(text.find("<fitting name=\"Rifter - R&amp;D &lt;beta&gt; &gt; 1\">"), std::string::npos);
+    EXPECT_NE(text.find("<fitting name=\"Rifter - Caf&#233; &#8364;\">"), std::string::npos);
+    EXPECT_NE(text.find("<fitting name=\"Rifter - Plain\">"), std::string::npos);
+
+    auto fittings = scanXmlFittings(text);
+    ASSERT_EQ(fittings.size(), names.size());
+    std::vector<XmlFittingRef> refs;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(fittings[i].name, "Rifter - " + names[i]);
+        refs.push_back({dir / "r.xml", fittings[i].name, fittings[i].occurrence});
+    }
+    TSetupCache imported;
+    RecordingPrompter prompter;
+    auto setups = ImportXmlFittings(imported, *w.context, refs, prompter);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_NE(setups[i], nullptr);
+        EXPECT_EQ(setups[i]->name, names[i]);
+        EXPECT_EQ(setups[i]->slots[0].module, w.mod("Gyrostabilizer"));
+    }
+    // Exported again with other hardware: the same fittings are updated.
+    for (const auto& s : store.setups()) s->drones.clear();
+    for (const auto& s : store.setups()) ExportSetupToXml(*s, dir / "r.xml");
+    EXPECT_EQ(scanXmlFittings(dir.read("r.xml")).size(), names.size());
+    EXPECT_EQ(dir.read("r.xml").find("drone bay"), std::string::npos);
+
+    // Item names are escaped the same way.
+    TModule odd = *w.mod("Gyrostabilizer");
+    odd.name = "Nut & Bolt <\xE9>";
+    TSetup* s = store.createSetup("Odd", w.shipNamed("Rifter"), w.keywords);
+    s->slots[0].module = &odd;
+    EXPECT_EQ(xmlHardwareText(*s), "\t\t<hardware slot=\"low slot 0\" type=\"Nut &amp; Bolt &lt;&#233;&gt;\"/>\n\t");
 }
 
 }  // namespace

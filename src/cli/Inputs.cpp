@@ -1,0 +1,198 @@
+// Reading what the calculator works on: the data files, setup texts (one or a
+// batch), pilots, and the commanders and projections the options name.
+
+#include <utility>
+
+#include "cli/JsonWriter.h"
+#include "cli/Run.h"
+#include "core/characters/Character.h"
+#include "core/engine/CalcContext.h"
+#include "core/setups/ClipboardText.h"
+#include "core/setups/ItemNames.h"
+#include "core/util/Error.h"
+#include "core/util/Files.h"
+#include "core/util/Text.h"
+
+namespace zentyr::cli {
+
+
+CalcData::CalcData() = default;
+CalcData::~CalcData() = default;
+
+std::unique_ptr<CalcData> CalcData::load(const std::filesystem::path& dataDir) {
+    auto data = std::make_unique<CalcData>();
+    auto file = [&](const char* name) { return dataDir / name; };
+    if (!std::filesystem::is_directory(dataDir)) {
+        throw FileError(dataDir.string(), "the data folder does not exist");
+    }
+    data->attributeNames = TNameTable::load(file("AttributeNames.dat").string());
+    data->itemGroups = TNameTable::load(file("ItemGroups.dat").string());
+    TSkillLoadContext skillContext;
+    skillContext.attributeNames = &data->attributeNames;
+    skillContext.itemGroups = &data->itemGroups;
+    data->skills = LoadSkillDatabase(dataDir, &skillContext);
+    ItemLoadContext itemContext;
+    itemContext.skills = data->skills.skills;
+    itemContext.attributeNames = &data->attributeNames;
+    itemContext.itemGroups = &data->itemGroups;
+    data->charges = TChargeDatabase::load(file("Charges.dat"), itemContext);
+    data->modules = TModuleDatabase::load(file("Modules.dat"), file("Drones.dat"), itemContext);
+    data->ships = TShipDatabase::load(file("Ships.dat"), itemContext);
+    data->keywords = ResolveAttributeKeywords(data->attributeNames, data->itemGroups);
+    data->names = std::make_unique<ItemNameIndex>(data->ships, data->modules, data->charges);
+    data->setups = std::make_unique<SetupsContext>(
+        SetupsContext{data->ships, data->modules, data->charges, data->skills, data->keywords, data->names.get()});
+    data->engine = std::make_unique<TEngineData>(&data->skills, data->keywords, &data->attributeNames);
+    data->panelKeywords = std::make_unique<TPanelKeywords>(ResolvePanelKeywords(data->attributeNames));
+    for (const auto& name : data->attributeNames.names()) data->attributeJson.push_back(JsonWriter::quoted(name));
+    return data;
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+namespace {
+
+std::string_view trimmed(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = line.find_last_not_of(" \t\r\n");
+    return line.substr(first, last - first + 1);
+}
+
+bool isHeaderLine(std::string_view line) {
+    line = trimmed(line);
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
+           line.find(',') != std::string_view::npos;
+}
+
+// The ship name of a header line, as written.
+std::string headerShipName(std::string_view text) {
+    for (std::string_view line : splitTextLines(text)) {
+        line = trimmed(line);
+        if (line.empty()) continue;
+        if (!isHeaderLine(line)) return {};
+        return std::string(line.substr(1, line.find(',') - 1));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitSetupTexts(std::string_view text) {
+    std::vector<std::string_view> setups;
+    std::size_t chunkStart = 0;
+    bool seenHeader = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        std::string_view line = text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
+        if (isHeaderLine(line)) {
+            if (seenHeader || !trimmed(text.substr(chunkStart, pos - chunkStart)).empty()) {
+                setups.push_back(text.substr(chunkStart, pos - chunkStart));
+            }
+            chunkStart = pos;
+            seenHeader = true;
+        }
+        pos = next;
+    }
+    std::string_view last = text.substr(chunkStart);
+    if (seenHeader || !trimmed(last).empty()) setups.push_back(last);
+    return setups;
+}
+
+bool endsWithChr(std::string_view text) {
+    return text.size() > 4 && sameTextIgnoreCase(text.substr(text.size() - 4), ".chr");
+}
+
+std::unique_ptr<TCharacter> loadCharacter(const CalcData& data, const std::filesystem::path& file) {
+    std::string text;
+    try {
+        text = readFileText(file);
+    } catch (const std::exception& e) {
+        throw CalcError{"Cannot read the character file " + file.string() + ": " + e.what()};
+    }
+    auto character = std::make_unique<TCharacter>();
+    character->name = file.stem().string();
+    character->skillLevels.assign(data.skills.skills.size(), 0);
+    readCharacterText(data.skills, text, file.string(), *character);
+    return character;
+}
+
+std::string readInputFile(const std::filesystem::path& file) {
+    try {
+        return readFileText(file);
+    } catch (const std::exception& e) {
+        throw CalcError{"Cannot read " + file.string() + ": " + e.what()};
+    }
+}
+
+TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text) {
+    TClipboardMemory memory;
+    auto offer = CheckClipboardText(text, memory, data.ships);
+    if (!offer) {
+        const std::string ship = headerShipName(text);
+        if (!ship.empty()) throw CalcError{"Unknown ship \"" + ship + "\"."};
+        throw CalcError{"The input is not a setup: its first line must be \"[Ship name, Setup name]\"."};
+    }
+    ClipboardImport imported = ImportSetupText(store, *data.setups, *offer);
+    if (imported.setup == nullptr) throw CalcError{imported.error};
+    return imported.setup;
+}
+
+namespace {
+
+std::unique_ptr<CommanderSource> loadCommander(const CalcData& data, const CalcOptions& options,
+                                               const std::string& spec) {
+    auto source = std::make_unique<CommanderSource>();
+    std::string setupFile = spec;
+    std::optional<std::string> pilotFile;
+    if (endsWithChr(spec) && spec.rfind('@') == std::string::npos) {
+        source->character = loadCharacter(data, spec);
+        return source;
+    }
+    const std::size_t at = spec.rfind('@');
+    if (at != std::string::npos && endsWithChr(spec.substr(at + 1))) {
+        setupFile = spec.substr(0, at);
+        pilotFile = spec.substr(at + 1);
+    }
+    const std::string text = readInputFile(setupFile);
+    TSetup* setup = importSetup(data, source->store, text);
+    if (pilotFile) source->character = loadCharacter(data, *pilotFile);
+    source->context = std::make_unique<TCalcContext>(*data.engine, setup, source->character.get());
+    source->context->dpsIncludeReloads = options.reloads;
+    Recalculate(*source->context);
+    return source;
+}
+
+}  // namespace
+
+CommanderSource::~CommanderSource() = default;
+RunEnvironment::RunEnvironment() = default;
+RunEnvironment::RunEnvironment(RunEnvironment&&) noexcept = default;
+RunEnvironment& RunEnvironment::operator=(RunEnvironment&&) noexcept = default;
+RunEnvironment::~RunEnvironment() = default;
+
+RunEnvironment prepareEnvironment(const CalcData& data, const CalcOptions& options) {
+    RunEnvironment env;
+    if (options.character) env.character = loadCharacter(data, *options.character);
+    for (std::size_t level = 0; level < 3; ++level) {
+        if (options.commanders[level]) env.commanders[level] = loadCommander(data, options, *options.commanders[level]);
+    }
+    for (const auto& name : options.projected) {
+        if (const TModule* module = findModule(*data.setups, name)) {
+            env.projectedModules.push_back(module);
+            env.projectedIsModule.push_back(true);
+        } else if (const TDrone* drone = findDrone(*data.setups, name)) {
+            env.projectedDrones.push_back(drone);
+            env.projectedIsModule.push_back(false);
+        } else {
+            throw CalcError{"Unknown module or drone \"" + name + "\" for --project."};
+        }
+    }
+    env.profile = options.profile;
+    return env;
+}
+
+}  // namespace zentyr::cli

@@ -1,0 +1,228 @@
+// The JSON report: one compact line per setup (README's "JSON shape").
+
+#include "cli/JsonWriter.h"
+#include "cli/Run.h"
+#include "core/characters/Character.h"
+#include "core/engine/CalcContext.h"
+
+namespace zentyr::cli {
+
+namespace {
+
+void writeAttributeName(JsonWriter& w, const CalcData& data, std::int32_t id) {
+    if (id >= 0 && static_cast<std::size_t>(id) < data.attributeJson.size()) {
+        w.raw(data.attributeJson[static_cast<std::size_t>(id)]);
+    } else {
+        w.null();
+    }
+}
+
+void writeItemEntries(JsonWriter& w, const CalcData& data, const std::vector<TItemAttribute>& entries) {
+    w.beginArray();
+    for (const auto& e : entries) {
+        w.beginArray();
+        writeAttributeName(w, data, e.attribute);
+        w.integer(e.kind);
+        w.integer(e.condition);
+        w.number(e.value);
+        w.endArray();
+    }
+    w.endArray();
+}
+
+void writePanelItem(JsonWriter& w, const TPanelItem& item) {
+    w.key(item.name);
+    w.beginObject();
+    // A control with a text always reports its colour and hint too (a label
+    // the pass does not colour is in the normal colour; no hint is "").
+    if (item.text) {
+        w.key("text");
+        w.string(*item.text);
+    }
+    if (item.text || item.colour) {
+        w.key("color");
+        w.string(textColourName(item.colour.value_or(TTextColour::Normal)));
+    }
+    if (item.text || item.hint) {
+        w.key("hint");
+        w.string(item.hint.value_or(std::string()));
+    }
+    if (item.value) {
+        w.key("value");
+        w.integer(*item.value);
+    }
+    if (item.icon) {
+        w.key("icon");
+        w.integer(*item.icon);
+    }
+    if (item.enabled) {
+        w.key("enabled");
+        w.boolean(*item.enabled);
+    }
+    if (item.down) {
+        w.key("down");
+        w.boolean(*item.down);
+    }
+    w.endObject();
+}
+
+}  // namespace
+
+void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) {
+    const TCalcContext& c = *r.context;
+    const TSetup& setup = *r.setup;
+    const TPanelKeywords& keywords = *data.panelKeywords;
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("ship");
+    w.string(setup.ship->name);
+    w.key("setup");
+    w.string(setup.name);
+    w.key("character");
+    if (c.character) {
+        w.string(c.character->name);
+    } else {
+        w.null();
+    }
+    w.key("messages");
+    w.beginArray();
+    for (const auto& m : c.messages) w.string(m);
+    w.endArray();
+
+    w.key("ship_attributes");
+    w.beginArray();
+    for (const auto& a : c.shipAttributes) {
+        w.beginArray();
+        writeAttributeName(w, data, a.attribute);
+        w.number(a.value);
+        w.endArray();
+    }
+    w.endArray();
+
+    w.key("slots");
+    w.beginArray();
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
+        const TSlot& slot = setup.slots[static_cast<std::size_t>(i)];
+        if (slot.slotKind == kSlotNone) continue;
+        const TModuleCopy& module = c.moduleCopies[static_cast<std::size_t>(i)];
+        const TChargeCopy& charge = c.chargeCopies[static_cast<std::size_t>(i)];
+        w.beginObject();
+        w.key("index");
+        w.integer(i);
+        w.key("kind");
+        w.integer(slot.slotKind);
+        w.key("state");
+        w.integer(slot.moduleState);
+        w.key("module");
+        if (slot.module) {
+            w.string(slot.module->name);
+        } else {
+            w.null();
+        }
+        w.key("charge");
+        if (slot.charge) {
+            w.string(slot.charge->name);
+        } else {
+            w.null();
+        }
+        w.key("heat");
+        w.number(c.heat[static_cast<std::size_t>(i)]);
+        w.key("entries");
+        writeItemEntries(w, data, module.entries);
+        w.key("charge_entries");
+        w.beginArray();
+        for (const auto& e : charge.entries) {
+            w.beginArray();
+            writeAttributeName(w, data, e.attribute);
+            w.integer(e.kind);
+            w.number(e.value);
+            w.endArray();
+        }
+        w.endArray();
+        const TSlotCells cells = slotCells(slotFacts(c, i, keywords));
+        w.key("cells");
+        w.beginObject();
+        w.key("caption");
+        w.string(cells.caption);
+        w.key("cpu");
+        w.string(cells.cpu);
+        w.key("power");
+        w.string(cells.power);
+        w.key("cap");
+        w.string(cells.cap);
+        w.key("range");
+        w.string(cells.range);
+        w.key("charge");
+        w.string(cells.charge);
+        w.key("heat");
+        w.string(cells.heat);
+        w.endObject();
+        w.endObject();
+    }
+    w.endArray();
+
+    w.key("drones");
+    w.beginArray();
+    for (const auto& node : setup.drones) {
+        if (node.drone == nullptr) continue;
+        w.beginObject();
+        w.key("drone");
+        w.string(node.drone->name);
+        w.key("count");
+        w.integer(node.count);
+        w.key("active");
+        w.boolean(node.active);
+        w.key("entries");
+        const TDroneCopy* copy = c.droneCopy(node.drone);
+        writeItemEntries(w, data, copy ? copy->entries : node.drone->entries);
+        w.endObject();
+    }
+    w.endArray();
+
+    const TCalcFigures& f = c.figures;
+    w.key("figures");
+    w.beginObject();
+    const std::pair<const char*, float> figures[] = {
+        {"dps_total", f.totalDps},           {"dps_turret", f.turretDps},
+        {"dps_missile", f.missileDps},       {"dps_drone", f.droneDps},
+        {"volley_turret", f.turretVolley},   {"volley_missile", f.missileVolley},
+        {"volley_plain", f.plainVolley},     {"mining_total", f.miningTotal},
+        {"mining_modules", f.miningModules}, {"mining_drones", f.miningDrones},
+        {"cap_use", f.capUse},               {"cap_gain", f.capGain},
+        {"shield_sustained", f.shieldSustained}, {"shield_peak", f.shieldPeak},
+        {"armor_sustained", f.armorSustained},   {"armor_peak", f.armorPeak},
+        {"hull_sustained", f.hullSustained},     {"hull_peak", f.hullPeak},
+        {"sensor_strength", f.sensorStrength},
+    };
+    for (const auto& [name, value] : figures) {
+        w.key(name);
+        w.number(value);
+    }
+    w.key("sensor_type");
+    w.integer(f.sensorType);
+    w.key("jam_chance");
+    w.number(f.jamChance);
+    w.endObject();
+
+    w.key("panel");
+    w.beginObject();
+    for (const auto& item : r.panel.items()) writePanelItem(w, item);
+    w.endObject();
+    w.key("requirements");
+    w.string(r.requirements);
+    w.endObject();
+    out += '\n';
+}
+
+void writeJsonErrorLine(std::string& out, std::size_t index, const std::string& message) {
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("index");
+    w.integer(static_cast<std::int64_t>(index));
+    w.key("error");
+    w.string(message);
+    w.endObject();
+    out += '\n';
+}
+
+}  // namespace zentyr::cli

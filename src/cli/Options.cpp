@@ -1,0 +1,303 @@
+// The command line: the option table, the usage text made from it, and the
+// mode table.
+
+#include <span>
+#include <string_view>
+
+#include "cli/Run.h"
+#include "core/util/Numbers.h"
+#include "core/util/Text.h"
+
+namespace zentyr::cli {
+
+namespace {
+
+std::optional<int> slotArgument(const std::string& text) {
+    auto value = parseInt32(text);
+    if (!value || *value < 0 || *value >= static_cast<int>(kSlotCount)) return std::nullopt;
+    return *value;
+}
+
+std::optional<TDamageProfile> profileArgument(const std::string& text) {
+    std::vector<float> shares;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        auto value = parseDecimal(std::string_view(text).substr(start, comma - start));
+        if (!value || !(*value >= 0) || *value > 1e30) return std::nullopt;
+        shares.push_back(static_cast<float>(*value));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (shares.size() != 4 || !(shares[0] + shares[1] + shares[2] + shares[3] > 0)) return std::nullopt;
+    return TDamageProfile{"Command line", shares[0], shares[1], shares[2], shares[3]};
+}
+
+// One command-line option.
+struct CalcOption {
+    // The spellings, separated by "|" ("--fleet|--wing|--squad"); the
+    // synopsis shows them so.
+    const char* names;
+    // The argument's placeholder in the synopsis ("DIR"); nullptr for a switch.
+    const char* argument = nullptr;
+    // What a missing argument should have been: "Option --datadir needs a folder."
+    const char* needs = nullptr;
+    // An empty argument counts as missing (otherwise `set` judges it).
+    bool emptyIsMissing = false;
+    // "..." after it in the synopsis.
+    bool repeatable = false;
+    // Left out of the synopsis.
+    bool hidden = false;
+    // The option's sentence in the usage text's paragraph, or nullptr.
+    const char* help = nullptr;
+    // Sets what the option gives; `name` is the spelling used. Returns an
+    // error message, or "" when the argument is good.
+    std::string (*set)(CalcOptions& options, const std::string& name, const std::string& argument);
+};
+
+// HOW TO ADD AN OPTION OR A MODE
+// An option is a row below: its spellings, its argument, its usage sentence
+// and a `set` that stores it in CalcOptions (add the field to Calculator.h).
+// The usage text and the parser are made from these rows; nothing else lists
+// options. A mode (what the program does, e.g. "batch") is a row of kModes
+// further down plus one file holding its function (declared in cli/Run.h,
+// added to src/cli/CMakeLists.txt): a mode over setup texts gives
+// `eachInput`, any other gives `whole`. Document both in README's calculator
+// section.
+const CalcOption kOptions[] = {
+    {.names = "--datadir", .argument = "DIR", .needs = "a folder", .emptyIsMissing = true,
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         o.dataDir = std::filesystem::path(v);
+         return std::string();
+     }},
+    {.names = "--character", .argument = "FILE.chr", .needs = "a .chr file", .emptyIsMissing = true,
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         o.character = std::filesystem::path(v);
+         return std::string();
+     }},
+    {.names = "--fleet|--wing|--squad", .argument = "SPEC", .needs = "a .chr file or a setup file",
+     .emptyIsMissing = true,
+     .help = "SPEC is a pilot's .chr file, or a setup text file optionally followed by @ and its pilot's "
+             ".chr file.",
+     .set = [](CalcOptions& o, const std::string& name, const std::string& v) {
+         const std::size_t level = name == "--fleet" ? 0 : name == "--wing" ? 1 : 2;
+         if (o.commanders[level]) return "Option " + name + " is given twice.";
+         o.commanders[level] = v;
+         return std::string();
+     }},
+    {.names = "--project", .argument = "NAME", .needs = "a module or drone name", .emptyIsMissing = true,
+     .repeatable = true,
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         o.projected.push_back(v);
+         return std::string();
+     }},
+    {.names = "--overload", .argument = "SLOT", .needs = "a slot place", .repeatable = true,
+     .help = "SLOT is a 0-based slot place.",
+     .set = [](CalcOptions& o, const std::string& name, const std::string& v) {
+         auto slot = slotArgument(v);
+         if (!slot) return "Option " + name + ": \"" + v + "\" is not a slot place from 0 to 31.";
+         o.overload.push_back(*slot);
+         return std::string();
+     }},
+    {.names = "--online", .argument = "SLOT", .needs = "a slot place", .repeatable = true,
+     .set = [](CalcOptions& o, const std::string& name, const std::string& v) {
+         auto slot = slotArgument(v);
+         if (!slot) return "Option " + name + ": \"" + v + "\" is not a slot place from 0 to 31.";
+         o.online.push_back(*slot);
+         return std::string();
+     }},
+    {.names = "--drones-active",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.dronesActive = true;
+         return std::string();
+     }},
+    {.names = "--profile", .argument = "EM,TH,KI,EX", .needs = "four damage shares EM,TH,KI,EX",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         auto profile = profileArgument(v);
+         if (!profile) {
+             return "Option --profile: \"" + v + "\" is not four shares EM,TH,KI,EX of 0 or more with a sum above 0.";
+         }
+         o.profile = *profile;
+         return std::string();
+     }},
+    {.names = "--lock-signature", .argument = "METRES", .needs = "a signature radius in metres",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         auto metres = parseDecimal(v);
+         if (!metres || !(*metres > 0) || *metres > 1e9) {
+             return "Option --lock-signature: \"" + v + "\" is not a signature radius above 0.";
+         }
+         o.lockSignature = *metres;
+         return std::string();
+     }},
+    {.names = "--reloads",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.reloads = true;
+         return std::string();
+     }},
+    {.names = "--json",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.json = true;
+         return std::string();
+     }},
+    {.names = "--batch",
+     .help = "--batch reads many setups back to back from each input and writes one report (with --json one "
+             "JSON line) per setup.",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.batch = true;
+         return std::string();
+     }},
+    {.names = "--help|-h", .hidden = true,
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.help = true;
+         return std::string();
+     }},
+};
+
+// The modes, first match first. The last row takes what no other takes.
+const CalcMode kModes[] = {
+    {.name = "help", .chosen = [](const CalcOptions& o) { return o.help; }, .eachInput = nullptr,
+     .whole = helpWhole},
+    {.name = "batch", .chosen = [](const CalcOptions& o) { return o.batch; }, .eachInput = batchEachInput,
+     .whole = nullptr},
+    {.name = "calc", .chosen = [](const CalcOptions&) { return true; }, .eachInput = calcEachInput,
+     .whole = nullptr},
+};
+
+bool hasName(const CalcOption& option, std::string_view name) {
+    std::string_view names = option.names;
+    while (!names.empty()) {
+        const std::size_t bar = names.find('|');
+        if (names.substr(0, bar) == name) return true;
+        if (bar == std::string_view::npos) break;
+        names.remove_prefix(bar + 1);
+    }
+    return false;
+}
+
+const CalcOption* findOption(std::string_view name) {
+    for (const CalcOption& option : kOptions) {
+        if (hasName(option, name)) return &option;
+    }
+    return nullptr;
+}
+
+// Widths of the usage text: the synopsis and the paragraph under it.
+constexpr std::size_t kSynopsisWidth = 100;
+constexpr std::size_t kParagraphWidth = 90;
+
+// Appends `words` to `out` with a space between, breaking lines before
+// `width`; a new line starts with `indent`. `column` is where `out` ends.
+void appendWrapped(std::string& out, const std::vector<std::string>& words, std::size_t width,
+                   std::string_view indent, std::size_t column) {
+    bool lineStarted = false;
+    for (const std::string& word : words) {
+        if (lineStarted && column + 1 + word.size() > width) {
+            out += '\n';
+            out += indent;
+            column = indent.size();
+            lineStarted = false;
+        }
+        if (lineStarted) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineStarted = true;
+    }
+}
+
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) words.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+std::span<const CalcMode> calcModes() { return kModes; }
+
+const CalcMode& chosenMode(const CalcOptions& options) {
+    for (const CalcMode& mode : kModes) {
+        if (mode.chosen(options)) return mode;
+    }
+    return kModes[std::size(kModes) - 1];
+}
+
+std::string calcUsage() {
+    const std::string program = "Usage: zentyr-calc ";
+    const std::string indent(program.size(), ' ');
+    std::vector<std::string> synopsis;
+    for (const CalcOption& option : kOptions) {
+        if (option.hidden) continue;
+        std::string entry = std::string("[") + option.names;
+        if (option.argument != nullptr) entry += std::string(" ") + option.argument;
+        entry += ']';
+        if (option.repeatable) entry += "...";
+        synopsis.push_back(std::move(entry));
+    }
+    std::string usage = program;
+    appendWrapped(usage, synopsis, kSynopsisWidth, indent, program.size());
+    usage += '\n' + indent + "[FILE|-]\n";
+    usage += "       zentyr-calc --check [/DATADIR DIR] [/SETUPDIR DIR]\n\n";
+    appendWrapped(usage,
+                  wordsOf("Reads a setup in the clipboard text format from each FILE (or standard input) and prints the "
+                  "figures of the setup window. A .chr FILE among them is the pilot, as --character."),
+                  kParagraphWidth, "", 0);
+    usage += '\n';
+    std::string notes;
+    for (const CalcOption& option : kOptions) {
+        if (option.help == nullptr) continue;
+        if (!notes.empty()) notes += ' ';
+        notes += option.help;
+    }
+    appendWrapped(usage, wordsOf(notes), kParagraphWidth, "", 0);
+    usage += '\n';
+    return usage;
+}
+
+ParsedArguments parseCalcArguments(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    CalcOptions& o = parsed.options;
+    auto fail = [&](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        const CalcOption* option = findOption(a);
+        if (option == nullptr) {
+            if (a.size() > 1 && a[0] == '-') return fail("Unknown option " + a + ".");
+            o.inputs.push_back(a);
+            continue;
+        }
+        std::string value;
+        if (option->argument != nullptr) {
+            if (i + 1 >= arguments.size() || (option->emptyIsMissing && arguments[i + 1].empty())) {
+                return fail("Option " + a + " needs " + option->needs + ".");
+            }
+            value = arguments[++i];
+        }
+        if (std::string error = option->set(o, a, value); !error.empty()) return fail(std::move(error));
+    }
+    // A pilot file among the inputs stands for --character.
+    std::vector<std::string> setups;
+    for (const auto& input : o.inputs) {
+        if (endsWithChr(input)) {
+            if (o.character) return fail("Only one pilot may be given (\"" + input + "\").");
+            o.character = std::filesystem::path(input);
+        } else {
+            setups.push_back(input);
+        }
+    }
+    o.inputs = std::move(setups);
+    return parsed;
+}
+
+}  // namespace zentyr::cli

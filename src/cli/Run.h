@@ -1,0 +1,129 @@
+#pragma once
+
+// The calculator's inner pieces, shared by its modes: reading setups and
+// pilots, calculating one setup, and the two reports.
+
+#include <array>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Calculator.h"
+#include "core/setups/Setup.h"
+#include "present/ContextFigures.h"
+
+namespace zentyr {
+class TCalcContext;
+struct TCharacter;
+}  // namespace zentyr
+
+namespace zentyr::cli {
+
+// A failure told to the user as "zentyr-calc: <message>".
+struct CalcError {
+    std::string message;
+};
+
+// --- reading setups and pilots (Inputs.cpp) --------------------------------
+
+bool endsWithChr(std::string_view text);
+std::unique_ptr<TCharacter> loadCharacter(const CalcData& data, const std::filesystem::path& file);
+std::string readInputFile(const std::filesystem::path& file);
+// Imports one setup text into `store`.
+TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text);
+
+// A commander given on the command line, built once for every setup.
+struct CommanderSource {
+    std::unique_ptr<TCharacter> character;
+    TSetupCache store;
+    std::unique_ptr<TCalcContext> context;
+    ~CommanderSource();
+};
+
+// Everything the options give that is the same for every setup.
+struct RunEnvironment {
+    std::unique_ptr<TCharacter> character;
+    std::array<std::unique_ptr<CommanderSource>, 3> commanders;
+    std::vector<const TModule*> projectedModules;
+    std::vector<const TDrone*> projectedDrones;
+    std::vector<bool> projectedIsModule;
+    std::optional<TDamageProfile> profile;
+
+    RunEnvironment();
+    RunEnvironment(RunEnvironment&&) noexcept;
+    RunEnvironment& operator=(RunEnvironment&&) noexcept;
+    ~RunEnvironment();
+};
+// Raises CalcError or FileError.
+RunEnvironment prepareEnvironment(const CalcData& data, const CalcOptions& options);
+
+// --- one setup (SetupRun.cpp) ------------------------------------------------
+
+// One setup imported, put in the states the options ask for and calculated,
+// with its panel built.
+struct SetupRun {
+    TSetupCache store;
+    TSetup* setup = nullptr;
+    std::unique_ptr<TCalcContext> context;
+    std::string requirements;
+    TPanelView panel;
+
+    SetupRun();
+    ~SetupRun();  // the commanders forget the context first
+    SetupRun(const SetupRun&) = delete;
+    SetupRun& operator=(const SetupRun&) = delete;
+};
+// Raises CalcError (nothing is written then).
+std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& options, const RunEnvironment& env,
+                                   std::string_view text);
+
+// --- reports (TextReport.cpp, JsonReport.cpp) --------------------------------
+
+void writeTextReport(std::string& out, const CalcData& data, const SetupRun& run);
+// One JSON line.
+void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& run);
+// The JSON line of a batch setup that failed: {"index": N, "error": "..."}.
+void writeJsonErrorLine(std::string& out, std::size_t index, const std::string& message);
+// The report the options ask for.
+void writeReport(std::string& out, const CalcData& data, const CalcOptions& options, const SetupRun& run);
+
+// --- modes (Modes.cpp and one file per mode) ---------------------------------
+
+struct ModeStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    const std::filesystem::path& defaultDataDir;
+};
+
+// What the program does, chosen by its options. The first row of calcModes()
+// whose `chosen` holds runs. A mode that works on setup texts gives
+// `eachInput`: it is called once per input with the data loaded and the
+// options' pilots and commanders read. Any other mode gives `whole`, which does
+// everything itself.
+struct CalcMode {
+    const char* name;
+    bool (*chosen)(const CalcOptions& options);
+    int (*eachInput)(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
+                     std::string_view input, std::ostream& out, std::ostream& err);
+    int (*whole)(const CalcOptions& options, ModeStreams& streams);
+};
+std::span<const CalcMode> calcModes();
+const CalcMode& chosenMode(const CalcOptions& options);
+
+// Runs an `eachInput` mode over the options' inputs (Calculator.cpp).
+int runOnInputs(const CalcMode& mode, const CalcOptions& options, ModeStreams& streams);
+
+// The mode functions.
+int calcEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
+                  std::string_view input, std::ostream& out, std::ostream& err);
+int batchEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
+                   std::string_view input, std::ostream& out, std::ostream& err);
+int helpWhole(const CalcOptions& options, ModeStreams& streams);
+
+}  // namespace zentyr::cli

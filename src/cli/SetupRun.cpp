@@ -1,0 +1,74 @@
+// Calculating one setup as the options say: import, slot states, drones,
+// commanders and projections, the engine run, the panel.
+
+#include "cli/Run.h"
+#include "core/characters/Character.h"
+#include "core/engine/CalcContext.h"
+#include "core/setups/SkillRequirements.h"
+
+namespace zentyr::cli {
+
+SetupRun::SetupRun() = default;
+
+SetupRun::~SetupRun() {
+    // The commanders must forget this context before it goes.
+    if (context) {
+        for (int level = 0; level < 3; ++level) context->clearCommander(level);
+    }
+}
+
+std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& options, const RunEnvironment& env,
+                                   std::string_view text) {
+    auto run = std::make_unique<SetupRun>();
+    TSetup* setup = importSetup(data, run->store, text);
+    run->setup = setup;
+    for (int slot : options.online) {
+        if (setup->slots[static_cast<std::size_t>(slot)].slotKind == kSlotNone) {
+            throw CalcError{"--online " + std::to_string(slot) + ": the ship has no slot there."};
+        }
+        setup->slots[static_cast<std::size_t>(slot)].moduleState = kStateOnline;
+    }
+    for (int slot : options.overload) {
+        if (setup->slots[static_cast<std::size_t>(slot)].slotKind == kSlotNone) {
+            throw CalcError{"--overload " + std::to_string(slot) + ": the ship has no slot there."};
+        }
+        setup->slots[static_cast<std::size_t>(slot)].moduleState = kStateOverloaded;
+    }
+    if (options.dronesActive) {
+        for (auto& node : setup->drones) node.active = true;
+    }
+
+    run->context = std::make_unique<TCalcContext>(*data.engine, setup, env.character.get());
+    TCalcContext& context = *run->context;
+    context.dpsIncludeReloads = options.reloads;
+    for (std::size_t level = 0; level < 3; ++level) {
+        const CommanderSource* source = env.commanders[level].get();
+        if (source == nullptr) continue;
+        if (source->context) {
+            context.setCommanderContext(static_cast<int>(level), source->context.get());
+        } else {
+            context.setCommanderCharacter(static_cast<int>(level), source->character.get());
+        }
+    }
+    std::size_t moduleIndex = 0, droneIndex = 0;
+    for (bool isModule : env.projectedIsModule) {
+        if (isModule) {
+            context.addProjectedModule(env.projectedModules[moduleIndex++]);
+        } else {
+            context.addProjectedDrone(env.projectedDrones[droneIndex++]);
+        }
+    }
+    Recalculate(context);
+
+    run->requirements = SkillRequirementsText(*setup, context.character, data.skills);
+    TPanelSources sources;
+    sources.keywords = data.panelKeywords.get();
+    sources.skills = &data.skills;
+    sources.profile = env.profile ? &*env.profile : nullptr;
+    sources.lockSignature = options.lockSignature;
+    sources.requirementsText = run->requirements;
+    run->panel = BuildParametersPanel(context, sources);
+    return run;
+}
+
+}  // namespace zentyr::cli

@@ -1,0 +1,132 @@
+// The text report: the slot list and the parameters panel as the setup
+// window shows them.
+
+#include "cli/Run.h"
+#include "core/characters/Character.h"
+#include "core/engine/CalcContext.h"
+#include "core/util/Text.h"
+
+namespace zentyr::cli {
+
+namespace {
+
+std::string panelText(const TPanelView& panel, const char* name) {
+    const TPanelItem* item = panel.find(name);
+    return item && item->text ? *item->text : std::string();
+}
+
+std::string lines(std::string_view text, std::string_view indent) {
+    std::string out;
+    for (std::string_view line : splitTextLines(text)) {
+        out += indent;
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+}  // namespace
+
+void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) {
+    const TCalcContext& c = *r.context;
+    const TSetup& setup = *r.setup;
+    const TPanelView& p = r.panel;
+    auto t = [&](const char* name) { return panelText(p, name); };
+    out += "[" + setup.ship->name + ", " + setup.name + "]  Character: " +
+           (c.character ? c.character->name : std::string("[Without skills]")) + "\n\n";
+
+    out += padded("Slot", 6) + padded("Module", 42) + padded("CPU", 8) + padded("PG", 8) + padded("Cap", 8) +
+           padded("Optimal", 10) + padded("Charge", 34) + "Heat\n";
+    static const char* const kStates[] = {"active", "online", "overloaded", "offline"};
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
+        const TSlot& slot = setup.slots[static_cast<std::size_t>(i)];
+        if (slot.slotKind == kSlotNone) continue;
+        const TSlotCells cells = slotCells(slotFacts(c, i, *data.panelKeywords));
+        std::string caption = cells.caption;
+        if (slot.module && slot.moduleState <= 3) caption += std::string(" (") + kStates[slot.moduleState] + ")";
+        out += padded(std::to_string(i), 6) + padded(caption, 42) + padded(cells.cpu, 8) + padded(cells.power, 8) +
+               padded(cells.cap, 8) + padded(cells.range, 10) + padded(cells.charge, 34) + cells.heat;
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += '\n';
+    }
+    if (!setup.drones.empty()) {
+        out += "\nDrones:\n";
+        for (const auto& node : setup.drones) {
+            if (node.drone == nullptr) continue;
+            out += "  " + node.drone->name + " x" + std::to_string(node.count) +
+                   (node.active ? " (active)" : "") + "\n";
+        }
+    }
+
+    out += "\nShip Resources\n";
+    out += "  Turrets" + t("Label_Turrets") + "   Launchers" + t("Label_Launchers") + "   Calibration" +
+           t("Label_Calibration") + "\n";
+    std::string cpu = "  CPU: " + t("Label_CPU");
+    if (!t("Label_CPUImp").empty()) cpu += "  (" + t("Label_CPUImp") + " implant)";
+    out += cpu + "\n";
+    std::string power = "  Powergrid: " + t("Label_Powergrid");
+    if (!t("Label_PGImp").empty()) power += "  (" + t("Label_PGImp") + " implant)";
+    out += power + "\n";
+    out += "  " + t("Label_Drones") + "   Bandwidth: " + t("Label_Bandwidth") + "\n";
+    out += "\n" + t("GroupBox_Hitpoints") + "\n";
+    auto layer = [&](const char* caption, const char* label, const char* prefix) {
+        std::string line = std::string("  ") + caption + t(label);
+        if (prefix != nullptr) {
+            const std::string base = prefix;
+            line += "   EM " + t((base + "EM").c_str()) + "  Thermal " + t((base + "Thermal").c_str()) +
+                    "  Kinetic " + t((base + "Kinetic").c_str()) + "  Explosive " +
+                    t((base + "Explosive").c_str());
+        }
+        out += line + "\n";
+    };
+    layer("Shield", "Label_Shield", "Label_Shield");
+    layer("Armor", "Label_Armor", "Label_Armor");
+    layer("Structure", "Label_Structure", nullptr);
+    out += "\n" + t("GroupBox_Capacitor") + "\n";
+    out += "  Capacitor" + t("Label_Capacitor") + "   Use: " + t("Label_CapConsumption") + " /s   Recharge: " +
+           t("Label_CapAddition") + " /s\n";
+    out += "\n" + t("GroupBox_Firepower") + "\n";
+    out += std::string("  ") + (t("GroupBox_Firepower") == "Ore Yield" ? "Yield per minute" : "DPS") +
+           t("Label_DPS") + "   Volley" + t("Label_Volley") + "\n";
+    if (const TPanelItem* dps = p.find("Label_DPS"); dps && dps->hint && !dps->hint->empty()) {
+        out += lines(*dps->hint, "    ");
+    }
+    out += "\n" + t("GroupBox_Targeting") + "\n";
+    out += "  Lock range" + t("Label_LockRange") + "   " +
+           (t("Label_ScanResolution").find(" mm") != std::string::npos ? "Scan resolution" : "Lock time") +
+           t("Label_ScanResolution") + "   Targets" + t("Label_TargetCount") + "   Sensor strength" +
+           t("Label_SensorStrength") + "\n";
+    const TPanelItem* defence = p.find("Image_Defence");
+    const std::string defenceHint = defence && defence->hint ? *defence->hint : "";
+    out += "\n" + defenceHint.substr(0, defenceHint.find(" (")) + "\n";
+    out += "  Sustained" + t("Label_SustainableTank") + " hp/s   Reinforced" + t("Label_ReinforcedTank") +
+           " hp/s\n";
+    out += "\nMobility\n";
+    out += "  Speed" + t("Label_Speed") + "   Align time" + t("Label_AlignTime") + "   Warp speed" +
+           t("Label_WarpSpeed") + "\n";
+    out += "  " + t("Label_Signature") + "   " + t("Label_Cargohold") + "   " + t("Label_Price") + "\n";
+    out += "\n" + t("Label_FleetCom") + "\n" + t("Label_WingCom") + "\n" + t("Label_SquadCom") + "\n" +
+           t("SpeedButton_ActiveDrones") + "\n";
+    if (!c.messages.empty()) {
+        out += "\nMessages:\n";
+        for (const auto& m : c.messages) out += lines(m, "  ");
+    }
+    if (!r.requirements.empty()) {
+        out += "\nSkill requirements not met:\n" + lines(r.requirements, "  ");
+    }
+}
+
+void writeReport(std::string& out, const CalcData& data, const CalcOptions& options, const SetupRun& run) {
+    if (options.json) {
+        writeJsonReport(out, data, run);
+    } else {
+        writeTextReport(out, data, run);
+    }
+}
+
+}  // namespace zentyr::cli
