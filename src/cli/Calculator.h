@@ -46,6 +46,10 @@ struct CalcOptions {
     bool json = false;
     bool batch = false;
     bool help = false;
+    // --info NAME; --info-slot SLOT or --info-ship with setups.
+    std::optional<std::string> info;
+    std::optional<int> infoSlot;
+    bool infoShip = false;
     // Setup files in order; "-" or none reads standard input. A ".chr" file
     // among them is the pilot (as --character).
     std::vector<std::string> inputs;

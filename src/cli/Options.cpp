@@ -146,6 +146,29 @@ const CalcOption kOptions[] = {
          o.batch = true;
          return std::string();
      }},
+    {.names = "--info", .argument = "NAME", .needs = "an item name", .emptyIsMissing = true,
+     .help = "--info prints what the item information window shows for the ship, module, charge, drone, "
+             "skill, implant or booster named NAME (the first found in that order); with a setup, "
+             "--info-slot SLOT shows the slot's computed module and --info-ship the computed ship.",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         if (o.infoSlot || o.infoShip) return std::string("Option --info cannot be combined with --info-slot or --info-ship.");
+         o.info = v;
+         return std::string();
+     }},
+    {.names = "--info-slot", .argument = "SLOT", .needs = "a slot place",
+     .set = [](CalcOptions& o, const std::string& name, const std::string& v) {
+         if (o.info || o.infoShip) return std::string("Option --info-slot cannot be combined with --info or --info-ship.");
+         auto slot = slotArgument(v);
+         if (!slot) return "Option " + name + ": \"" + v + "\" is not a slot place from 0 to 31.";
+         o.infoSlot = *slot;
+         return std::string();
+     }},
+    {.names = "--info-ship",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         if (o.info || o.infoSlot) return std::string("Option --info-ship cannot be combined with --info or --info-slot.");
+         o.infoShip = true;
+         return std::string();
+     }},
     {.names = "--help|-h", .hidden = true,
      .set = [](CalcOptions& o, const std::string&, const std::string&) {
          o.help = true;
@@ -157,6 +180,10 @@ const CalcOption kOptions[] = {
 const CalcMode kModes[] = {
     {.name = "help", .chosen = [](const CalcOptions& o) { return o.help; }, .eachInput = nullptr,
      .whole = helpWhole},
+    {.name = "info", .chosen = [](const CalcOptions& o) { return o.info.has_value(); }, .eachInput = nullptr,
+     .whole = infoWhole},
+    {.name = "info-setup", .chosen = [](const CalcOptions& o) { return o.infoSlot.has_value() || o.infoShip; },
+     .eachInput = infoEachInput, .whole = nullptr},
     {.name = "batch", .chosen = [](const CalcOptions& o) { return o.batch; }, .eachInput = batchEachInput,
      .whole = nullptr},
     {.name = "calc", .chosen = [](const CalcOptions&) { return true; }, .eachInput = calcEachInput,
