@@ -210,6 +210,23 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) 
     w.endObject();
     w.key("requirements");
     w.string(r.requirements);
+    if (!r.doomsdayStrikes.empty()) {
+        w.key("doomsday");
+        w.beginObject();
+        w.key("events");
+        w.beginArray();
+        for (const TDoomsdayStrike& s : r.doomsdayStrikes) w.string(DoomsdayCaption(s.level));
+        w.endArray();
+        w.key("cells");
+        w.beginArray();
+        for (const TDoomsdayCell& cell : r.doomsdayCells) {
+            w.beginArray();
+            for (float f : cell) w.number(f);
+            w.endArray();
+        }
+        w.endArray();
+        w.endObject();
+    }
     w.endObject();
     out += '\n';
 }
