@@ -319,10 +319,11 @@ std::string calcUsage() {
     appendWrapped(usage, synopsis, kSynopsisWidth, indent, program.size());
     usage += '\n' + indent + "[FILE|-]\n";
     usage += "       zentyr-calc --check [/DATADIR DIR] [/SETUPDIR DIR]\n\n";
-    appendWrapped(usage,
-                  wordsOf("Reads a setup in the clipboard text format from each FILE (or standard input) and prints the "
-                  "figures of the setup window. A .chr FILE among them is the pilot, as --character."),
-                  kParagraphWidth, "", 0);
+    appendWrapped(
+        usage,
+        wordsOf("Reads a setup in the clipboard text format from each FILE (or standard input) and prints the "
+                "figures of the setup window. A .chr FILE among them is the pilot, as --character."),
+        kParagraphWidth, "", 0);
     usage += '\n';
     std::string notes;
     for (const CalcOption& option : kOptions) {
