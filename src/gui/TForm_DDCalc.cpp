@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -42,7 +43,8 @@ public:
         if (option.state & QStyle::State_Selected) p->fillRect(option.rect, option.palette.highlight());
         const QRect area = option.rect.adjusted(3, 3, -3, -3);
         if (DoomsdayDestroyed(cell)) {
-            p->setPen(option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText) : frame);
+            p->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                 : QPalette::WindowText));
             p->drawText(option.rect, Qt::AlignCenter, toQt(kDoomsdayDestroyed));
         } else {
             const int w = area.width() / 3;
@@ -94,8 +96,9 @@ TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : TToolWindow(pare
 
     Action_Remove = new QAction(QStringLiteral("Remove event"), this);
     Action_Remove->setShortcut(QKeySequence(Qt::Key_Delete));
-    Action_Remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    ListView_Events->addAction(Action_Remove);
+    // The list takes the Delete key itself (see eventFilter).
+    Action_Remove->setShortcutContext(Qt::WidgetShortcut);
+    ListView_Events->installEventFilter(this);
     connect(Action_Remove, &QAction::triggered, this, [this] {
         if (selectedRow() >= 0) removeStrike(selectedRow());
     });
@@ -109,6 +112,16 @@ TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : TToolWindow(pare
         if (!w->closing() && w->context() && w->setup())
             test_.addColumn(w->context(), captionOf(*w), DoomsdayShipOf(*w->context()));
     rebuild();
+}
+
+bool TForm_DDCalc::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView_Events && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress && selectedRow() >= 0) removeStrike(selectedRow());
+        return true;
+    }
+    return TToolWindow::eventFilter(watched, event);
 }
 
 QSize TForm_DDCalc::sizeHint() const {
@@ -134,7 +147,7 @@ void TForm_DDCalc::rebuild() {
     ListView_Events->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("Doomsday III")) + 48);
     for (int i = 1; i < headers.size(); ++i)
         ListView_Events->setColumnWidth(
-            i, std::max(fm.horizontalAdvance(headers[i]) + 24, fm.horizontalAdvance(toQt(kDoomsdayDestroyed)) + 24));
+            i, std::max(fm.horizontalAdvance(headers[i]) + 24, fm.horizontalAdvance(toQt(kDoomsdayDestroyed)) + 60));
     for (std::size_t r = 0; r < test_.strikes().size(); ++r) {
         const TDoomsdayStrike& s = test_.strikes()[r];
         auto* row = new QTreeWidgetItem(ListView_Events, QStringList{toQt(DoomsdayCaption(s.level))});

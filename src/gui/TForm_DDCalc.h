@@ -38,6 +38,9 @@ public:
     void setupRenamed(TForm_Setups& window) override;
     void setupClosing(const TCalcContext* context) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void addColumn(TForm_Setups& window);
     void rebuild();

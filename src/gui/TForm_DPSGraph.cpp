@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -144,6 +145,8 @@ TForm_DPSGraph::TForm_DPSGraph(TForm_Main& main, QWidget* parent) : TToolWindow(
     ListView_Items->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView_Items->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView_Items->setMinimumWidth(fontMetrics().averageCharWidth() * 34);
+    // About seven rows: the curves get the rest of the height.
+    ListView_Items->setMaximumHeight(fontMetrics().height() * 9);
 
     auto track = [this](const char* name) {
         auto* t = new QSlider(Qt::Horizontal, GroupBox_Items);
@@ -183,10 +186,12 @@ TForm_DPSGraph::TForm_DPSGraph(TForm_Main& main, QWidget* parent) : TToolWindow(
     layout->addWidget(PaintBox_Graph, 1);
     layout->addWidget(GroupBox_Items);
 
+    // The Delete key is taken by the list itself (an application-wide
+    // shortcut would clash with the setup windows' own Delete).
     Action_Delete = new QAction(QStringLiteral("Delete"), this);
     Action_Delete->setShortcut(QKeySequence(Qt::Key_Delete));
-    Action_Delete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    ListView_Items->addAction(Action_Delete);
+    Action_Delete->setShortcutContext(Qt::WidgetShortcut);
+    ListView_Items->installEventFilter(this);
     connect(Action_Delete, &QAction::triggered, this, [this] {
         if (selectedRow() >= 0) deleteRow(selectedRow());
     });
@@ -206,9 +211,19 @@ TForm_DPSGraph::TForm_DPSGraph(TForm_Main& main, QWidget* parent) : TToolWindow(
     updateLabels();
 }
 
+bool TForm_DPSGraph::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView_Items && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress && selectedRow() >= 0) deleteRow(selectedRow());
+        return true;
+    }
+    return TToolWindow::eventFilter(watched, event);
+}
+
 QSize TForm_DPSGraph::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    return {std::max(600, fm.averageCharWidth() * 90), std::max(480, fm.height() * 30)};
+    return {std::max(640, fm.averageCharWidth() * 90), std::max(600, fm.height() * 38)};
 }
 
 std::string TForm_DPSGraph::captionOf(const TForm_Setups& window) const {

@@ -66,6 +66,9 @@ public:
     void setupRenamed(TForm_Setups& window) override;
     void setupClosing(const TCalcContext* context) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildList();
     void updateLabels();

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSlider>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -126,6 +127,14 @@ TEST_F(ToolWindows, GraphFollowsItsSetupWindowsFromAddingToClosing) {
     osprey->renameSetup();
     EXPECT_EQ(graph->list()->topLevelItem(1)->text(0), "Osprey - Shield Wall");
 
+    // The Delete key removes a row with its pairs.
+    graph->addSetup(*kestrin, kRoleTarget);
+    ASSERT_EQ(graph->list()->topLevelItemCount(), 3);
+    graph->list()->setCurrentItem(graph->list()->topLevelItem(2));
+    QTest::keyClick(graph->list(), Qt::Key_Delete);
+    EXPECT_EQ(graph->list()->topLevelItemCount(), 2);
+    EXPECT_EQ(graph->graph().pairs().size(), 1u);
+
     // Closing the target's window takes its row and the pair.
     osprey->parentWidget()->close();
     QApplication::processEvents();
@@ -176,8 +185,14 @@ TEST_F(ToolWindows, DoomsdayTestHasAColumnPerSetupWindowAndDestroysShips) {
     ASSERT_EQ(test->list()->columnCount(), 2);
     EXPECT_EQ(test->list()->headerItem()->text(1), "Osprey - Shield Cruiser");
 
+    test->addStrike(kDamageKinetic);
     test->list()->setCurrentItem(test->list()->topLevelItem(0));
     entry(test->buildListMenu(), "Remove event")->trigger();
+    ASSERT_EQ(test->list()->topLevelItemCount(), 1);
+    EXPECT_EQ(test->test().strikes()[0].type, kDamageKinetic);
+    // The Delete key removes the selected row too.
+    test->list()->setCurrentItem(test->list()->topLevelItem(0));
+    QTest::keyClick(test->list(), Qt::Key_Delete);
     EXPECT_EQ(test->list()->topLevelItemCount(), 0);
 }
 
