@@ -42,7 +42,7 @@ SystemColour colourOf(const QColor& c) { return c.red() + 256 * c.green() + 6553
 // Menu items whose windows the program does not have yet.
 const std::set<MainMenuItem> kUnavailable = {
     MainMenuItem::File_Import,
-    MainMenuItem::View_Browser, MainMenuItem::View_CharacterEditor,
+    MainMenuItem::View_Browser,
 };
 
 }  // namespace
@@ -92,6 +92,7 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
 
     createMenus();
     installSetupServices();
+    installCharacterServices();
 }
 
 TForm_Main::~TForm_Main() {
@@ -122,6 +123,7 @@ StartupHooks TForm_Main::makeHooks() {
                 wanted.moveCenter(screen->availableGeometry().center());
         }
         setGeometry(wanted);
+        if (s.options.charEditorVisible) openCharacterEditor();
         updateMenuStates();
     };
     hooks.closeSetupWindows = [this](Session&) { closeAllSetups(); };
@@ -223,6 +225,7 @@ MainMenuInputs TForm_Main::menuInputs() const {
     MainMenuInputs in;
     in.openSetupWindows = static_cast<int>(setupWindows().size());
     in.fittingPanelShown = session_.options.fittingPanelVisible;
+    in.characterEditorOpen = characterEditor() != nullptr;
     in.unavailable = kUnavailable;
     return in;
 }

@@ -28,6 +28,7 @@ class QMenu;
 namespace zentyr {
 
 class SetupWindowBase;
+class TForm_CharacterEditor;
 class TForm_Info;
 class TForm_Setups;
 class TToolWindow;
@@ -96,6 +97,17 @@ public:
     void TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* character);
     void TForm_Main_UpdateAllCharacterLists();
     void TForm_Main_SetupForms_DeleteCharacter(const TCharacter& character);
+    // ---- characters (TForm_Main_Characters.cpp)
+    // The editor's changes: the value is stored, Modified set, the editor
+    // refreshed when it shows the character, and every setup window using it
+    // recalculated.
+    void SetCharacterSkillLevel(TCharacter& character, int skill, int level);
+    void SetCharacterImplant(TCharacter& character, int slot, const TImplant* implant);
+    // The list's own (changeable) record of a character a window refers to.
+    TCharacter* characterRecord(const TCharacter* character);
+    TForm_CharacterEditor* characterEditor() const;
+    // Opens the editor (or brings it to the front).
+    TForm_CharacterEditor* openCharacterEditor();
     // Every other setup window rebuilds its list of setup names.
     void refreshSetupLists(TForm_Setups* except);
     // Every setup window re-sizes its slot list's columns.
@@ -136,6 +148,7 @@ public Q_SLOTS:
     void File_DPSGraphClick();
     void File_DDCalcClick();
     void View_FittingClick();
+    void View_CharacterEditorClick();
     void Window_CloseSetupsClick();
     void Help_FAQClick();
     void Help_AboutClick();
@@ -163,6 +176,8 @@ private:
     // Setup windows (TForm_Main_Setups.cpp).
     void installSetupServices();
     TToolWindow* addToolWindow(TToolWindow* window, int icon);
+    void installCharacterServices();
+    QMdiSubWindow* characterEditorWindow_ = nullptr;
     void markForRefresh(TCalcContext* context, bool engine);
     void markDependants(TCalcContext& context, int slot, bool fleetBonus);
     std::unique_ptr<TEngineData> engineData_;
