@@ -14,8 +14,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "GuiFixture.h"
-#include "core/util/Files.h"
+#include "gui_fixture.h"
 #include "gui/QtText.h"
 #include "gui/TForm_DDCalc.h"
 #include "gui/TForm_DPSGraph.h"
@@ -25,39 +24,18 @@
 namespace zentyr {
 namespace {
 
-namespace fs = std::filesystem;
-
 #ifdef ZENTYR_PACK_DIR
 
-// The main window on the bundled data pack with setup windows opened from the examples.
-class ToolWindows : public ::testing::Test {
+// The main window on the bundled data pack; setup windows are opened from the examples.
+class ToolWindows : public test::PackWindowTest {
 protected:
-    void SetUp() override {
-        fs::copy(fs::path(ZENTYR_PACK_DIR) / "Data", home.path() / "Data", fs::copy_options::recursive);
-        StartupEnvironment env;
-        env.executable = "/nowhere/zentyr";
-        env.zentyrHome = home.path().string();
-        ASSERT_EQ(main.TForm_Main_FormShow(env).outcome, StartupOutcome::Ready);
-        main.show();
-    }
-
-    TForm_Setups* open(const char* example) {
-        QGuiApplication::clipboard()->setText(toQt(readFileText(fs::path(ZENTYR_EXAMPLES_DIR) / example)));
-        prompter.answers.push_back(true);
-        main.checkClipboard();
-        auto forms = main.setupForms();
-        return forms.empty() ? nullptr : forms.back();
-    }
+    TForm_Setups* open(const char* example) { return test::importExample(*window, prompter, example); }
 
     static QAction* entry(QMenu* menu, const QString& text) {
         for (QAction* a : menu->actions())
             if (a->text() == text) return a;
         return nullptr;
     }
-
-    test::TempDir home;
-    test::ScriptedPrompter prompter;
-    TForm_Main main{prompter};
 };
 
 TEST_F(ToolWindows, GraphFollowsItsSetupWindowsFromAddingToClosing) {
@@ -65,11 +43,11 @@ TEST_F(ToolWindows, GraphFollowsItsSetupWindowsFromAddingToClosing) {
     TForm_Setups* osprey = open("Osprey - Shield Cruiser.txt");
     ASSERT_TRUE(kestrin && osprey);
 
-    QAction* newGraph = main.action(MainMenuItem::File_DPSGraph);
+    QAction* newGraph = window->action(MainMenuItem::File_DPSGraph);
     EXPECT_EQ(newGraph->shortcut(), QKeySequence("Ctrl+D"));
     ASSERT_TRUE(newGraph->isEnabled());
     newGraph->trigger();
-    auto tools = main.toolWindows();
+    auto tools = window->toolWindows();
     ASSERT_EQ(tools.size(), 1u);
     auto* graph = qobject_cast<TForm_DPSGraph*>(tools[0]);
     ASSERT_NE(graph, nullptr);
@@ -144,11 +122,11 @@ TEST_F(ToolWindows, GraphFollowsItsSetupWindowsFromAddingToClosing) {
 }
 
 TEST_F(ToolWindows, DoomsdayTestHasAColumnPerSetupWindowAndDestroysShips) {
-    ASSERT_TRUE(main.action(MainMenuItem::File_DDCalc)->isVisible());
+    ASSERT_TRUE(window->action(MainMenuItem::File_DDCalc)->isVisible());
     TForm_Setups* kestrin = open("Kestrin - Brawler.txt");
     ASSERT_NE(kestrin, nullptr);
-    main.action(MainMenuItem::File_DDCalc)->trigger();
-    auto* test = qobject_cast<TForm_DDCalc*>(main.toolWindows().at(0));
+    window->action(MainMenuItem::File_DDCalc)->trigger();
+    auto* test = qobject_cast<TForm_DDCalc*>(window->toolWindows().at(0));
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(test->list()->headerItem()->text(0), "Event");
     EXPECT_EQ(test->list()->headerItem()->text(1), "Kestrin - Brawler");
