@@ -17,6 +17,7 @@
 #include "core/itemdb/Keywords.h"
 #include "core/itemdb/NameTable.h"
 #include "core/options/DamageProfiles.h"
+#include "present/Doomsday.h"
 
 namespace zentyr {
 class TEngineData;
@@ -57,6 +58,14 @@ struct CalcOptions {
     bool json = false;
     bool batch = false;
     bool help = false;
+    // --doomsday: the strikes every setup is tested against.
+    std::vector<TDoomsdayStrike> doomsday;
+    // --graph: the inputs attack the --target setups ("FILE" or "FILE@PILOT.chr").
+    bool graph = false;
+    std::vector<std::string> targets;
+    int points = 600;
+    int attackerSpeed = 0, targetSpeed = 0;  // track bar positions, -10..10
+    double at = 0;                           // the selected distance in metres
     // --info NAME; --info-slot SLOT or --info-ship with setups.
     std::optional<std::string> info;
     std::optional<int> infoSlot;

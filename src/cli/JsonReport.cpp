@@ -296,6 +296,24 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r, 
         w.key(kJsonFields[i]);
         kFieldWriters[i](w, data, r);
     }
+    // With --doomsday: the strikes and what is left after each.
+    if (!r.doomsdayStrikes.empty()) {
+        w.key("doomsday");
+        w.beginObject();
+        w.key("events");
+        w.beginArray();
+        for (const TDoomsdayStrike& s : r.doomsdayStrikes) w.string(DoomsdayCaption(s.level));
+        w.endArray();
+        w.key("cells");
+        w.beginArray();
+        for (const TDoomsdayCell& cell : r.doomsdayCells) {
+            w.beginArray();
+            for (float f : cell) w.number(f);
+            w.endArray();
+        }
+        w.endArray();
+        w.endObject();
+    }
     w.endObject();
     out += '\n';
 }

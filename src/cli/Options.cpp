@@ -185,6 +185,50 @@ const CalcOption kOptions[] = {
          o.infoShip = true;
          return std::string();
      }},
+    {.names = "--doomsday", .argument = "LIST", .needs = "a list of strikes such as EM5,TH3,KI",
+     .help = "--doomsday tests each setup against doomsday strikes, LIST such as EM5,TH3,KI,EX1 (type EM, TH, KI "
+             "or EX, level 1 to 5, 5 when left out).",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         TDoomsdayList list = ParseDoomsdayList(v);
+         if (!list.error.empty()) return "Option --doomsday: " + list.error + ".";
+         o.doomsday = std::move(list.strikes);
+         return std::string();
+     }},
+    {.names = "--graph",
+     .help = "--graph draws the DPS graph: each input setup attacks each --target setup (FILE, or FILE@PILOT.chr "
+             "for its pilot); --points is the number of distances (default 600), --attacker-speed and "
+             "--target-speed the track bars from -10 to 10, --at the selected distance in metres.",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.graph = true;
+         return std::string();
+     }},
+    {.names = "--target", .argument = "FILE[@PILOT.chr]", .needs = "a setup file", .emptyIsMissing = true,
+     .repeatable = true,
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         o.targets.push_back(v);
+         return std::string();
+     }},
+    {.names = "--points", .argument = "N", .needs = "a number of points",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         auto n = parseInt32(v);
+         if (!n || *n < 2 || *n > 100000) return "Option --points: \"" + v + "\" is not a number from 2 to 100000.";
+         o.points = *n;
+         return std::string();
+     }},
+    {.names = "--attacker-speed|--target-speed", .argument = "K", .needs = "a track bar position from -10 to 10",
+     .set = [](CalcOptions& o, const std::string& name, const std::string& v) {
+         auto k = parseInt32(v);
+         if (!k || *k < -10 || *k > 10) return "Option " + name + ": \"" + v + "\" is not a whole number from -10 to 10.";
+         (name == "--attacker-speed" ? o.attackerSpeed : o.targetSpeed) = *k;
+         return std::string();
+     }},
+    {.names = "--at", .argument = "METRES", .needs = "a distance in metres",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         auto metres = parseDecimal(v);
+         if (!metres || !(*metres >= 0) || *metres > 1e9) return "Option --at: \"" + v + "\" is not a distance of 0 or more.";
+         o.at = *metres;
+         return std::string();
+     }},
     {.names = "--jobs", .argument = "N", .needs = "a number of jobs",
      .help = "--jobs N calculates N setups of a batch at once (default: one per processor core); the output "
              "is the same for any N.",
@@ -234,6 +278,8 @@ const CalcMode kModes[] = {
      .whole = infoWhole},
     {.name = "info-setup", .chosen = [](const CalcOptions& o) { return o.infoSlot.has_value() || o.infoShip; },
      .eachInput = infoEachInput, .whole = nullptr},
+    {.name = "graph", .chosen = [](const CalcOptions& o) { return o.graph; }, .eachInput = nullptr,
+     .whole = graphWhole},
     {.name = "batch", .chosen = [](const CalcOptions& o) { return o.batch; }, .eachInput = batchEachInput,
      .whole = nullptr},
     {.name = "calc", .chosen = [](const CalcOptions&) { return true; }, .eachInput = calcEachInput,

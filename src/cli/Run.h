@@ -89,6 +89,9 @@ struct SetupRun {
     std::unique_ptr<TCalcContext> context;
     std::string requirements;
     TPanelView panel;
+    // With --doomsday: the strikes and what is left after each.
+    std::vector<TDoomsdayStrike> doomsdayStrikes;
+    std::vector<TDoomsdayCell> doomsdayCells;
 
     SetupRun();
     ~SetupRun();  // the commanders forget the context first
@@ -145,6 +148,8 @@ int calcEachInput(const CalcOptions& options, const CalcData& data, const RunEnv
 int batchEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
                    std::string_view input, std::ostream& out, std::ostream& err);
 int helpWhole(const CalcOptions& options, ModeStreams& streams);
+// --graph (GraphMode.cpp): the DPS graph of the inputs against the --target setups.
+int graphWhole(const CalcOptions& options, ModeStreams& streams);
 // --info NAME (InfoMode.cpp): an item of the databases.
 int infoWhole(const CalcOptions& options, ModeStreams& streams);
 // --info-slot N / --info-ship: the computed module or ship of each setup.

@@ -82,6 +82,10 @@ std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& opti
     sources.lockSignature = options.lockSignature;
     sources.requirementsText = run->requirements;
     run->panel = BuildParametersPanel(context, sources);
+    if (!options.doomsday.empty()) {
+        run->doomsdayStrikes = options.doomsday;
+        run->doomsdayCells = DoomsdayCells(DoomsdayShipOf(context), options.doomsday);
+    }
     return run;
 }
 

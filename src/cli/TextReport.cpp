@@ -6,6 +6,7 @@
 #include "cli/Run.h"
 #include "core/characters/Character.h"
 #include "core/engine/CalcContext.h"
+#include "core/util/Numbers.h"
 #include "core/util/Text.h"
 #include "present/PanelControls.h"
 
@@ -118,6 +119,22 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
     }
     if (!r.requirements.empty()) {
         out += "\nSkill requirements not met:\n" + lines(r.requirements, "  ");
+    }
+    if (!r.doomsdayStrikes.empty()) {
+        out += "\nDoomsday test (shield / armor / structure left)\n";
+        for (std::size_t i = 0; i < r.doomsdayStrikes.size(); ++i) {
+            const TDoomsdayStrike& s = r.doomsdayStrikes[i];
+            const TDoomsdayCell& cell = r.doomsdayCells[i];
+            std::string event = DoomsdayCaption(s.level) + " (" + std::string(DoomsdayTypeName(s.type)) + ")";
+            out += "  " + padded(event, 24);
+            if (DoomsdayDestroyed(cell)) {
+                out += std::string(kDoomsdayDestroyed) + "\n";
+                continue;
+            }
+            for (std::size_t l = 0; l < 3; ++l)
+                out += (l ? " / " : "") + formatTrimmed(static_cast<double>(cell[l]) * 100.0, 1) + "%";
+            out += "\n";
+        }
     }
 }
 

@@ -42,7 +42,7 @@ SystemColour colourOf(const QColor& c) { return c.red() + 256 * c.green() + 6553
 
 // Menu items whose windows the program does not have yet.
 const std::set<MainMenuItem> kUnavailable = {
-    MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc, MainMenuItem::File_Import,
+    MainMenuItem::File_Import,
     MainMenuItem::View_Browser,
 };
 
@@ -205,6 +205,8 @@ void TForm_Main::createMenus() {
     }
     connect(action(MainMenuItem::File_NewSetupsWindow), &QAction::triggered, this,
             &TForm_Main::File_NewSetupsWindowClick);
+    connect(action(MainMenuItem::File_DPSGraph), &QAction::triggered, this, &TForm_Main::File_DPSGraphClick);
+    connect(action(MainMenuItem::File_DDCalc), &QAction::triggered, this, &TForm_Main::File_DDCalcClick);
     connect(action(MainMenuItem::File_Exit), &QAction::triggered, this, &QWidget::close);
     connect(action(MainMenuItem::View_Fitting), &QAction::triggered, this, &TForm_Main::View_FittingClick);
     connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
@@ -304,6 +306,7 @@ SetupWindowBase* TForm_Main::openSetupWindow(const TShip& ship) {
     connect(sub, &QObject::destroyed, this, [this] { updateMenuStates(); });
     sub->show();
     updateMenuStates();
+    if (auto* form = qobject_cast<TForm_Setups*>(window)) toolsSetupOpened(*form);
     return window;
 }
 

@@ -32,6 +32,7 @@ class SetupWindowBase;
 class TForm_CharacterEditor;
 class TForm_Info;
 class TForm_Setups;
+class TToolWindow;
 struct InfoRequest;
 class TCalcContext;
 class TEngineData;
@@ -127,6 +128,14 @@ public:
     // "Open Market Group" of the slot menu (the fitting panel installs it).
     std::function<void(const TModule*)> openMarketGroup;
 
+    // ---- DPS graphs and doomsday tests (TForm_Main_Tools.cpp)
+    std::vector<TToolWindow*> toolWindows() const;
+    // What the tool windows are told.
+    void toolsSetupOpened(TForm_Setups& window);
+    void toolsSetupsChanged(const std::vector<const TCalcContext*>& contexts);
+    void toolsSetupRenamed(TForm_Setups& window);
+    void toolsSetupClosing(const TCalcContext* context);
+
     // ---- item information windows (TForm_Main_Info.cpp)
     // Opens a new information window on the item; it frees itself when closed.
     // Every "Show ... Info" entry and double click on a listed item calls this.
@@ -139,6 +148,8 @@ public:
 
 public Q_SLOTS:
     void File_NewSetupsWindowClick();
+    void File_DPSGraphClick();
+    void File_DDCalcClick();
     void View_FittingClick();
     void View_CharacterEditorClick();
     void Window_CloseSetupsClick();
@@ -169,6 +180,7 @@ private:
     std::vector<std::string> startupWarnings_;
     // Setup windows (TForm_Main_Setups.cpp).
     void installSetupServices();
+    TToolWindow* addToolWindow(TToolWindow* window, int icon);
     void installCharacterServices();
     QMdiSubWindow* characterEditorWindow_ = nullptr;
     std::unique_ptr<TEngineData> engineData_;

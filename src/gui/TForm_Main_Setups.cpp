@@ -111,6 +111,11 @@ void TForm_Main::SetSkillLevel(TCharacter& character, int skill, int level) {
 void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* character) {
     const std::vector<TForm_Setups*> forms = setupForms();
     std::vector<TForm_Setups*> done;
+    const auto tellTools = [&] {
+        std::vector<const TCalcContext*> contexts;
+        for (TForm_Setups* w : done) contexts.push_back(w->context());
+        toolsSetupsChanged(contexts);
+    };
     auto refresh = [&](TForm_Setups* w) {
         w->document()->refresh(true, false);
         done.push_back(w);
@@ -123,7 +128,7 @@ void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* cha
             if (c.commander(level).character == character && character) uses = true;
         if (uses) refresh(w);
     }
-    if (!character) return;
+    if (!character) return tellTools();
     for (TForm_Setups* w : forms) {
         if (w->closing() || !w->setup() || std::find(done.begin(), done.end(), w) != done.end()) continue;
         bool uses = false;
@@ -132,6 +137,7 @@ void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* cha
                 uses = true;
         if (uses) refresh(w);
     }
+    tellTools();
 }
 
 void TForm_Main::TForm_Main_UpdateAllCharacterLists() {
@@ -146,6 +152,8 @@ void TForm_Main::TForm_Main_SetupForms_DeleteCharacter(const TCharacter& charact
 void TForm_Main::refreshSetupLists(TForm_Setups* except) {
     for (TForm_Setups* w : setupForms())
         if (w != except && !w->closing() && w->setup()) w->UpdateSetupList();
+    // The window that created, renamed or switched its setup shows another caption.
+    if (except && !except->closing() && except->setup()) toolsSetupRenamed(*except);
 }
 
 void TForm_Main::refreshSlotColumns() {
@@ -154,6 +162,7 @@ void TForm_Main::refreshSlotColumns() {
 }
 
 void TForm_Main::setupWindowClosing(TForm_Setups& window) {
+    toolsSetupClosing(window.context());
     // The document drops every link others hold to it and refreshes them.
     window.releaseContext();
     refreshSetupLists(&window);

@@ -42,9 +42,6 @@ MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs)
     MenuItemState state;
     state.enabled = inputs.unavailable.count(item) == 0;
     switch (item) {
-        case MainMenuItem::File_DDCalc:
-            state.visible = false;
-            break;
         case MainMenuItem::View_Browser:
             state.visible = false;
             state.checked = inputs.browserOpen;

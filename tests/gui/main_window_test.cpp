@@ -82,7 +82,7 @@ TEST(MainWindowGuiTest, MenusFollowTheOpenSetupWindowsAndClosingRunsTheShutdown)
         QAction* closeSetups = window.action(MainMenuItem::Window_CloseSetups);
         EXPECT_EQ(closeSetups->text(), "Close all setups");
         EXPECT_EQ(window.action(MainMenuItem::File_NewSetupsWindow)->shortcut(), QKeySequence("Ctrl+N"));
-        EXPECT_FALSE(window.action(MainMenuItem::File_DDCalc)->isVisible());
+        EXPECT_TRUE(window.action(MainMenuItem::File_DDCalc)->isVisible());
         EXPECT_FALSE(closeSetups->isEnabled());
 
         const TShip& rifter = window.session().ships.ships()[0];

@@ -44,7 +44,7 @@ TEST(MainWindowTest, MenuStates) {
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::Edit_Undo, in).enabled);
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::Edit_Redo, in).enabled);
 
-    EXPECT_FALSE(MainMenuItemState(MainMenuItem::File_DDCalc, in).visible);
+    EXPECT_TRUE(MainMenuItemState(MainMenuItem::File_DDCalc, in).visible);
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::View_Browser, in).visible);
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::File_Exit, in).visible);
 

@@ -1,0 +1,256 @@
+#include "gui/TForm_DDCalc.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <tuple>
+
+#include "core/engine/CalcContext.h"
+#include "gui/QtText.h"
+#include "gui/TForm_Main.h"
+#include "gui/TForm_Setups.h"
+#include "present/DpsGraph.h"
+
+namespace zentyr {
+
+namespace {
+
+// Setup columns: three bars (structure, armor, shield) filled by what is
+// left, or "Ship destroyed".
+class TDoomsdayCellDelegate : public QStyledItemDelegate {
+public:
+    TDoomsdayCellDelegate(const TDoomsdayTest& test, QObject* parent) : QStyledItemDelegate(parent), test_(test) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const std::size_t column = static_cast<std::size_t>(index.column());
+        const std::size_t row = static_cast<std::size_t>(index.row());
+        if (index.column() == 0 || column - 1 >= test_.columns().size() ||
+            row >= test_.columns()[column - 1].cells.size()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const TDoomsdayCell& cell = test_.columns()[column - 1].cells[row];
+        const QColor frame = option.palette.color(QPalette::Shadow);
+        p->save();
+        if (option.state & QStyle::State_Selected) p->fillRect(option.rect, option.palette.highlight());
+        const QRect area = option.rect.adjusted(3, 3, -3, -3);
+        if (DoomsdayDestroyed(cell)) {
+            p->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                 : QPalette::WindowText));
+            p->drawText(option.rect, Qt::AlignCenter, toQt(kDoomsdayDestroyed));
+        } else {
+            const int w = area.width() / 3;
+            // Left to right: structure, armor, shield.
+            const std::array<float, 3> fractions = {cell[2], cell[1], cell[0]};
+            for (int i = 0; i < 3; ++i) {
+                const QRect bar(area.left() + i * w + 1, area.top(), w - 2, area.height());
+                const double f = std::clamp(static_cast<double>(fractions[static_cast<std::size_t>(i)]), 0.0, 1.0);
+                p->setPen(frame);
+                p->drawRect(bar.adjusted(0, 0, -1, -1));
+                p->fillRect(QRect(bar.left(), bar.top(), qRound(bar.width() * f), bar.height()), frame);
+            }
+        }
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height(), option.fontMetrics.height() + 10));
+        return s;
+    }
+
+private:
+    const TDoomsdayTest& test_;
+};
+
+std::string captionOf(const TForm_Setups& window) {
+    return GraphRowCaption(window.ship() ? window.ship()->name : std::string(),
+                           window.setup() ? window.setup()->name : std::string());
+}
+
+QString percent(float f) { return QString::number(qRound(std::clamp(f, 0.0f, 1.0f) * 100.0f)) + QLatin1Char('%'); }
+
+}  // namespace
+
+TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : TToolWindow(parent), main_(main) {
+    setObjectName(QStringLiteral("TForm_DDCalc"));
+    setWindowTitle(toQt(kDoomsdayCaption));
+    ListView_Events = new QTreeWidget(this);
+    ListView_Events->setObjectName(QStringLiteral("ListView_Events"));
+    ListView_Events->setRootIsDecorated(false);
+    ListView_Events->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView_Events->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView_Events->setItemDelegate(new TDoomsdayCellDelegate(test_, ListView_Events));
+    ListView_Events->header()->setStretchLastSection(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(ListView_Events);
+
+    Action_Remove = new QAction(QStringLiteral("Remove event"), this);
+    Action_Remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    // The list takes the Delete key itself (see eventFilter).
+    Action_Remove->setShortcutContext(Qt::WidgetShortcut);
+    ListView_Events->installEventFilter(this);
+    connect(Action_Remove, &QAction::triggered, this, [this] {
+        if (selectedRow() >= 0) removeStrike(selectedRow());
+    });
+    connect(ListView_Events, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QTreeWidgetItem* item = ListView_Events->itemAt(pos)) ListView_Events->setCurrentItem(item);
+        else ListView_Events->clearSelection(), ListView_Events->setCurrentItem(nullptr);
+        buildListMenu()->popup(ListView_Events->viewport()->mapToGlobal(pos));
+    });
+
+    for (TForm_Setups* w : main_.setupForms())
+        if (!w->closing() && w->context() && w->setup())
+            test_.addColumn(w->context(), captionOf(*w), DoomsdayShipOf(*w->context()));
+    rebuild();
+}
+
+bool TForm_DDCalc::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView_Events && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress && selectedRow() >= 0) removeStrike(selectedRow());
+        return true;
+    }
+    return TToolWindow::eventFilter(watched, event);
+}
+
+QSize TForm_DDCalc::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    int width = fm.horizontalAdvance(QStringLiteral("Doomsday III")) + 60;
+    for (const TDoomsdayColumn& c : test_.columns()) width += std::max(fm.horizontalAdvance(toQt(c.caption)) + 24, 150);
+    return {std::clamp(width, 480, 1200), std::max(320, fm.height() * 20)};
+}
+
+int TForm_DDCalc::selectedRow() const {
+    const QList<QTreeWidgetItem*> selected = ListView_Events->selectedItems();
+    return selected.isEmpty() ? -1 : ListView_Events->indexOfTopLevelItem(selected.front());
+}
+
+void TForm_DDCalc::rebuild() {
+    const int keep = selectedRow();
+    const QFontMetrics fm = ListView_Events->fontMetrics();
+    QStringList headers{toQt(kDoomsdayEventColumn)};
+    for (const TDoomsdayColumn& c : test_.columns()) headers << toQt(c.caption);
+    ListView_Events->clear();
+    ListView_Events->setColumnCount(static_cast<int>(headers.size()));
+    ListView_Events->setHeaderLabels(headers);
+    ListView_Events->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("Doomsday III")) + 48);
+    for (int i = 1; i < headers.size(); ++i)
+        ListView_Events->setColumnWidth(
+            i, std::max(fm.horizontalAdvance(headers[i]) + 24, fm.horizontalAdvance(toQt(kDoomsdayDestroyed)) + 60));
+    for (std::size_t r = 0; r < test_.strikes().size(); ++r) {
+        const TDoomsdayStrike& s = test_.strikes()[r];
+        auto* row = new QTreeWidgetItem(ListView_Events, QStringList{toQt(DoomsdayCaption(s.level))});
+        row->setIcon(0, main_.imageLists().module(DoomsdayIcon(s.type)));
+        row->setToolTip(0, toQt(DoomsdayTypeName(s.type)));
+        for (std::size_t c = 0; c < test_.columns().size(); ++c) {
+            const TDoomsdayCell& cell = test_.columns()[c].cells[r];
+            row->setToolTip(static_cast<int>(c + 1),
+                            DoomsdayDestroyed(cell) ? toQt(kDoomsdayDestroyed)
+                                                    : QStringLiteral("Shield %1, Armor %2, Structure %3")
+                                                          .arg(percent(cell[0]), percent(cell[1]), percent(cell[2])));
+        }
+    }
+    if (keep >= 0 && keep < ListView_Events->topLevelItemCount())
+        ListView_Events->setCurrentItem(ListView_Events->topLevelItem(keep));
+    ListView_Events->viewport()->update();
+}
+
+void TForm_DDCalc::addStrike(std::uint8_t type) {
+    test_.addStrike({type, 5});
+    rebuild();
+}
+
+void TForm_DDCalc::setStrike(int row, TDoomsdayStrike strike) {
+    if (row < 0) return;
+    test_.setStrike(static_cast<std::size_t>(row), strike);
+    rebuild();
+}
+
+void TForm_DDCalc::removeStrike(int row) {
+    if (row < 0) return;
+    test_.removeStrike(static_cast<std::size_t>(row));
+    rebuild();
+}
+
+QMenu* TForm_DDCalc::buildListMenu() {
+    if (!PopupMenu_Events) {
+        PopupMenu_Events = new QMenu(this);
+        PopupMenu_Events->setObjectName(QStringLiteral("PopupMenu_Events"));
+    }
+    QMenu* menu = PopupMenu_Events;
+    menu->clear();
+    const int row = selectedRow();
+    const TDoomsdayMenu model = DoomsdayListMenu(test_, row);
+    if (model.addEntries) {
+        QMenu* add = menu->addMenu(QStringLiteral("Add doomsday"));
+        for (std::uint8_t t = kDamageEm; t <= kDamageExplosive; ++t) {
+            QAction* a = add->addAction(main_.imageLists().module(DoomsdayIcon(t)), toQt(DoomsdayTypeName(t)));
+            connect(a, &QAction::triggered, this, [this, t] { addStrike(t); });
+        }
+        // Shown, and nothing is added by them yet.
+        QMenu* other = menu->addMenu(QStringLiteral("Add repair/damage to"));
+        for (const char* layer : {"Shield", "Armor", "Structure"}) other->addAction(QString::fromLatin1(layer));
+    }
+    if (model.rowEntries) {
+        const TDoomsdayStrike current = test_.strikes()[static_cast<std::size_t>(row)];
+        QMenu* type = menu->addMenu(QStringLiteral("Set doomsday type"));
+        auto* types = new QActionGroup(type);
+        for (std::uint8_t t = kDamageEm; t <= kDamageExplosive; ++t) {
+            QAction* a = type->addAction(toQt(DoomsdayTypeName(t)));
+            a->setCheckable(true);
+            a->setChecked(model.checkedType == t);
+            types->addAction(a);
+            connect(a, &QAction::triggered, this, [this, row, current, t] { setStrike(row, {t, current.level}); });
+        }
+        QMenu* skill = menu->addMenu(QStringLiteral("Set doomsday skill"));
+        auto* levels = new QActionGroup(skill);
+        for (int level = 1; level <= 5; ++level) {
+            QAction* a = skill->addAction(QStringLiteral("Level %1").arg(level));
+            a->setCheckable(true);
+            a->setChecked(model.checkedLevel == level);
+            levels->addAction(a);
+            connect(a, &QAction::triggered, this, [this, row, current, level] { setStrike(row, {current.type, level}); });
+        }
+        menu->addAction(Action_Remove);
+    }
+    return menu;
+}
+
+// ---------------------------------------------------------------- setup windows
+
+void TForm_DDCalc::addColumn(TForm_Setups& window) {
+    if (!window.context() || !window.setup()) return;
+    test_.addColumn(window.context(), captionOf(window), DoomsdayShipOf(*window.context()));
+    rebuild();
+}
+
+void TForm_DDCalc::setupOpened(TForm_Setups& window) { addColumn(window); }
+
+void TForm_DDCalc::setupsChanged(const std::vector<const TCalcContext*>& contexts) {
+    bool any = false;
+    for (const TCalcContext* c : contexts) any = test_.updateColumn(c, DoomsdayShipOf(*c)) || any;
+    if (any) rebuild();
+}
+
+void TForm_DDCalc::setupRenamed(TForm_Setups& window) {
+    if (!window.context()) return;
+    test_.renameColumn(window.context(), captionOf(window));
+    rebuild();
+}
+
+void TForm_DDCalc::setupClosing(const TCalcContext* context) {
+    if (test_.removeColumn(context)) rebuild();
+}
+
+}  // namespace zentyr

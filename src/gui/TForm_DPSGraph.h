@@ -1,0 +1,93 @@
+#pragma once
+
+// The "Damage Per Second graphs" window: a paint box with the curves of every
+// attacker-target pair over distance, and below it the list of graph items,
+// the two track bars for the transversal share of each side's speed and the
+// transversal label of the selected curve. The curves and texts come from
+// present/DpsGraph.h.
+
+#include "gui/ToolWindow.h"
+#include "present/DpsGraph.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QSlider;
+class QTreeWidget;
+
+namespace zentyr {
+
+class TForm_Main;
+class TForm_Setups;
+
+class TGraphPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGraphPaintBox(TDpsGraph& graph, QWidget* parent = nullptr);
+    // The y axis for the box's current size and font.
+    TGraphYAxis yAxis() const;
+    // Left click selects a curve, right click sets the selected distance.
+    std::function<void(QMouseEvent*)> onPress;
+    std::function<void()> onResize;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TDpsGraph& graph_;
+};
+
+class TForm_DPSGraph : public TToolWindow {
+    Q_OBJECT
+public:
+    explicit TForm_DPSGraph(TForm_Main& main, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+    const TDpsGraph& graph() const { return graph_; }
+    TGraphPaintBox* paintBox() const { return PaintBox_Graph; }
+    QTreeWidget* list() const { return ListView_Items; }
+    QSlider* attackerTrack() const { return TrackBar_Attacker; }
+    QSlider* targetTrack() const { return TrackBar_Target; }
+    QLabel* transversalLabel() const { return Label_Transversal; }
+    QGroupBox* lowerBox() const { return GroupBox_Items; }
+
+    // The player's actions.
+    void addSetup(TForm_Setups& window, int role);
+    void setRowRole(int row, int role);
+    void deleteRow(int row);
+    void clickGraph(Qt::MouseButton button, QPoint at);
+    // The list's pop-up menu for the current selection (shown by a right click).
+    QMenu* buildListMenu();
+
+    void setupsChanged(const std::vector<const TCalcContext*>& contexts) override;
+    void setupRenamed(TForm_Setups& window) override;
+    void setupClosing(const TCalcContext* context) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildList();
+    void updateLabels();
+    void TrackBarChange();
+    int selectedRow() const;
+    std::string captionOf(const TForm_Setups& window) const;
+
+    TForm_Main& main_;
+    TDpsGraph graph_;
+    TGraphPaintBox* PaintBox_Graph = nullptr;
+    QGroupBox* GroupBox_Items = nullptr;
+    QTreeWidget* ListView_Items = nullptr;
+    QSlider* TrackBar_Attacker = nullptr;
+    QSlider* TrackBar_Target = nullptr;
+    QLabel* Label_Attacker = nullptr;
+    QLabel* Label_Target = nullptr;
+    QLabel* Label_Transversal = nullptr;
+    QAction* Action_Delete = nullptr;
+    QMenu* PopupMenu_Items = nullptr;
+};
+
+}  // namespace zentyr
