@@ -46,6 +46,9 @@ struct CalcOptions {
     bool json = false;
     bool batch = false;
     bool help = false;
+    // --ships: the ship comparison table; the inputs are then class names.
+    bool ships = false;
+    std::optional<std::filesystem::path> setupDir;
     // Setup files in order; "-" or none reads standard input. A ".chr" file
     // among them is the pilot (as --character).
     std::vector<std::string> inputs;

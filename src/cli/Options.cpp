@@ -146,6 +146,18 @@ const CalcOption kOptions[] = {
          o.batch = true;
          return std::string();
      }},
+    {.names = "--ships",
+     .help = "--ships prints the ship comparison table of the ship classes named instead of FILEs (every class "
+             "when none is named); --setupdir DIR is the folder of the setups it counts.",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.ships = true;
+         return std::string();
+     }},
+    {.names = "--setupdir", .argument = "DIR", .needs = "a folder", .emptyIsMissing = true,
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         o.setupDir = std::filesystem::path(v);
+         return std::string();
+     }},
     {.names = "--help|-h", .hidden = true,
      .set = [](CalcOptions& o, const std::string&, const std::string&) {
          o.help = true;
@@ -157,6 +169,8 @@ const CalcOption kOptions[] = {
 const CalcMode kModes[] = {
     {.name = "help", .chosen = [](const CalcOptions& o) { return o.help; }, .eachInput = nullptr,
      .whole = helpWhole},
+    {.name = "ships", .chosen = [](const CalcOptions& o) { return o.ships; }, .eachInput = nullptr,
+     .whole = shipsWhole},
     {.name = "batch", .chosen = [](const CalcOptions& o) { return o.batch; }, .eachInput = batchEachInput,
      .whole = nullptr},
     {.name = "calc", .chosen = [](const CalcOptions&) { return true; }, .eachInput = calcEachInput,
@@ -286,6 +300,8 @@ ParsedArguments parseCalcArguments(const std::vector<std::string>& arguments) {
         }
         if (std::string error = option->set(o, a, value); !error.empty()) return fail(std::move(error));
     }
+    // With --ships the inputs are class names.
+    if (o.ships) return parsed;
     // A pilot file among the inputs stands for --character.
     std::vector<std::string> setups;
     for (const auto& input : o.inputs) {

@@ -125,5 +125,6 @@ int calcEachInput(const CalcOptions& options, const CalcData& data, const RunEnv
 int batchEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
                    std::string_view input, std::ostream& out, std::ostream& err);
 int helpWhole(const CalcOptions& options, ModeStreams& streams);
+int shipsWhole(const CalcOptions& options, ModeStreams& streams);
 
 }  // namespace zentyr::cli
