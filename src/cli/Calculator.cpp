@@ -47,17 +47,21 @@ int runCalculatorOn(const CalcOptions& options, const CalcData& data, std::strin
     return runInput(inputMode(options), options, data, input, out, err);
 }
 
+std::unique_ptr<CalcData> loadCalcData(const CalcOptions& options, ModeStreams& streams) {
+    const std::filesystem::path dataDir = options.dataDir ? *options.dataDir : streams.defaultDataDir;
+    try {
+        return CalcData::load(dataDir);
+    } catch (const std::exception& e) {
+        streams.err << "zentyr-calc: cannot load the data files of " << dataDir.string() << ": " << e.what() << "\n";
+        return nullptr;
+    }
+}
+
 int runOnInputs(const CalcMode& mode, const CalcOptions& options, ModeStreams& streams) {
     std::ostream& out = streams.out;
     std::ostream& err = streams.err;
-    std::unique_ptr<CalcData> data;
-    const std::filesystem::path dataDir = options.dataDir ? *options.dataDir : streams.defaultDataDir;
-    try {
-        data = CalcData::load(dataDir);
-    } catch (const std::exception& e) {
-        err << "zentyr-calc: cannot load the data files of " << dataDir.string() << ": " << e.what() << "\n";
-        return kExitError;
-    }
+    std::unique_ptr<CalcData> data = loadCalcData(options, streams);
+    if (!data) return kExitError;
     std::vector<std::string> inputs = options.inputs;
     if (inputs.empty()) inputs.push_back("-");
     int status = kExitOk;

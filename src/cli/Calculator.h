@@ -49,6 +49,10 @@ struct CalcOptions {
     // --ships: the ship comparison table; the inputs are then class names.
     bool ships = false;
     std::optional<std::filesystem::path> setupDir;
+    // --info NAME; --info-slot SLOT or --info-ship with setups.
+    std::optional<std::string> info;
+    std::optional<int> infoSlot;
+    bool infoShip = false;
     // Setup files in order; "-" or none reads standard input. A ".chr" file
     // among them is the pilot (as --character).
     std::vector<std::string> inputs;

@@ -16,6 +16,8 @@ int runCheck(const std::vector<std::string>& arguments, const char* argv0, std::
     StartupEnvironment env;
     env.executable = argv0;
     if (const char* home = std::getenv("ZENTYR_HOME")) env.zentyrHome = home;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) env.xdgDataHome = xdg;
+    if (const char* home = std::getenv("HOME")) env.home = home;
     env.arguments = arguments;
     env.proxy = SystemProxyFromEnvironment();
 

@@ -158,6 +158,29 @@ const CalcOption kOptions[] = {
          o.setupDir = std::filesystem::path(v);
          return std::string();
      }},
+    {.names = "--info", .argument = "NAME", .needs = "an item name", .emptyIsMissing = true,
+     .help = "--info prints what the item information window shows for the ship, module, charge, drone, "
+             "skill, implant or booster named NAME (the first found in that order); with a setup, "
+             "--info-slot SLOT shows the slot's computed module and --info-ship the computed ship.",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         if (o.infoSlot || o.infoShip) return std::string("Option --info cannot be combined with --info-slot or --info-ship.");
+         o.info = v;
+         return std::string();
+     }},
+    {.names = "--info-slot", .argument = "SLOT", .needs = "a slot place",
+     .set = [](CalcOptions& o, const std::string& name, const std::string& v) {
+         if (o.info || o.infoShip) return std::string("Option --info-slot cannot be combined with --info or --info-ship.");
+         auto slot = slotArgument(v);
+         if (!slot) return "Option " + name + ": \"" + v + "\" is not a slot place from 0 to 31.";
+         o.infoSlot = *slot;
+         return std::string();
+     }},
+    {.names = "--info-ship",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         if (o.info || o.infoSlot) return std::string("Option --info-ship cannot be combined with --info or --info-slot.");
+         o.infoShip = true;
+         return std::string();
+     }},
     {.names = "--help|-h", .hidden = true,
      .set = [](CalcOptions& o, const std::string&, const std::string&) {
          o.help = true;
@@ -171,6 +194,10 @@ const CalcMode kModes[] = {
      .whole = helpWhole},
     {.name = "ships", .chosen = [](const CalcOptions& o) { return o.ships; }, .eachInput = nullptr,
      .whole = shipsWhole},
+    {.name = "info", .chosen = [](const CalcOptions& o) { return o.info.has_value(); }, .eachInput = nullptr,
+     .whole = infoWhole},
+    {.name = "info-setup", .chosen = [](const CalcOptions& o) { return o.infoSlot.has_value() || o.infoShip; },
+     .eachInput = infoEachInput, .whole = nullptr},
     {.name = "batch", .chosen = [](const CalcOptions& o) { return o.batch; }, .eachInput = batchEachInput,
      .whole = nullptr},
     {.name = "calc", .chosen = [](const CalcOptions&) { return true; }, .eachInput = calcEachInput,
@@ -260,10 +287,11 @@ std::string calcUsage() {
     appendWrapped(usage, synopsis, kSynopsisWidth, indent, program.size());
     usage += '\n' + indent + "[FILE|-]\n";
     usage += "       zentyr-calc --check [/DATADIR DIR] [/SETUPDIR DIR]\n\n";
-    appendWrapped(usage,
-                  wordsOf("Reads a setup in the clipboard text format from each FILE (or standard input) and prints the "
-                  "figures of the setup window. A .chr FILE among them is the pilot, as --character."),
-                  kParagraphWidth, "", 0);
+    appendWrapped(
+        usage,
+        wordsOf("Reads a setup in the clipboard text format from each FILE (or standard input) and prints the "
+                "figures of the setup window. A .chr FILE among them is the pilot, as --character."),
+        kParagraphWidth, "", 0);
     usage += '\n';
     std::string notes;
     for (const CalcOption& option : kOptions) {

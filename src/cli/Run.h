@@ -118,6 +118,9 @@ const CalcMode& chosenMode(const CalcOptions& options);
 
 // Runs an `eachInput` mode over the options' inputs (Calculator.cpp).
 int runOnInputs(const CalcMode& mode, const CalcOptions& options, ModeStreams& streams);
+// The data files of --datadir or the default folder; null when they cannot be
+// loaded, which has been told on the error stream (Calculator.cpp).
+std::unique_ptr<CalcData> loadCalcData(const CalcOptions& options, ModeStreams& streams);
 
 // The mode functions.
 int calcEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
@@ -126,5 +129,10 @@ int batchEachInput(const CalcOptions& options, const CalcData& data, const RunEn
                    std::string_view input, std::ostream& out, std::ostream& err);
 int helpWhole(const CalcOptions& options, ModeStreams& streams);
 int shipsWhole(const CalcOptions& options, ModeStreams& streams);
+// --info NAME (InfoMode.cpp): an item of the databases.
+int infoWhole(const CalcOptions& options, ModeStreams& streams);
+// --info-slot N / --info-ship: the computed module or ship of each setup.
+int infoEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
+                  std::string_view input, std::ostream& out, std::ostream& err);
 
 }  // namespace zentyr::cli

@@ -119,14 +119,8 @@ void writeJson(std::ostream& out, const ShipsTable& table) {
 }  // namespace
 
 int shipsWhole(const CalcOptions& options, ModeStreams& streams) {
-    std::unique_ptr<CalcData> data;
-    const std::filesystem::path dataDir = options.dataDir ? *options.dataDir : streams.defaultDataDir;
-    try {
-        data = CalcData::load(dataDir);
-    } catch (const std::exception& e) {
-        streams.err << "zentyr-calc: cannot load the data files of " << dataDir.string() << ": " << e.what() << "\n";
-        return kExitError;
-    }
+    const std::unique_ptr<CalcData> data = loadCalcData(options, streams);
+    if (!data) return kExitError;
     const std::filesystem::path setupDir =
         options.setupDir ? *options.setupDir : streams.defaultDataDir.parent_path() / "Setups";
     TSetupCache setups;

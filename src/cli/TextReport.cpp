@@ -1,10 +1,13 @@
 // The text report: the slot list and the parameters panel as the setup
 // window shows them.
 
+#include <array>
+
 #include "cli/Run.h"
 #include "core/characters/Character.h"
 #include "core/engine/CalcContext.h"
 #include "core/util/Text.h"
+#include "present/PanelControls.h"
 
 namespace zentyr::cli {
 
@@ -64,54 +67,51 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
     }
 
     out += "\nShip Resources\n";
-    out += "  Turrets" + t("Label_Turrets") + "   Launchers" + t("Label_Launchers") + "   Calibration" +
-           t("Label_Calibration") + "\n";
-    std::string cpu = "  CPU: " + t("Label_CPU");
-    if (!t("Label_CPUImp").empty()) cpu += "  (" + t("Label_CPUImp") + " implant)";
+    out += "  Turrets" + t(controls::Label_Turrets) + "   Launchers" + t(controls::Label_Launchers) + "   Calibration" +
+           t(controls::Label_Calibration) + "\n";
+    std::string cpu = "  CPU: " + t(controls::Label_CPU);
+    if (!t(controls::Label_CPUImp).empty()) cpu += "  (" + t(controls::Label_CPUImp) + " implant)";
     out += cpu + "\n";
-    std::string power = "  Powergrid: " + t("Label_Powergrid");
-    if (!t("Label_PGImp").empty()) power += "  (" + t("Label_PGImp") + " implant)";
+    std::string power = "  Powergrid: " + t(controls::Label_Powergrid);
+    if (!t(controls::Label_PGImp).empty()) power += "  (" + t(controls::Label_PGImp) + " implant)";
     out += power + "\n";
-    out += "  " + t("Label_Drones") + "   Bandwidth: " + t("Label_Bandwidth") + "\n";
-    out += "\n" + t("GroupBox_Hitpoints") + "\n";
-    auto layer = [&](const char* caption, const char* label, const char* prefix) {
+    out += "  " + t(controls::Label_Drones) + "   Bandwidth: " + t(controls::Label_Bandwidth) + "\n";
+    out += "\n" + t(controls::GroupBox_Hitpoints) + "\n";
+    auto layer = [&](const char* caption, const char* label, const std::array<const char*, 4>* resists) {
         std::string line = std::string("  ") + caption + t(label);
-        if (prefix != nullptr) {
-            const std::string base = prefix;
-            line += "   EM " + t((base + "EM").c_str()) + "  Thermal " + t((base + "Thermal").c_str()) +
-                    "  Kinetic " + t((base + "Kinetic").c_str()) + "  Explosive " +
-                    t((base + "Explosive").c_str());
+        if (resists != nullptr) {
+            const auto& r = *resists;
+            line += "   EM " + t(r[0]) + "  Thermal " + t(r[1]) + "  Kinetic " + t(r[2]) + "  Explosive " + t(r[3]);
         }
         out += line + "\n";
     };
-    layer("Shield", "Label_Shield", "Label_Shield");
-    layer("Armor", "Label_Armor", "Label_Armor");
-    layer("Structure", "Label_Structure", nullptr);
-    out += "\n" + t("GroupBox_Capacitor") + "\n";
-    out += "  Capacitor" + t("Label_Capacitor") + "   Use: " + t("Label_CapConsumption") + " /s   Recharge: " +
-           t("Label_CapAddition") + " /s\n";
-    out += "\n" + t("GroupBox_Firepower") + "\n";
-    out += std::string("  ") + (t("GroupBox_Firepower") == "Ore Yield" ? "Yield per minute" : "DPS") +
-           t("Label_DPS") + "   Volley" + t("Label_Volley") + "\n";
-    if (const TPanelItem* dps = p.find("Label_DPS"); dps && dps->hint && !dps->hint->empty()) {
+    layer("Shield", controls::Label_Shield, &controls::Label_ShieldResists);
+    layer("Armor", controls::Label_Armor, &controls::Label_ArmorResists);
+    layer("Structure", controls::Label_Structure, nullptr);
+    out += "\n" + t(controls::GroupBox_Capacitor) + "\n";
+    out += "  Capacitor" + t(controls::Label_Capacitor) + "   Use: " + t(controls::Label_CapConsumption) +
+           " /s   Recharge: " + t(controls::Label_CapAddition) + " /s\n";
+    out += "\n" + t(controls::GroupBox_Firepower) + "\n";
+    out += std::string("  ") + (p.firepowerShowsYield ? "Yield per minute" : "DPS") +
+           t(controls::Label_DPS) + "   Volley" + t(controls::Label_Volley) + "\n";
+    if (const TPanelItem* dps = p.find(controls::Label_DPS); dps && dps->hint && !dps->hint->empty()) {
         out += lines(*dps->hint, "    ");
     }
-    out += "\n" + t("GroupBox_Targeting") + "\n";
-    out += "  Lock range" + t("Label_LockRange") + "   " +
-           (t("Label_ScanResolution").find(" mm") != std::string::npos ? "Scan resolution" : "Lock time") +
-           t("Label_ScanResolution") + "   Targets" + t("Label_TargetCount") + "   Sensor strength" +
-           t("Label_SensorStrength") + "\n";
-    const TPanelItem* defence = p.find("Image_Defence");
-    const std::string defenceHint = defence && defence->hint ? *defence->hint : "";
-    out += "\n" + defenceHint.substr(0, defenceHint.find(" (")) + "\n";
-    out += "  Sustained" + t("Label_SustainableTank") + " hp/s   Reinforced" + t("Label_ReinforcedTank") +
-           " hp/s\n";
+    out += "\n" + t(controls::GroupBox_Targeting) + "\n";
+    out += "  Lock range" + t(controls::Label_LockRange) + "   " +
+           (p.scanShowsLockTime ? "Lock time" : "Scan resolution") +
+           t(controls::Label_ScanResolution) + "   Targets" + t(controls::Label_TargetCount) + "   Sensor strength" +
+           t(controls::Label_SensorStrength) + "\n";
+    out += "\n" + defenceEfficiencyTitle(p.defenceLayer) + "\n";
+    out += "  Sustained" + t(controls::Label_SustainableTank) + " hp/s   Reinforced" +
+           t(controls::Label_ReinforcedTank) + " hp/s\n";
     out += "\nMobility\n";
-    out += "  Speed" + t("Label_Speed") + "   Align time" + t("Label_AlignTime") + "   Warp speed" +
-           t("Label_WarpSpeed") + "\n";
-    out += "  " + t("Label_Signature") + "   " + t("Label_Cargohold") + "   " + t("Label_Price") + "\n";
-    out += "\n" + t("Label_FleetCom") + "\n" + t("Label_WingCom") + "\n" + t("Label_SquadCom") + "\n" +
-           t("SpeedButton_ActiveDrones") + "\n";
+    out += "  Speed" + t(controls::Label_Speed) + "   Align time" + t(controls::Label_AlignTime) + "   Warp speed" +
+           t(controls::Label_WarpSpeed) + "\n";
+    out += "  " + t(controls::Label_Signature) + "   " + t(controls::Label_Cargohold) + "   " +
+           t(controls::Label_Price) + "\n";
+    out += "\n" + t(controls::Label_FleetCom) + "\n" + t(controls::Label_WingCom) + "\n" + t(controls::Label_SquadCom) +
+           "\n" + t(controls::SpeedButton_ActiveDrones) + "\n";
     if (!c.messages.empty()) {
         out += "\nMessages:\n";
         for (const auto& m : c.messages) out += lines(m, "  ");

@@ -8,10 +8,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
-#include <string_view>
+#include <algorithm>
 
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
+#include "present/PanelControls.h"
 
 namespace zentyr {
 
@@ -48,8 +49,9 @@ QGroupBox* group(QWidget* parent, const char* name, const char* caption) {
 }
 
 // Icon + label rows inside a small group box.
-QGroupBox* lines(QWidget* parent, const ImageLists& images, const char* name, const char* caption,
-                 std::initializer_list<std::pair<std::pair<const char*, int>, std::initializer_list<const char*>>> rows) {
+QGroupBox* lines(
+    QWidget* parent, const ImageLists& images, const char* name, const char* caption,
+    std::initializer_list<std::pair<std::pair<const char*, int>, std::initializer_list<const char*>>> rows) {
     QGroupBox* g = group(parent, name, caption);
     auto* grid = new QGridLayout(g);
     grid->setContentsMargins(4, 2, 4, 2);
@@ -78,7 +80,7 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
     column->setSpacing(4);
 
     // ---- Ship Resources
-    GroupBox_Resources = group(this, "GroupBox_Resources", "Ship Resources");
+    GroupBox_Resources = group(this, controls::GroupBox_Resources, "Ship Resources");
     auto* res = new QGridLayout(GroupBox_Resources);
     res->setContentsMargins(4, 2, 4, 4);
     res->setHorizontalSpacing(4);
@@ -86,8 +88,9 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
     {
         auto* hard = new QHBoxLayout;
         hard->setSpacing(2);
-        const std::pair<const char*, int> icons[] = {{"Image_Turrets", 0}, {"Image_Launchers", 1}, {"Image_Calibration", 2}};
-        const char* labels[] = {"Label_Turrets", "Label_Launchers", "Label_Calibration"};
+        const std::pair<const char*, int> icons[] = {
+            {controls::Image_Turrets, 0}, {controls::Image_Launchers, 1}, {controls::Image_Calibration, 2}};
+        const char* labels[] = {controls::Label_Turrets, controls::Label_Launchers, controls::Label_Calibration};
         for (int i = 0; i < 3; ++i) {
             hard->addWidget(image(GroupBox_Resources, images, icons[i].first, icons[i].second));
             hard->addWidget(makeLabel(GroupBox_Resources, labels[i]));
@@ -110,16 +113,17 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
         suggestion->setFont(f);
         res->addWidget(suggestion, row, 2);
     };
-    resource(1, "Image_CPU", 3, "Label_CPU", "ProgressBar_CPU", "Label_CPUImp");
-    resource(2, "Image_Powergrid", 4, "Label_Powergrid", "ProgressBar_Powergrid", "Label_PGImp");
-    res->addWidget(image(GroupBox_Resources, images, "Image_Drones", 5), 3, 0);
+    resource(1, controls::Image_CPU, 3, controls::Label_CPU, controls::ProgressBar_CPU, controls::Label_CPUImp);
+    resource(2, controls::Image_Powergrid, 4, controls::Label_Powergrid, controls::ProgressBar_Powergrid,
+             controls::Label_PGImp);
+    res->addWidget(image(GroupBox_Resources, images, controls::Image_Drones, 5), 3, 0);
     {
         auto* stack = new QVBoxLayout;
         stack->setSpacing(1);
-        stack->addWidget(makeLabel(GroupBox_Resources, "Label_Drones"));
+        stack->addWidget(makeLabel(GroupBox_Resources, controls::Label_Drones));
         auto* bw = new QHBoxLayout;
-        bw->addWidget(makeLabel(GroupBox_Resources, "Label_Bandwidth"));
-        bw->addWidget(bar(GroupBox_Resources, "ProgressBar_Drones"), 1);
+        bw->addWidget(makeLabel(GroupBox_Resources, controls::Label_Bandwidth));
+        bw->addWidget(bar(GroupBox_Resources, controls::ProgressBar_Drones), 1);
         stack->addLayout(bw);
         res->addLayout(stack, 3, 1, 1, 2);
     }
@@ -127,33 +131,35 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
     column->addWidget(GroupBox_Resources);
 
     // ---- Ship Parameters
-    GroupBox_Parameters = group(this, "GroupBox_Parameters", "Ship Parameters");
+    GroupBox_Parameters = group(this, controls::GroupBox_Parameters, "Ship Parameters");
     auto* params = new QVBoxLayout(GroupBox_Parameters);
     params->setContentsMargins(4, 2, 4, 4);
     params->setSpacing(3);
 
-    QGroupBox* hp = group(GroupBox_Parameters, "GroupBox_Resistances", "Hitpoints and Resistances");
+    QGroupBox* hp = group(GroupBox_Parameters, controls::GroupBox_Resistances, "Hitpoints and Resistances");
     {
         auto* grid = new QGridLayout(hp);
         grid->setContentsMargins(4, 2, 4, 2);
         grid->setHorizontalSpacing(6);
         grid->setVerticalSpacing(1);
-        const std::pair<const char*, int> heads[] = {
-            {"Image_EM", 9}, {"Image_Thermal", 10}, {"Image_Kinetic", 11}, {"Image_Explosive", 12}};
+        const std::pair<const char*, int> heads[] = {{controls::Image_EM, 9},
+                                                     {controls::Image_Thermal, 10},
+                                                     {controls::Image_Kinetic, 11},
+                                                     {controls::Image_Explosive, 12}};
         for (int i = 0; i < 4; ++i)
             grid->addWidget(image(hp, images, heads[i].first, heads[i].second, 16), 0, 2 + i, Qt::AlignCenter);
-        const char* layers[] = {"Shield", "Armor", "Structure"};
+        const char* layerImages[] = {controls::Image_Shield, controls::Image_Armor, controls::Image_Structure};
+        const char* layerLabels[] = {controls::Label_Shield, controls::Label_Armor, controls::Label_Structure};
         const int icons[] = {6, 7, 8};
-        const char* kinds[] = {"EM", "Thermal", "Kinetic", "Explosive"};
         for (int r = 0; r < 3; ++r) {
-            const std::string layer = layers[r];
-            grid->addWidget(image(hp, images, ("Image_" + layer).c_str(), icons[r], kPanelSmallIconSize), r + 1, 0);
-            QLabel* amount = makeLabel(hp, ("Label_" + layer).c_str());
+            grid->addWidget(image(hp, images, layerImages[r], icons[r], kPanelSmallIconSize), r + 1, 0);
+            QLabel* amount = makeLabel(hp, layerLabels[r]);
             amount->setMinimumWidth(48);
             grid->addWidget(amount, r + 1, 1);
             if (r == 2) continue;  // structure resistances live in its hint
             for (int k = 0; k < 4; ++k) {
-                QLabel* resist = makeLabel(hp, ("Label_" + layer + kinds[k]).c_str());
+                const auto& resists = r == 0 ? controls::Label_ShieldResists : controls::Label_ArmorResists;
+                QLabel* resist = makeLabel(hp, resists[static_cast<std::size_t>(k)]);
                 resist->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 grid->addWidget(resist, r + 1, 2 + k);
             }
@@ -168,44 +174,53 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
     left->setSpacing(2);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Capacitor", "Capacitor",
-                          {{{"Image_Capacitor", 15}, {"Label_Capacitor"}},
-                           {{"Image_CapBalance", 16}, {"Label_CapConsumption", "Label_CapAddition"}}}));
-    left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Firepower", "Firepower",
-                          {{{"Image_DPS", 17}, {"Label_DPS"}}, {{"Image_Volley", 18}, {"Label_Volley"}}}));
-    left->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Defence", "Defence",
-                          {{{"Image_Defence", 13}, {"Label_SustainableTank", "Label_ReinforcedTank"}}}));
-    right->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Targeting", "Targeting",
-                           {{{"Image_LockRange", 19}, {"Label_LockRange"}},
-                            {{"Image_ScanRes", 20}, {"Label_ScanResolution"}},
-                            {{"Image_TargetCount", 21}, {"Label_TargetCount"}},
-                            {{"Image_SensorStrength", 22}, {"Label_SensorStrength"}}}));
-    right->addWidget(lines(GroupBox_Parameters, images, "GroupBox_Mobility", "Mobility",
-                           {{{"Image_Speed", 24}, {"Label_Speed"}},
-                            {{"Image_AlignTime", 25}, {"Label_AlignTime"}},
-                            {{"Image_WarpSpeed", 26}, {"Label_WarpSpeed"}}}));
+    left->addWidget(
+        lines(GroupBox_Parameters, images, controls::GroupBox_Capacitor, "Capacitor",
+              {{{controls::Image_Capacitor, 15}, {controls::Label_Capacitor}},
+               {{controls::Image_CapBalance, 16}, {controls::Label_CapConsumption, controls::Label_CapAddition}}}));
+    left->addWidget(lines(GroupBox_Parameters, images, controls::GroupBox_Firepower, "Firepower",
+                          {{{controls::Image_DPS, 17}, {controls::Label_DPS}},
+                           {{controls::Image_Volley, 18}, {controls::Label_Volley}}}));
+    left->addWidget(
+        lines(GroupBox_Parameters, images, controls::GroupBox_Defence, "Defence",
+              {{{controls::Image_Defence, 13}, {controls::Label_SustainableTank, controls::Label_ReinforcedTank}}}));
+    right->addWidget(lines(GroupBox_Parameters, images, controls::GroupBox_Targeting, "Targeting",
+                           {{{controls::Image_LockRange, 19}, {controls::Label_LockRange}},
+                            {{controls::Image_ScanRes, 20}, {controls::Label_ScanResolution}},
+                            {{controls::Image_TargetCount, 21}, {controls::Label_TargetCount}},
+                            {{controls::Image_SensorStrength, 22}, {controls::Label_SensorStrength}}}));
+    right->addWidget(lines(GroupBox_Parameters, images, controls::GroupBox_Mobility, "Mobility",
+                           {{{controls::Image_Speed, 24}, {controls::Label_Speed}},
+                            {{controls::Image_AlignTime, 25}, {controls::Label_AlignTime}},
+                            {{controls::Image_WarpSpeed, 26}, {controls::Label_WarpSpeed}}}));
     right->addStretch(1);
     left->addStretch(1);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     params->addLayout(columns);
-    for (const char* n : {"Label_Signature", "Label_Cargohold", "Label_Price", "Label_FleetCom", "Label_WingCom",
-                          "Label_SquadCom"}) {
+    for (const char* n : {controls::Label_Signature, controls::Label_Cargohold, controls::Label_Price,
+                          controls::Label_FleetCom, controls::Label_WingCom, controls::Label_SquadCom}) {
         QLabel* line = makeLabel(GroupBox_Parameters, n);
-        if (std::string_view(n).ends_with("Com")) line->setContextMenuPolicy(Qt::CustomContextMenu);
+        if (std::find(controls::Label_Commanders.begin(), controls::Label_Commanders.end(), n) !=
+            controls::Label_Commanders.end())
+            line->setContextMenuPolicy(Qt::CustomContextMenu);
         params->addWidget(line);
     }
     params->addStretch(1);
-    params->addWidget(makeLabel(GroupBox_Parameters, "GroupBox_Hitpoints"));
+    params->addWidget(makeLabel(GroupBox_Parameters, controls::GroupBox_Hitpoints));
     column->addWidget(GroupBox_Parameters, 1);
 
     // Right-click menus sit on these; the window connects them.
-    for (const char* n : {"GroupBox_Defence", "Image_Defence", "Label_SustainableTank", "Label_ReinforcedTank",
-                          "Image_ScanRes", "Label_ScanResolution"})
-        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(n))) w->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (const char* n : {controls::GroupBox_Defence, controls::Image_Defence, controls::Label_SustainableTank,
+                          controls::Label_ReinforcedTank, controls::Image_ScanRes, controls::Label_ScanResolution})
+        findChild<QWidget*>(QString::fromLatin1(n))->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-QLabel* TParametersPanel::label(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
+QLabel* TParametersPanel::label(const char* name) const {
+    QLabel* found = findChild<QLabel*>(QString::fromLatin1(name));
+    Q_ASSERT_X(found != nullptr, "TParametersPanel::label", name);
+    return found;
+}
 
 namespace {
 

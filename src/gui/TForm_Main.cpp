@@ -51,6 +51,8 @@ StartupEnvironment PlatformStartupEnvironment(int argc, char** argv) {
     env.executable = QCoreApplication::applicationFilePath().toStdString();
     if (env.executable.empty() && argc > 0) env.executable = argv[0];
     if (const char* home = std::getenv("ZENTYR_HOME"); home && *home) env.zentyrHome = home;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) env.xdgDataHome = xdg;
+    if (const char* home = std::getenv("HOME")) env.home = home;
     for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
     if (QScreen* screen = QGuiApplication::primaryScreen()) env.screenDepth = screen->depth();
     const QPalette palette = QApplication::palette();

@@ -38,6 +38,7 @@
 #include "gui/TForm_NewRename.h"
 #include "present/ContextFigures.h"
 #include "present/ItemInfo.h"
+#include "present/PanelControls.h"
 #include "present/SetupWindow.h"
 
 namespace zentyr {
@@ -142,7 +143,7 @@ void TForm_Setups::FormCreate() {
         buttons->addWidget(b);
         return b;
     };
-    SpeedButton_ActiveDrones = button("SpeedButton_ActiveDrones", "Active drones: 0 / 0", 1);
+    SpeedButton_ActiveDrones = button(controls::SpeedButton_ActiveDrones, "Active drones: 0 / 0", 1);
     SpeedButton_Boosters = button("SpeedButton_Boosters", "Boosters and Implants", 3);
     SpeedButton_ProjectedEffects = button("SpeedButton_ProjectedEffects", "Projected effects", 2);
     work->addLayout(buttons);
@@ -345,7 +346,7 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     auto* inset = new QHBoxLayout(bevel);
     inset->setContentsMargins(1, 1, 1, 1);
     Shape_Requirements = new QWidget(bevel);
-    Shape_Requirements->setObjectName(QStringLiteral("Shape_Requirements"));
+    Shape_Requirements->setObjectName(QString::fromLatin1(controls::Shape_Requirements));
     Shape_Requirements->setAutoFillBackground(true);
     QPalette red = Shape_Requirements->palette();
     red.setColor(QPalette::Window, QColor(255, 0, 0));
@@ -562,7 +563,10 @@ void TForm_Setups::UpdateParameters() {
     sources.price = price_;
     sources.requirementsText = requirementsText_;
     TPanelView view = BuildParametersPanel(*context_, sources, hasPanelView_ ? &panelView_ : nullptr);
-    for (const TPanelItem& item : view.items()) renderPanelItem(*this, item, main_.imageLists());
+    for (const TPanelItem& item : view.items()) {
+        [[maybe_unused]] const bool shown = renderPanelItem(*this, item, main_.imageLists());
+        Q_ASSERT_X(shown, "TForm_Setups: no control for the panel item", item.name.c_str());
+    }
     const bool oldHints = main_.session().options.oldHints;
     if (!oldHints) Shape_Requirements->setToolTip(QString());
     if (view.closeDroneList && secondaryMode_ == 1) {
@@ -591,8 +595,8 @@ void TForm_Setups::SpeedButton_Click() {
 }
 
 QLabel* TForm_Setups::commanderLabel(int level) const {
-    static const char* const names[] = {"Label_FleetCom", "Label_WingCom", "Label_SquadCom"};
-    return level >= 0 && level < 3 ? panel_->label(names[level]) : nullptr;
+    return level >= 0 && level < 3 ? panel_->label(controls::Label_Commanders[static_cast<std::size_t>(level)])
+                                   : nullptr;
 }
 
 // ---------------------------------------------------------------- editing
@@ -901,9 +905,8 @@ void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
 void TForm_Setups::Label_ImpClick(bool cpu) {
     const TCharacter* ch = character();
     if (!ch) return;
-    const QString text = panel_->label(cpu ? "Label_CPUImp" : "Label_PGImp")->text();
-    if (text.isEmpty()) return;
-    const int percent = text.mid(1, text.size() - 2).toInt();
+    const int percent = cpu ? panelView_.cpuImplantPercent : panelView_.powergridImplantPercent;
+    if (percent == 0) return;
     const std::string name = cpu ? cpuImplantName(percent) : powergridImplantName(percent);
     const TImplant* implant = main_.session().skills.findImplant(name);
     if (!implant) return;
@@ -1025,7 +1028,7 @@ std::filesystem::path TForm_Setups::writeImageNow() {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
     const QImage image = frame->grab().toImage();
     const std::filesystem::path folder =
-        s.options.setupsImageSavePath.empty() ? s.paths.programDirectory
+        s.options.setupsImageSavePath.empty() ? s.paths.userRoot()
                                               : std::filesystem::path(cp1252ToUtf8(s.options.setupsImageSavePath));
     const std::filesystem::path file =
         setupImagePath(folder, cp1252ToUtf8(ship_->name), cp1252ToUtf8(setup()->name));
@@ -1115,8 +1118,10 @@ bool TForm_Setups::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label("Label_CPUImp")) Label_ImpClick(true);
-    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label("Label_PGImp")) Label_ImpClick(false);
+    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label(controls::Label_CPUImp))
+        Label_ImpClick(true);
+    if (event->type() == QEvent::MouseButtonPress && watched == panel_->label(controls::Label_PGImp))
+        Label_ImpClick(false);
     if (QWidget* frame = parentWidget(); frame && watched == frame && event->type() == QEvent::WindowStateChange)
         setWindowTitle(frame->isMinimized() ? toQt(ship_->name) : toQt(caption()));
     return SetupWindowBase::eventFilter(watched, event);

@@ -2,14 +2,63 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "gui/FittingPanelHost.h"
 #include "gui/MessageBoxPrompter.h"
 #include "gui/TForm_Main.h"
+
+namespace {
+
+// SIGTERM (a logout, `kill`) and SIGINT (Ctrl+C in the terminal) close the
+// main window as its close button does, so the shutdown saves everything.
+// The handler only writes a byte to a pipe; the event loop reads it.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Installed first thing, so that a signal during the start-up waits in the
+// pipe until the main window can close.
+void catchTerminationSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void closeOnTerminationSignals(QWidget& mainWindow) {
+    if (signalPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &mainWindow);
+    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow, notifier] {
+        char byte;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        notifier->setEnabled(false);
+        mainWindow.close();
+    });
+}
+
+std::optional<std::string> environmentValue(const char* name) {
+    if (const char* value = std::getenv(name)) return std::string(value);
+    return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // --help and --version answer without a display.
@@ -21,6 +70,17 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // Without a display Qt would abort with its plugin message.
+    {
+        const std::string problem = zentyr::MissingDisplayMessage(
+            {environmentValue("QT_QPA_PLATFORM"), environmentValue("DISPLAY"), environmentValue("WAYLAND_DISPLAY"),
+             std::vector<std::string>(argv + 1, argv + argc)});
+        if (!problem.empty()) {
+            std::fputs(problem.c_str(), stderr);
+            return 1;
+        }
+    }
+    catchTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentyr"));
     // Numbers are written and read with "." whatever the user's locale.
@@ -44,6 +104,7 @@ int main(int argc, char** argv) {
         default:
             return 1;
     }
+    closeOnTerminationSignals(mainWindow);
     mainWindow.showAsStored();
     return app.exec();
 }

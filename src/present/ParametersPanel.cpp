@@ -1,9 +1,11 @@
 #include "present/ParametersPanel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/options/DamageProfiles.h"
+#include "present/PanelControls.h"
 #include "core/util/Numbers.h"
 
 namespace zentyr {
@@ -74,6 +76,15 @@ std::string commanderText(const TCommanderLine& commander, std::string_view pref
     return std::string(invitation);
 }
 
+std::string defenceEfficiencyTitle(TDefenceLayer layer) {
+    switch (layer) {
+        case TDefenceLayer::Armor: return "Armor defence efficiency";
+        case TDefenceLayer::Structure: return "Structure defence efficiency";
+        case TDefenceLayer::Shield: break;
+    }
+    return "Shield defence efficiency";
+}
+
 std::string shipDescriptionHint(std::string_view description) {
     std::string text;
     text.reserve(description.size() + 16);
@@ -100,9 +111,9 @@ void setHint(TPanelView& view, std::initializer_list<std::string_view> names, co
 }
 
 void resource(TPanelView& view, bool cpu, double used, double output, const TPanelFacts& facts) {
-    const std::string label = cpu ? "Label_CPU" : "Label_Powergrid";
-    const std::string bar = cpu ? "ProgressBar_CPU" : "ProgressBar_Powergrid";
-    const std::string imp = cpu ? "Label_CPUImp" : "Label_PGImp";
+    const char* label = cpu ? controls::Label_CPU : controls::Label_Powergrid;
+    const char* bar = cpu ? controls::ProgressBar_CPU : controls::ProgressBar_Powergrid;
+    const char* imp = cpu ? controls::Label_CPUImp : controls::Label_PGImp;
     TPanelItem& text = view.item(label);
     text.text = fmt(used, 2) + " / " + fmt(output, 2);
     text.colour = used > output ? TTextColour::Red : TTextColour::Normal;
@@ -116,38 +127,38 @@ void resource(TPanelView& view, bool cpu, double used, double output, const TPan
     TPanelItem& suggestion = view.item(imp);
     suggestion.text = percent == 0 ? "" : "+" + std::to_string(percent) + "%";
     suggestion.hint = implantSuggestionHint(cpu, percent);
+    (cpu ? view.cpuImplantPercent : view.powergridImplantPercent) = percent;
 }
 
-void layer(TPanelView& view, std::string_view prefix, const TResists& resists) {
-    static const char* const kSuffix[] = {"EM", "Thermal", "Kinetic", "Explosive"};
-    for (int i = 0; i < 4; ++i) setLabel(view, std::string(prefix) + kSuffix[i], percent1(resists[i]));
+void layer(TPanelView& view, const std::array<const char*, 4>& labels, const TResists& resists) {
+    for (std::size_t i = 0; i < 4; ++i) setLabel(view, labels[i], percent1(resists[i]));
 }
 
 void capacitor(TPanelView& view, const TPanelFacts& f) {
     const double C = f.ship.capacitor, T = f.ship.capRecharge;
-    setLabel(view, "Label_Capacitor", ": " + fmt(C, 0));
+    setLabel(view, controls::Label_Capacitor, ": " + fmt(C, 0));
     std::string hint = "Capacitor: " + fmt(C, 1) + "\r\nRecharge time: " + fmt(T, 1) + " s";
     const long double minutes = std::trunc(static_cast<long double>(T) / 60.0L);
     if (minutes > 0) {
         hint += " (" + fmt(static_cast<double>(minutes), 0) + "m " +
                 fmt(static_cast<double>(T - 60.0L * minutes), 0) + "s)";
     }
-    setHint(view, {"Image_Capacitor", "Label_Capacitor"}, hint);
-    setLabel(view, "Label_CapConsumption", "- " + fmt(f.figures.capUse, 1));
-    setLabel(view, "Label_CapAddition", "+" + fmt(capacitorPeakRecharge(C, T) + f.figures.capGain, 1));
-    setLabel(view, "GroupBox_Capacitor",
+    setHint(view, {controls::Image_Capacitor, controls::Label_Capacitor}, hint);
+    setLabel(view, controls::Label_CapConsumption, "- " + fmt(f.figures.capUse, 1));
+    setLabel(view, controls::Label_CapAddition, "+" + fmt(capacitorPeakRecharge(C, T) + f.figures.capGain, 1));
+    setLabel(view, controls::GroupBox_Capacitor,
              capacitorCaption(capacitorStability(C, T, f.figures.capUse, f.figures.capGain)));
 }
 
 void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previous) {
     const TEngineFigures& g = f.figures;
-    TPanelItem& caption = view.item("GroupBox_Firepower");
-    TPanelItem& image = view.item("Image_DPS");
+    TPanelItem& caption = view.item(controls::GroupBox_Firepower);
+    TPanelItem& image = view.item(controls::Image_DPS);
     std::string hint;
     if (g.dpsTotal != 0) {
         caption.text = "Firepower";
         image.icon = 17;
-        setLabel(view, "Label_DPS", ": " + fmt(g.dpsTotal, 0));
+        setLabel(view, controls::Label_DPS, ": " + fmt(g.dpsTotal, 0));
         hint = "Total DPS: " + fmt(g.dpsTotal, 1);
         if (g.dpsTurret > 0) hint += "\r\nTurret DPS: " + fmt(g.dpsTurret, 1);
         if (g.dpsMissile > 0) hint += "\r\nMissiles DPS: " + fmt(g.dpsMissile, 1);
@@ -160,32 +171,35 @@ void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previou
         } else if (g.volleyPlain != 0) {
             volley = ": " + fmt(g.volleyPlain, 0);
         }
-        setLabel(view, "Label_Volley", volley);
+        setLabel(view, controls::Label_Volley, volley);
     } else if (g.miningTotal != 0) {
         caption.text = "Ore Yield";
+        view.firepowerShowsYield = true;
         image.icon = 23;
-        setLabel(view, "Label_DPS", ": " + fmt(g.miningTotal, 0));
+        setLabel(view, controls::Label_DPS, ": " + fmt(g.miningTotal, 0));
         hint = "Total yield per minute: " + fmt(g.miningTotal, 1);
         if (g.miningModules > 0) hint += "\r\nMiners yield per minute: " + fmt(g.miningModules, 1);
         if (g.miningDrones > 0) hint += "\r\nDrone yield per minute: " + fmt(g.miningDrones, 1);
-        setLabel(view, "Label_Volley", ": N/A");
+        setLabel(view, controls::Label_Volley, ": N/A");
     } else {
-        const TPanelItem* oldCaption = previous ? previous->find("GroupBox_Firepower") : nullptr;
-        const TPanelItem* oldImage = previous ? previous->find("Image_DPS") : nullptr;
+        const TPanelItem* oldCaption = previous ? previous->find(controls::GroupBox_Firepower) : nullptr;
+        const TPanelItem* oldImage = previous ? previous->find(controls::Image_DPS) : nullptr;
         caption.text = oldCaption && oldCaption->text ? *oldCaption->text : "Firepower";
+        view.firepowerShowsYield = previous != nullptr && previous->firepowerShowsYield;
         image.icon = oldImage && oldImage->icon ? *oldImage->icon : 17;
-        setLabel(view, "Label_DPS", ": 0");
-        setLabel(view, "Label_Volley", ": 0");
+        setLabel(view, controls::Label_DPS, ": 0");
+        setLabel(view, controls::Label_Volley, ": 0");
     }
-    setHint(view, {"Image_DPS", "Label_DPS"}, hint);
+    setHint(view, {controls::Image_DPS, controls::Label_DPS}, hint);
 }
 
 void targeting(TPanelView& view, const TPanelFacts& f) {
-    setLabel(view, "GroupBox_Targeting",
+    setLabel(view, controls::GroupBox_Targeting,
              f.figures.jamChance > 0 ? "Targeting (Jammed: " + fmt(f.figures.jamChance * 100.0, 1) + "%)"
                                      : "Targeting");
-    setLabel(view, "Label_LockRange", ": " + fmt(std::min(f.ship.targetingRange / 1000.0, 249.0), 2) + " km");
+    setLabel(view, controls::Label_LockRange, ": " + fmt(std::min(f.ship.targetingRange / 1000.0, 249.0), 2) + " km");
     std::string scan;
+    view.scanShowsLockTime = f.lockSignature != 0 || f.lockTargetSignature.has_value();
     if (f.lockSignature != 0) {
         scan = ": " + fmt(lockTime(f.ship.scanResolution, f.lockSignature), 1) + " s";
     } else if (f.lockTargetSignature) {
@@ -193,12 +207,13 @@ void targeting(TPanelView& view, const TPanelFacts& f) {
     } else {
         scan = ": " + fmt(f.ship.scanResolution, 1) + " mm";
     }
-    setLabel(view, "Label_ScanResolution", scan);
-    setHint(view, {"Image_ScanRes", "Label_ScanResolution"}, "Scan resolution (right-click to show lock time)");
-    setLabel(view, "Label_TargetCount",
+    setLabel(view, controls::Label_ScanResolution, scan);
+    setHint(view, {controls::Image_ScanRes, controls::Label_ScanResolution},
+            "Scan resolution (right-click to show lock time)");
+    setLabel(view, controls::Label_TargetCount,
              ": " + std::to_string(targetCount(f.ship.maxTargets, f.hasCharacter ? f.targetingSkillLevels : 0)));
     const double strength = f.figures.sensorStrength;
-    setLabel(view, "Label_SensorStrength", ": " + fmt(strength, strength < 100 ? 1 : 0));
+    setLabel(view, controls::Label_SensorStrength, ": " + fmt(strength, strength < 100 ? 1 : 0));
 }
 
 void defence(TPanelView& view, const TPanelFacts& f, double shieldAvg, double armorAvg, double structureAvg) {
@@ -209,30 +224,26 @@ void defence(TPanelView& view, const TPanelFacts& f, double shieldAvg, double ar
                                   g.hullPeak / (1.0 - structureAvg)};
     const TDefenceLayer shown = chooseDefenceLayer(f.defenceMode, reinforced[0], reinforced[1], reinforced[2]);
     const int i = static_cast<int>(shown);
-    TPanelItem& image = view.item("Image_Defence");
+    TPanelItem& image = view.item(controls::Image_Defence);
     image.icon = shown == TDefenceLayer::Shield ? 13 : 14;
-    static const char* const kHints[] = {
-        "Shield defence efficiency (right-click to set damage type ratio)",
-        "Armor defence efficiency (right-click to set damage type ratio)",
-        "Structure defence efficiency (right-click to set damage type ratio)",
-    };
-    image.hint = kHints[i];
-    setLabel(view, "Label_SustainableTank", ": " + fmt(sustained[i], 0));
-    setLabel(view, "Label_ReinforcedTank", ": " + fmt(reinforced[i], 0));
+    image.hint = defenceEfficiencyTitle(shown) + " (right-click to set damage type ratio)";
+    view.defenceLayer = shown;
+    setLabel(view, controls::Label_SustainableTank, ": " + fmt(sustained[i], 0));
+    setLabel(view, controls::Label_ReinforcedTank, ": " + fmt(reinforced[i], 0));
 }
 
 void mobility(TPanelView& view, const TPanelFacts& f) {
     const double speed = f.ship.speed;
-    setLabel(view, "Label_Speed",
+    setLabel(view, controls::Label_Speed,
              speed < 9999.5 ? ": " + fmt(speed, 0) + " m/s" : ": " + fmt(speed / 1000.0, 1) + " km/s");
-    setHint(view, {"Image_Speed", "Label_Speed"}, "Speed: " + fmt(speed, 0) + " m/s");
+    setHint(view, {controls::Image_Speed, controls::Label_Speed}, "Speed: " + fmt(speed, 0) + " m/s");
     const double align = alignTime(f.ship.agility, f.ship.mass, f.ship.advancedAgility, f.ship.advancedCapitalAgility);
-    setLabel(view, "Label_AlignTime", ": " + fmt(align, align < 99.5 ? 1 : 0) + " s");
+    setLabel(view, controls::Label_AlignTime, ": " + fmt(align, align < 99.5 ? 1 : 0) + " s");
     const double warp = f.ship.warpSpeed * 3.0;
-    setLabel(view, "Label_WarpSpeed", ": " + fmt(warp, 1) + " au/s");
+    setLabel(view, controls::Label_WarpSpeed, ": " + fmt(warp, 1) + " au/s");
     const long double distance =
         static_cast<long double>(f.ship.capacitor) / (static_cast<long double>(f.ship.warpCapacitorNeed) * f.ship.mass);
-    setHint(view, {"Image_WarpSpeed", "Label_WarpSpeed"},
+    setHint(view, {controls::Image_WarpSpeed, controls::Label_WarpSpeed},
             "Warp speed: " + fmt(warp, 3) + " au/s\r\nMax warp distance: " + fmt(static_cast<double>(distance), 1) +
                 " au");
 }
@@ -243,27 +254,27 @@ TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous
     TPanelView view;
     const TShipFigures& s = f.ship;
 
-    TPanelItem& marker = view.item("Shape_Requirements");
+    TPanelItem& marker = view.item(controls::Shape_Requirements);
     marker.colour = f.hasCharacter && !f.unmetRequirements ? TTextColour::Green : TTextColour::Red;
     marker.hint = f.unmetRequirements ? f.requirementsText : "";
 
-    setLabel(view, "Label_Turrets", ": " + fmt(s.turrets, 0));
-    setLabel(view, "Label_Launchers", ": " + fmt(s.launchers, 0));
-    TPanelItem& calibration = view.item("Label_Calibration");
+    setLabel(view, controls::Label_Turrets, ": " + fmt(s.turrets, 0));
+    setLabel(view, controls::Label_Launchers, ": " + fmt(s.launchers, 0));
+    TPanelItem& calibration = view.item(controls::Label_Calibration);
     calibration.text = ": " + fmt(s.calibration, 0);
     calibration.colour = s.calibration < 0 ? TTextColour::Red : TTextColour::Normal;
 
     resource(view, true, f.cpuUsed, s.cpu, f);
     resource(view, false, f.powerUsed, s.power, f);
 
-    TPanelItem& drones = view.item("Label_Drones");
+    TPanelItem& drones = view.item(controls::Label_Drones);
     drones.text = "Dronebay: " + fmt(f.droneVolumeUsed, 2) + " / " + fmt(s.droneBay, 2) + " m3";
     drones.colour = f.droneVolumeUsed > s.droneBay ? TTextColour::Red : TTextColour::Normal;
-    TPanelItem& bandwidth = view.item("Label_Bandwidth");
+    TPanelItem& bandwidth = view.item(controls::Label_Bandwidth);
     bandwidth.text = fmt(f.bandwidthUsed, 2) + " / " + fmt(s.droneBandwidth, 2);
     bandwidth.colour = f.bandwidthUsed > s.droneBandwidth ? TTextColour::Red : TTextColour::Normal;
-    view.item("ProgressBar_Drones").value = bandwidthBarPosition(f.bandwidthUsed, s.droneBandwidth);
-    setHint(view, {"Label_Bandwidth", "ProgressBar_Drones", "Image_Drones"},
+    view.item(controls::ProgressBar_Drones).value = bandwidthBarPosition(f.bandwidthUsed, s.droneBandwidth);
+    setHint(view, {controls::Label_Bandwidth, controls::ProgressBar_Drones, controls::Image_Drones},
             "Used bandwidth / Available bandwidth\r\nDrone control range: " +
                 std::to_string(roundToInt(s.droneRange)) + " m");
 
@@ -274,26 +285,26 @@ TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous
     const double armorEhp = effectiveHitPoints(s.armor, armorAvg);
     const double structureEhp = effectiveHitPoints(s.structure, structureAvg);
 
-    setLabel(view, "Label_Shield", ": " + fmt(s.shield, 0));
-    layer(view, "Label_Shield", s.shieldResists);
-    setHint(view, {"Image_Shield", "Label_Shield"},
+    setLabel(view, controls::Label_Shield, ": " + fmt(s.shield, 0));
+    layer(view, controls::Label_ShieldResists, s.shieldResists);
+    setHint(view, {controls::Image_Shield, controls::Label_Shield},
             "Shield capacity: " + fmt(s.shield, 1) + " hp\r\nRecharge time: " + fmt(s.shieldRecharge, 1) +
                 " s\r\nPeak self-recharge: " + fmt(2.5 * s.shield / s.shieldRecharge, 2) +
                 " hp/s\r\nShield effective HP: " + fmt(shieldEhp, 0));
 
-    setLabel(view, "Label_Armor", ": " + fmt(s.armor, 0));
-    layer(view, "Label_Armor", s.armorResists);
-    setHint(view, {"Image_Armor", "Label_Armor"},
+    setLabel(view, controls::Label_Armor, ": " + fmt(s.armor, 0));
+    layer(view, controls::Label_ArmorResists, s.armorResists);
+    setHint(view, {controls::Image_Armor, controls::Label_Armor},
             "Armor: " + fmt(s.armor, 1) + " hp\r\nArmor effective HP: " + fmt(armorEhp, 0));
 
-    setLabel(view, "Label_Structure", ": " + fmt(s.structure, 0));
+    setLabel(view, controls::Label_Structure, ": " + fmt(s.structure, 0));
     const TResists& r = s.structureResists;
-    setHint(view, {"Image_Structure", "Label_Structure"},
+    setHint(view, {controls::Image_Structure, controls::Label_Structure},
             "Structure: " + fmt(s.structure, 1) + " hp\r\nResist EM: " + fmt(r[0] * 100.0, 1) +
                 "%\r\nResist Thermal: " + fmt(r[1] * 100.0, 1) + "%\r\nResist Kinetic: " + fmt(r[2] * 100.0, 1) +
                 "%\r\nResist Explosive: " + fmt(r[3] * 100.0, 1) + "%\r\nStructure effective HP: " +
                 fmt(structureEhp, 0));
-    setLabel(view, "GroupBox_Hitpoints",
+    setLabel(view, controls::GroupBox_Hitpoints,
              "Hitpoints (Effective HP: " + groupDigits(fmt(shieldEhp + armorEhp + structureEhp, 0)) + ")");
 
     capacitor(view, f);
@@ -302,14 +313,14 @@ TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous
     defence(view, f, shieldAvg, armorAvg, structureAvg);
     mobility(view, f);
 
-    setLabel(view, "Label_Signature", "Signature: " + fmt(s.signatureRadius, 2) + " m2");
-    setLabel(view, "Label_Cargohold", "Cargohold: " + fmt(s.cargo, 0) + " m3");
-    setLabel(view, "Label_Price", "Price: " + groupDigits(std::to_string(f.price)) + " isk");
-    setLabel(view, "Label_FleetCom", commanderText(f.fleet, "FC - ", "Fleet Commander - right click to set"));
-    setLabel(view, "Label_WingCom", commanderText(f.wing, "WC - ", "Wing Commander - right click to set"));
-    setLabel(view, "Label_SquadCom", commanderText(f.squad, "SC - ", "Squad Commander - right click to set"));
+    setLabel(view, controls::Label_Signature, "Signature: " + fmt(s.signatureRadius, 2) + " m2");
+    setLabel(view, controls::Label_Cargohold, "Cargohold: " + fmt(s.cargo, 0) + " m3");
+    setLabel(view, controls::Label_Price, "Price: " + groupDigits(std::to_string(f.price)) + " isk");
+    setLabel(view, controls::Label_FleetCom, commanderText(f.fleet, "FC - ", "Fleet Commander - right click to set"));
+    setLabel(view, controls::Label_WingCom, commanderText(f.wing, "WC - ", "Wing Commander - right click to set"));
+    setLabel(view, controls::Label_SquadCom, commanderText(f.squad, "SC - ", "Squad Commander - right click to set"));
 
-    TPanelItem& button = view.item("SpeedButton_ActiveDrones");
+    TPanelItem& button = view.item(controls::SpeedButton_ActiveDrones);
     if (s.droneBay > 0 && s.droneBandwidth > 0) {
         const std::int64_t maximum = roundToInt(s.maxDrones);
         button.text = "Active drones: " + std::to_string(f.activeDrones) + " / " + std::to_string(maximum);

@@ -42,6 +42,12 @@ public:
     const std::vector<TPanelItem>& items() const { return items_; }
     // Set by the active drones line: the secondary list must close when it shows drones.
     bool closeDroneList = false;
+    // What the texts say, for readers that must not parse them back.
+    bool firepowerShowsYield = false;  // the firepower box shows ore yield per minute ("Ore Yield")
+    bool scanShowsLockTime = false;    // the scan line shows a lock time in s, not the resolution in mm
+    TDefenceLayer defenceLayer = TDefenceLayer::Shield;  // the layer the defence box shows
+    // The implant the CPU and powergrid suggestion labels offer, in percent (0: none).
+    int cpuImplantPercent = 0, powergridImplantPercent = 0;
 
 private:
     std::vector<TPanelItem> items_;
@@ -116,6 +122,10 @@ std::string implantSuggestionHint(bool cpu, int percent);
 // "Fleet Commander - right click to set" invitation. `prefix` is "FC - ",
 // "WC - " or "SC - ".
 std::string commanderText(const TCommanderLine& commander, std::string_view prefix, std::string_view invitation);
+
+// "Shield defence efficiency", "Armor …", "Structure …": the defence box's hint
+// without its right-click advice.
+std::string defenceEfficiencyTitle(TDefenceLayer layer);
 
 // The ship description as the question-mark hint shows it: every "|" a line break.
 std::string shipDescriptionHint(std::string_view description);

@@ -21,6 +21,7 @@
 #include "core/online/FakeServices.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/TForm_DamageProfiles.h"
+#include "gui/TForm_Info.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
 #include "gui/TForm_Preferences.h"
@@ -215,6 +216,19 @@ TEST(SecondaryListGui, ImplantsProjectedEffectsAndCommanders) {
     b->UpdateSecondaryList();
     EXPECT_EQ(listB->list()->topLevelItemCount(), 1);
     EXPECT_EQ(listB->list()->topLevelItem(0)->text(0), "Light Drone");
+
+    // "Show Info" of the effects menu opens the effect's drone; the market
+    // list's row menu opens its item.
+    listB->selectRow(0);
+    listB->prepareMenu();
+    EXPECT_TRUE(listB->effectsMenu()->findChild<QAction*>("ShowInfo")->isEnabled());
+    listB->showInfo();
+    ASSERT_TRUE(p.frame->showInfo);
+    p.frame->showInfo(FittingItem{.module = s.modules.moduleByName("Armor Plate")});
+    QStringList titles;
+    for (TForm_Info* info : p.window->workspace()->findChildren<TForm_Info*>()) titles << info->Label1->text();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Armor Plate", "Light Drone"}));
 
     // Commander roles: one character holds one role of a window.
     p.window->session().skills.characters.push_back(std::make_unique<TCharacter>());

@@ -33,6 +33,7 @@
 #include "gui/TForm_Setups.h"
 #include "present/ContextFigures.h"
 #include "present/ItemInfo.h"
+#include "present/PanelControls.h"
 #include "present/SetupWindow.h"
 
 namespace zentyr {
@@ -183,6 +184,16 @@ TEST_F(SetupWindowGuiTest, ClipboardImportIsOfferedOnceAndOpensTheSetup) {
     expectRowsMatchSlots(*window, *w);
     expectPanelMatchesModel(*window, *w);
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+}
+
+// Every control name the panel pass and the calculator use is exactly one
+// widget of a real setup window (a missing one would be skipped silently).
+TEST_F(SetupWindowGuiTest, EveryPanelControlNameIsOneWidget) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    for (const char* name : controls::kPanelControls) {
+        EXPECT_EQ(w->findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1) << name;
+    }
 }
 
 TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "core/options/DamageProfiles.h"
+#include "present/PanelControls.h"
 
 namespace zentyr {
 namespace {
@@ -88,6 +92,8 @@ TEST(ParametersPanel, OverfittedCpuSuggestsAnImplant) {
     EXPECT_EQ(colour(view, "Label_CPU"), TTextColour::Red);
     EXPECT_EQ(view.find("ProgressBar_CPU")->value, 100);
     EXPECT_EQ(text(view, "Label_CPUImp"), "+1%");
+    EXPECT_EQ(view.cpuImplantPercent, 1);
+    EXPECT_EQ(view.powergridImplantPercent, 0);
     EXPECT_EQ(hint(view, "Label_CPUImp"),
               "Can be fitted with Hardwiring - Quorath 'Wenlow' KMB-25 implant giving +1% to ship CPU "
               "output\r\nClick to plug this implant in");
@@ -99,11 +105,14 @@ TEST(ParametersPanel, OverfittedCpuSuggestsAnImplant) {
     f.cpuUsed = 343;
     view = BuildParametersPanel(f);
     EXPECT_EQ(text(view, "Label_CPUImp"), "+5%");
+    EXPECT_EQ(view.cpuImplantPercent, 5);
 
     f = cruiser();
     f.powerUsed = 936;  // 1.04 x 900
     view = BuildParametersPanel(f);
     EXPECT_EQ(text(view, "Label_PGImp"), "+5%");
+    EXPECT_EQ(view.powergridImplantPercent, 5);
+    EXPECT_EQ(view.cpuImplantPercent, 0);
     EXPECT_EQ(hint(view, "Label_PGImp"),
               "Can be fitted with Hardwiring - Brisolt Implants 'Talvek' PG8 implant giving +5% to ship "
               "powergrid output\r\nClick to plug this implant in");
@@ -173,12 +182,14 @@ TEST(ParametersPanel, FirepowerAndYield) {
     EXPECT_EQ(text(view, "Label_DPS"), ": 250");
     EXPECT_EQ(hint(view, "Label_DPS"), "Total DPS: 250\r\nTurret DPS: 150\r\nMissiles DPS: 100");
     EXPECT_EQ(text(view, "Label_Volley"), ": 900");  // turrets first
+    EXPECT_FALSE(view.firepowerShowsYield);
 
     TPanelFacts miner = cruiser();
     miner.figures.miningTotal = 1000;
     miner.figures.miningModules = 1000;
     const TPanelView yield = BuildParametersPanel(miner, &view);
     EXPECT_EQ(text(yield, "GroupBox_Firepower"), "Ore Yield");
+    EXPECT_TRUE(yield.firepowerShowsYield);
     EXPECT_EQ(yield.find("Image_DPS")->icon, 23);
     EXPECT_EQ(text(yield, "Label_Volley"), ": N/A");
     EXPECT_EQ(hint(yield, "Image_DPS"), "Total yield per minute: 1000\r\nMiners yield per minute: 1000");
@@ -186,6 +197,9 @@ TEST(ParametersPanel, FirepowerAndYield) {
     // Neither: caption and icon stay as they were, hints are emptied.
     const TPanelView idle = BuildParametersPanel(cruiser(), &yield);
     EXPECT_EQ(text(idle, "GroupBox_Firepower"), "Ore Yield");
+    EXPECT_TRUE(idle.firepowerShowsYield);
+    EXPECT_FALSE(BuildParametersPanel(cruiser(), &view).firepowerShowsYield);
+    EXPECT_FALSE(BuildParametersPanel(cruiser()).firepowerShowsYield);
     EXPECT_EQ(idle.find("Image_DPS")->icon, 23);
     EXPECT_EQ(text(idle, "Label_DPS"), ": 0");
     EXPECT_EQ(text(idle, "Label_Volley"), ": 0");
@@ -198,6 +212,7 @@ TEST(ParametersPanel, TargetingLines) {
     EXPECT_EQ(text(view, "GroupBox_Targeting"), "Targeting");
     EXPECT_EQ(text(view, "Label_LockRange"), ": 249 km");
     EXPECT_EQ(text(view, "Label_ScanResolution"), ": 250 mm");
+    EXPECT_FALSE(view.scanShowsLockTime);
     EXPECT_EQ(text(view, "Label_TargetCount"), ": 2");
 
     f.figures.jamChance = 0.4375;
@@ -208,6 +223,7 @@ TEST(ParametersPanel, TargetingLines) {
     view = BuildParametersPanel(f);
     EXPECT_EQ(text(view, "GroupBox_Targeting"), "Targeting (Jammed: 43.8%)");
     EXPECT_EQ(text(view, "Label_ScanResolution"), ": 8.3 s");
+    EXPECT_TRUE(view.scanShowsLockTime);
     EXPECT_EQ(text(view, "Label_TargetCount"), ": 7");
     EXPECT_EQ(text(view, "Label_SensorStrength"), ": 12");
 
@@ -217,6 +233,7 @@ TEST(ParametersPanel, TargetingLines) {
     f.figures.sensorStrength = 123.45;
     view = BuildParametersPanel(f);
     EXPECT_EQ(text(view, "Label_ScanResolution"), ": 180 s");
+    EXPECT_TRUE(view.scanShowsLockTime);
     EXPECT_EQ(text(view, "Label_TargetCount"), ": 11");
     EXPECT_EQ(text(view, "Label_SensorStrength"), ": 123");
 }
@@ -230,6 +247,7 @@ TEST(ParametersPanel, DefenceBox) {
     TPanelView view = BuildParametersPanel(f);
     EXPECT_EQ(view.find("Image_Defence")->icon, 14);
     EXPECT_EQ(hint(view, "Image_Defence"), "Armor defence efficiency (right-click to set damage type ratio)");
+    EXPECT_EQ(view.defenceLayer, TDefenceLayer::Armor);
     EXPECT_EQ(text(view, "Label_SustainableTank"), ": 40");
     EXPECT_EQ(text(view, "Label_ReinforcedTank"), ": 120");
 
@@ -237,6 +255,10 @@ TEST(ParametersPanel, DefenceBox) {
     view = BuildParametersPanel(f);
     EXPECT_EQ(view.find("Image_Defence")->icon, 13);
     EXPECT_EQ(text(view, "Label_ReinforcedTank"), ": 43");
+    EXPECT_EQ(view.defenceLayer, TDefenceLayer::Shield);
+    EXPECT_EQ(hint(view, "Image_Defence"), defenceEfficiencyTitle(TDefenceLayer::Shield) +
+                                               " (right-click to set damage type ratio)");
+    EXPECT_EQ(defenceEfficiencyTitle(TDefenceLayer::Structure), "Structure defence efficiency");
 }
 
 TEST(ParametersPanel, MobilityAndOtherLines) {
@@ -267,6 +289,27 @@ TEST(ParametersPanel, CommanderLines) {
     EXPECT_EQ(text(view, "Label_FleetCom"), "FC - Averylongshipnamethatgoesonand\\Links\\[Without skills]");
     EXPECT_EQ(text(view, "Label_WingCom"), "WC - Ada");
     EXPECT_EQ(text(view, "Label_SquadCom"), "Squad Commander - right click to set");
+}
+
+// The pass writes only controls named in PanelControls.h (the window test
+// checks that each of those is a widget), and writes each once.
+TEST(ParametersPanel, WritesOnlyNamedControls) {
+    TPanelFacts noDrones = cruiser();
+    TPanelFacts drones = cruiser();
+    drones.ship.droneBay = 25;
+    drones.ship.droneBandwidth = 25;
+    for (const TPanelFacts& f : {noDrones, drones}) {
+        const TPanelView view = BuildParametersPanel(f);
+        std::set<std::string> seen;
+        for (const TPanelItem& item : view.items()) {
+            EXPECT_NE(std::find(controls::kPanelControls.begin(), controls::kPanelControls.end(), item.name),
+                      controls::kPanelControls.end())
+                << item.name;
+            EXPECT_TRUE(seen.insert(item.name).second) << item.name;
+        }
+    }
+    const std::set<std::string> unique(controls::kPanelControls.begin(), controls::kPanelControls.end());
+    EXPECT_EQ(unique.size(), controls::kPanelControls.size());
 }
 
 TEST(ParametersPanel, ShipDescriptionHint) {

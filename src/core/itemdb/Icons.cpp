@@ -153,12 +153,12 @@ HighColorPlan planHighColorIcons(bool force, const IconColours& current, const S
 }
 
 bool GenerateHighColorIcons(const fs::path& programDir, const fs::path& iconsDatPath, bool force,
-                            const IconColours& current, StoredIconColours& stored) {
+                            const IconColours& current, StoredIconColours& stored, const fs::path& targetRoot) {
     const HighColorPlan plan = planHighColorIcons(force, current, stored);
     if (!plan.any()) return false;
 
     const fs::path sourceDir = trueColorIconsDir(programDir);
-    const fs::path targetDir = highColorIconsDir(programDir);
+    const fs::path targetDir = highColorIconsDir(targetRoot.empty() ? programDir : targetRoot);
     auto convert = [&](std::string_view relativeName, const IconRgb& colour) {
         const fs::path relative = relativeIconPath(relativeName);
         const fs::path source = sourceDir / relative;

@@ -143,7 +143,9 @@ HighColorPlan planHighColorIcons(bool force, const IconColours& current, const S
 // planHighColorIcons() picks, creating folders, each file replaced atomically.
 // `stored` is updated after each group; returns whether anything was
 // regenerated (the options changed). A missing source icon raises FileError.
+// `targetRoot` (empty: programDir) receives Icons/HighColor.
 bool GenerateHighColorIcons(const std::filesystem::path& programDir, const std::filesystem::path& iconsDatPath,
-                            bool force, const IconColours& current, StoredIconColours& stored);
+                            bool force, const IconColours& current, StoredIconColours& stored,
+                            const std::filesystem::path& targetRoot = {});
 
 }  // namespace zentyr

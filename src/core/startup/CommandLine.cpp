@@ -79,4 +79,14 @@ std::string CommandLineHelp(const std::string& programName) {
            "Switches are matched in any letter case. ZENTYR_HOME replaces the program folder.\n";
 }
 
+std::string MissingDisplayMessage(const DisplayEnvironment& environment) {
+    auto set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
+    if (set(environment.qpaPlatform) || set(environment.display) || set(environment.waylandDisplay)) return {};
+    for (const auto& argument : environment.arguments) {
+        if (argument == "-platform" || argument == "--platform" || argument.starts_with("-platform=")) return {};
+    }
+    return "zentyr: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the desktop program needs an "
+           "X11 or Wayland session; zentyr-calc computes setups without one.\n";
+}
+
 }  // namespace zentyr

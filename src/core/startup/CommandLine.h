@@ -5,6 +5,7 @@
 // --oldhints twins (also written --name=value), --help and --version.
 
 #include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,17 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments);
 
 // The text printed by --help.
 std::string CommandLineHelp(const std::string& programName);
+
+// What the desktop program needs to open a window: a platform chosen by
+// QT_QPA_PLATFORM or "-platform", or an X11 (DISPLAY) or Wayland
+// (WAYLAND_DISPLAY) session. Empty when one is there; otherwise the one line
+// the program prints before it ends.
+struct DisplayEnvironment {
+    std::optional<std::string> qpaPlatform;     // QT_QPA_PLATFORM
+    std::optional<std::string> display;         // DISPLAY
+    std::optional<std::string> waylandDisplay;  // WAYLAND_DISPLAY
+    std::vector<std::string> arguments;
+};
+std::string MissingDisplayMessage(const DisplayEnvironment& environment);
 
 }  // namespace zentyr

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <unistd.h>
+
 #include "core/util/Text.h"
 
 namespace zentyr {
@@ -30,16 +32,41 @@ fs::path ProgramPaths::dataFile(const std::string& name) const { return dataDire
 
 fs::path ProgramPaths::programDataFile(const std::string& name) const { return programDirectory / "Data" / name; }
 
+fs::path ProgramPaths::userRoot() const { return userDirectory.empty() ? programDirectory : userDirectory; }
+fs::path ProgramPaths::userFile(const std::string& name) const { return userRoot() / name; }
+
 fs::path ProgramPaths::setupsDirectory() const {
-    if (setupsSubdirectory.empty()) return programDirectory;
-    return programDirectory / relative(setupsSubdirectory);
+    if (setupsSubdirectory.empty()) return userRoot();
+    return userRoot() / relative(setupsSubdirectory);
 }
 
-fs::path ProgramPaths::charactersDirectory() const { return programDirectory / "Characters"; }
-fs::path ProgramPaths::configFile() const { return programDirectory / "config.ini"; }
-fs::path ProgramPaths::favoritesFile() const { return programDirectory / "Favorites.dat"; }
+fs::path ProgramPaths::charactersDirectory() const { return userRoot() / "Characters"; }
+fs::path ProgramPaths::configFile() const { return userRoot() / "config.ini"; }
+fs::path ProgramPaths::favoritesFile() const { return userRoot() / "Favorites.dat"; }
 fs::path ProgramPaths::trueColorIconsDirectory() const { return programDirectory / "Icons" / "TrueColor"; }
-fs::path ProgramPaths::highColorIconsDirectory() const { return programDirectory / "Icons" / "HighColor"; }
+fs::path ProgramPaths::highColorIconsDirectory() const { return userRoot() / "Icons" / "HighColor"; }
+
+fs::path InstalledDataDirectory(const fs::path& executableDirectory) {
+    std::error_code ec;
+    if (fs::is_directory(executableDirectory / "Data", ec)) return executableDirectory;
+    const fs::path shared = (executableDirectory / ".." / "share" / "zentyr").lexically_normal();
+    if (fs::is_directory(shared / "Data", ec)) return shared;
+    return executableDirectory;
+}
+
+fs::path ResolveUserDirectory(const fs::path& programDirectory, const UserDirectoryInputs& inputs) {
+    if (inputs.zentyrHomeSet) return programDirectory;
+    // An installed layout keeps user files apart even for a user who could
+    // write there (root); a portable copy keeps them beside itself.
+    const bool installed = programDirectory.filename() == "zentyr" &&
+                           programDirectory.parent_path().filename() == "share";
+    if (!installed && ::access(programDirectory.c_str(), W_OK) == 0) return programDirectory;
+    if (inputs.xdgDataHome && !inputs.xdgDataHome->empty() && fs::path(*inputs.xdgDataHome).is_absolute()) {
+        return fs::path(*inputs.xdgDataHome) / "zentyr";
+    }
+    if (inputs.home && !inputs.home->empty()) return fs::path(*inputs.home) / ".local" / "share" / "zentyr";
+    return programDirectory;
+}
 
 fs::path ResolveProgramDirectory(const std::optional<std::string>& zentyrHome, const fs::path& executable) {
     if (zentyrHome && !zentyrHome->empty()) {
@@ -53,7 +80,7 @@ fs::path ResolveProgramDirectory(const std::optional<std::string>& zentyrHome, c
         self = fs::absolute(executable, ec);
         if (ec) self = executable;
     }
-    return self.parent_path();
+    return InstalledDataDirectory(self.parent_path());
 }
 
 std::optional<std::string> ZipArchiveMessage(const fs::path& programDirectory) {

@@ -1,8 +1,10 @@
 #pragma once
 
-// Where the program finds and keeps its files. Every path is the program
-// folder followed by a relative part; /DATADIR and /SETUPDIR replace only the
-// relative part.
+// Where the program finds and keeps its files. Data files (Data/, Icons/,
+// FAQ.txt) are read from the program folder; user files (config.ini, Setups/,
+// Characters/, Favorites.dat, APIError.txt, generated icons) live in the user
+// folder, which is the program folder itself unless the program is installed
+// where it may not write. /DATADIR and /SETUPDIR replace only the relative part.
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +14,7 @@ namespace zentyr {
 
 struct ProgramPaths {
     std::filesystem::path programDirectory;
+    std::filesystem::path userDirectory;     // empty: the program folder
     std::string dataDirectoryOverride;       // empty: "Data"
     std::string setupsSubdirectory = "Setups";
 
@@ -20,6 +23,9 @@ struct ProgramPaths {
     std::filesystem::path dataDirectory() const;
     // Always the program folder's own Data folder (market categories).
     std::filesystem::path programDataFile(const std::string& name) const;
+    // The folder of the user files, and a file in it.
+    std::filesystem::path userRoot() const;
+    std::filesystem::path userFile(const std::string& name) const;
     std::filesystem::path setupsDirectory() const;
     std::filesystem::path charactersDirectory() const;
     std::filesystem::path configFile() const;
@@ -32,6 +38,22 @@ struct ProgramPaths {
 // empty. `executable` is used when /proc/self/exe cannot be read.
 std::filesystem::path ResolveProgramDirectory(const std::optional<std::string>& zentyrHome,
                                               const std::filesystem::path& executable);
+
+// An installed program keeps its data in <prefix>/share/zentyr beside
+// <prefix>/bin: when `executableDirectory` holds no Data folder and that one
+// does, it is the program folder; otherwise `executableDirectory` is.
+std::filesystem::path InstalledDataDirectory(const std::filesystem::path& executableDirectory);
+
+// Where the user files go: the program folder when ZENTYR_HOME chose it, or
+// when it is writable and not an installed <prefix>/share/zentyr; otherwise $XDG_DATA_HOME/zentyr (an absolute XDG_DATA_HOME
+// only), else $HOME/.local/share/zentyr. Nothing is created here.
+struct UserDirectoryInputs {
+    bool zentyrHomeSet = false;
+    std::optional<std::string> xdgDataHome;  // XDG_DATA_HOME
+    std::optional<std::string> home;         // HOME
+};
+std::filesystem::path ResolveUserDirectory(const std::filesystem::path& programDirectory,
+                                           const UserDirectoryInputs& inputs);
 
 // The message shown when the program folder lies inside a ZIP archive (its
 // last component ends in ".zip", any letter case); nullopt otherwise.

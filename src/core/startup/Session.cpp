@@ -78,6 +78,9 @@ StartupResult Session::start(const StartupEnvironment& environment) {
 void Session::runSteps(const StartupEnvironment& environment, StartupResult& result) {
     // Program folder and the ZIP check.
     paths.programDirectory = ResolveProgramDirectory(environment.zentyrHome, environment.executable);
+    paths.userDirectory = ResolveUserDirectory(
+        paths.programDirectory,
+        {environment.zentyrHome && !environment.zentyrHome->empty(), environment.xdgDataHome, environment.home});
     if (auto zip = ZipArchiveMessage(paths.programDirectory)) {
         result.outcome = StartupOutcome::ZipArchive;
         result.message = *zip;
@@ -157,7 +160,8 @@ void Session::chooseAndLoadIcons(const StartupEnvironment& environment, StartupR
     const IconColours current = IconColoursOf(environment.colours);
     auto regenerate = [&](bool force) {
         StoredIconColours stored = storedColoursOf(options);
-        if (GenerateHighColorIcons(paths.programDirectory, paths.dataFile("Icons.dat"), force, current, stored)) {
+        if (GenerateHighColorIcons(paths.programDirectory, paths.dataFile("Icons.dat"), force, current, stored,
+                                   paths.userRoot())) {
             storeColours(options, stored);
             options.modified = true;
         }
@@ -197,6 +201,15 @@ std::vector<std::string> Session::shutdown() {
     });
     attempt([&] { runHook(hooks_.closeSetupWindows, *this); });
     attempt([&] { runHook(hooks_.storeWindowPlacement, *this); });
+    // An installed program's user folder is made with its first config.ini
+    // (a first run always writes one); a look-only run writes nothing.
+    if (paths.userRoot() != paths.programDirectory && loaded.options && options.modified) {
+        attempt([&] {
+            std::error_code ec;
+            fs::create_directories(paths.userRoot(), ec);
+            if (ec) throw FileError(paths.userRoot().string(), "cannot create the folder: " + ec.message());
+        });
+    }
     if (loaded.options) attempt([&] { SaveOptions(options, paths.configFile()); });
     attempt([&] {
         if (prices && loaded.prices) SaveFavoritesAndPrices(*prices, modules, ships, paths.favoritesFile());

@@ -42,6 +42,8 @@ struct SystemColours {
 struct StartupEnvironment {
     std::filesystem::path executable;          // argv[0]; /proc/self/exe is preferred
     std::optional<std::string> zentyrHome;     // ZENTYR_HOME
+    std::optional<std::string> xdgDataHome;    // XDG_DATA_HOME (user files of an installed program)
+    std::optional<std::string> home;           // HOME
     std::vector<std::string> arguments;        // arguments 1 to N
     int screenDepth = 32;                      // bits per pixel
     SystemColours colours;
