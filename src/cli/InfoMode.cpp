@@ -23,6 +23,7 @@ InfoSources infoSources(const CalcData& data) {
     sources.itemGroups = &data.itemGroups;
     sources.skills = &data.skills;
     sources.canBeFittedOn = data.keywords.canBeFittedOn;
+    sources.effectChance = data.keywords.effectChance;
     return sources;
 }
 

@@ -41,7 +41,6 @@ SystemColour colourOf(const QColor& c) { return c.red() + 256 * c.green() + 6553
 // Menu items whose windows the program does not have yet.
 const std::set<MainMenuItem> kUnavailable = {
     MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc,
-    MainMenuItem::View_CharacterEditor,
 };
 
 }  // namespace
@@ -91,6 +90,7 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
 
     createMenus();
     installSetupServices();
+    installCharacterServices();
 }
 
 TForm_Main::~TForm_Main() {
@@ -122,6 +122,7 @@ StartupHooks TForm_Main::makeHooks() {
         }
         setGeometry(wanted);
         if (s.options.browserVisible) openBrowser();
+        if (s.options.charEditorVisible) openCharacterEditor();
         updateMenuStates();
     };
     hooks.closeSetupWindows = [this](Session&) { closeAllSetups(); };
@@ -224,6 +225,7 @@ MainMenuInputs TForm_Main::menuInputs() const {
     in.openSetupWindows = static_cast<int>(setupWindows().size());
     in.fittingPanelShown = session_.options.fittingPanelVisible;
     in.browserOpen = !browserWindow_.isNull();
+    in.characterEditorOpen = characterEditor() != nullptr;
     in.unavailable = kUnavailable;
     return in;
 }

@@ -30,6 +30,7 @@ class QMenu;
 namespace zentyr {
 
 class SetupWindowBase;
+class TForm_CharacterEditor;
 class TForm_Info;
 class TForm_Browser;
 class TForm_Import;
@@ -99,6 +100,17 @@ public:
     void TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* character);
     void TForm_Main_UpdateAllCharacterLists();
     void TForm_Main_SetupForms_DeleteCharacter(const TCharacter& character);
+    // ---- characters (TForm_Main_Characters.cpp)
+    // The editor's changes: the value is stored, Modified set, the editor
+    // refreshed when it shows the character, and every setup window using it
+    // recalculated.
+    void SetCharacterSkillLevel(TCharacter& character, int skill, int level);
+    void SetCharacterImplant(TCharacter& character, int slot, const TImplant* implant);
+    // The list's own (changeable) record of a character a window refers to.
+    TCharacter* characterRecord(const TCharacter* character);
+    TForm_CharacterEditor* characterEditor() const;
+    // Opens the editor (or brings it to the front).
+    TForm_CharacterEditor* openCharacterEditor();
     // Every other setup window rebuilds its list of setup names.
     void refreshSetupLists(TForm_Setups* except);
     // Every setup window re-sizes its slot list's columns.
@@ -139,6 +151,7 @@ public Q_SLOTS:
     void View_BrowserClick();
     void File_ImportClick();
     void View_FittingClick();
+    void View_CharacterEditorClick();
     void Window_CloseSetupsClick();
     void Help_FAQClick();
     void Help_AboutClick();
@@ -165,6 +178,8 @@ private:
     std::vector<std::string> startupWarnings_;
     // Setup windows (TForm_Main_Setups.cpp).
     void installSetupServices();
+    void installCharacterServices();
+    QMdiSubWindow* characterEditorWindow_ = nullptr;
     void markForRefresh(TCalcContext* context, bool engine);
     void markDependants(TCalcContext& context, int slot, bool fleetBonus);
     std::unique_ptr<TEngineData> engineData_;

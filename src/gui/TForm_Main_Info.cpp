@@ -21,6 +21,7 @@ InfoSources infoSources(Session& s) {
     sources.skills = &s.skills;
     sources.prices = s.prices.get();
     sources.canBeFittedOn = s.keywords.canBeFittedOn;
+    sources.effectChance = s.keywords.effectChance;
     sources.now = s.prices ? s.prices->clock() : LocalTimeNowAsDays();
     return sources;
 }

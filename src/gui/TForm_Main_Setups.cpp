@@ -272,10 +272,7 @@ void TForm_Main::SetCharge(TCalcContext& context, const TCharge* charge, int slo
 }
 
 void TForm_Main::SetSkillLevel(TCharacter& character, int skill, int level) {
-    if (skill < 0 || static_cast<std::size_t>(skill) >= character.skillLevels.size()) return;
-    character.skillLevels[static_cast<std::size_t>(skill)] = level;
-    character.modified = true;
-    TForm_Main_UpdateSetupsFormsWithCharacter(&character);
+    SetCharacterSkillLevel(character, skill, level);
 }
 
 // ---------------------------------------------------------------- characters

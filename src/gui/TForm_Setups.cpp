@@ -31,6 +31,7 @@
 #include "core/util/Error.h"
 #include "gui/HintWindow.h"
 #include "gui/ParametersPanelWidget.h"
+#include "gui/AffectingSkillMenu.h"
 #include "gui/QtText.h"
 #include "gui/SetupImage.h"
 #include "gui/SlotList.h"
@@ -494,8 +495,8 @@ void TForm_Setups::ExtEvent_DeleteCharacter(const TCharacter& character) {
             roleCleared = true;
         }
     if (context_->character == &character) {
-        const int next = ComboBox_Characters->count() > 1 ? 1 : 0;
-        ComboBox_Characters->setCurrentIndex(next);
+        // Back to no pilot rather than silently flying another one.
+        ComboBox_Characters->setCurrentIndex(0);
         context_->character = nullptr;
         ComboBox_CharactersChange();
     } else if (roleCleared && setup()) {
@@ -726,31 +727,7 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
     if (view.skillVisible) {
         QMenu* skillMenu = menu.addMenu(QStringLiteral("Change Affecting Skill"));
         skillMenu->setEnabled(view.skillEnabled);
-        auto addSkill = [&](int index) {
-            const TSkill& skill = s.skills.skills[static_cast<std::size_t>(index)];
-            const TCharacter* ch = character();
-            const int level = ch && static_cast<std::size_t>(index) < ch->skillLevels.size()
-                                  ? ch->skillLevels[static_cast<std::size_t>(index)]
-                                  : 0;
-            QMenu* levels = skillMenu->addMenu(toQt(skill.name));
-            if (skillLevelIcon(level) >= 0) levels->setIcon(main_.imageLists().module(skillLevelIcon(level)));
-            auto* group = new QActionGroup(levels);
-            for (int l = 0; l <= 5; ++l) {
-                QAction* a = levels->addAction(QStringLiteral("Level %1").arg(l));
-                a->setCheckable(true);
-                a->setChecked(l == level);
-                group->addAction(a);
-                connect(a, &QAction::triggered, this, [this, index, l] {
-                    for (const auto& c : main_.session().skills.characters)
-                        if (c.get() == character()) main_.SetSkillLevel(*c, index, l);
-                });
-            }
-        };
-        for (int index : skills.skills) addSkill(index);
-        if (!skills.chargeSkills.empty()) {
-            skillMenu->addSeparator();
-            for (int index : skills.chargeSkills) addSkill(index);
-        }
+        FillAffectingSkillMenu(*skillMenu, main_, character(), skills);
     }
     menu.addSeparator();
     if (first && first->module) {
@@ -910,12 +887,7 @@ void TForm_Setups::Label_ImpClick(bool cpu) {
     const std::string name = cpu ? cpuImplantName(percent) : powergridImplantName(percent);
     const TImplant* implant = main_.session().skills.findImplant(name);
     if (!implant) return;
-    for (const auto& c : main_.session().skills.characters) {
-        if (c.get() != ch) continue;
-        c->implants[5] = implant;
-        c->modified = true;
-        main_.TForm_Main_UpdateSetupsFormsWithCharacter(c.get());
-    }
+    if (TCharacter* c = main_.characterRecord(ch)) main_.SetCharacterImplant(*c, implant->slot, implant);
 }
 
 // ---------------------------------------------------------------- commands

@@ -18,6 +18,7 @@
 
 #include "core/characters/SkillDatabase.h"
 #include "gui/ItemDrag.h"
+#include "gui/AffectingSkillMenu.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
 #include "gui/TForm_Main.h"
@@ -137,7 +138,7 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
                 auto* host = window_.mainWindow().findChild<TFrame_Fitting*>();
                 if (row && row->stack && host) host->openMarketGroup(row->stack->drone->marketGroup);
             });
-    named(PopupMenu_Secondary->addAction(QStringLiteral("Change Affecting Skill")), "ChangeAffectingSkill");
+    named(PopupMenu_Secondary->addMenu(QStringLiteral("Change Affecting Skill"))->menuAction(), "ChangeAffectingSkill");
     PopupMenu_Secondary->addSeparator();
     connect(named(PopupMenu_Secondary->addAction(QStringLiteral("Activate One Drone")), "ActivateOneDrone"),
             &QAction::triggered, this, &TSecondaryList::moveOneDrone);
@@ -175,7 +176,7 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
                 if (row->data >= 11 && row->data <= 13 && setup->boosters[static_cast<std::size_t>(row->data - 11)])
                     panel->openMarketGroup(setup->boosters[static_cast<std::size_t>(row->data - 11)]->marketGroup);
             });
-    named(PopupMenu_Boosters->addAction(QStringLiteral("Change Affecting Skill")), "ChangeAffectingSkill");
+    named(PopupMenu_Boosters->addMenu(QStringLiteral("Change Affecting Skill"))->menuAction(), "ChangeAffectingSkill");
     PopupMenu_Boosters->addSeparator()->setObjectName(QStringLiteral("PenaltiesStart"));
     PopupMenu_Boosters->addSeparator()->setObjectName(QStringLiteral("PenaltiesEnd"));
     QAction* removeBooster = named(PopupMenu_Boosters->addAction(QStringLiteral("Remove")), "Remove");
@@ -375,6 +376,13 @@ void TSecondaryList::randomizePenalties(const std::function<double()>& draw) {
     window_.setupContentChanged();
 }
 
+void TSecondaryList::showAffectingSkills(QAction* item, bool visible, const TAffectingSkills& skills) {
+    // Hidden when the list is empty; enabled when the window has a character.
+    item->setVisible(visible && !skills.empty());
+    item->setEnabled(window_.character() != nullptr);
+    if (item->isVisible()) FillAffectingSkillMenu(*item->menu(), window_.mainWindow(), window_.character(), skills);
+}
+
 void TSecondaryList::prepareMenu() {
     const int index = selectedRowIndex();
     SecondaryRow* row = rowAt(index);
@@ -386,7 +394,10 @@ void TSecondaryList::prepareMenu() {
         act(PopupMenu_Secondary, "ActivateOneDrone")->setText(toQt(s.activateCaption));
         act(PopupMenu_Secondary, "ActivateOneDrone")->setEnabled(s.activateEnabled);
         act(PopupMenu_Secondary, "RemoveDrone")->setText(toQt(s.removeCaption));
-        act(PopupMenu_Secondary, "ChangeAffectingSkill")->setVisible(false);
+        TAffectingSkills skills;
+        if (s.changeSkillVisible && window_.ship())
+            skills = droneAffectingSkills(window_.mainWindow().session().skills, *window_.ship(), *row->stack->drone);
+        showAffectingSkills(act(PopupMenu_Secondary, "ChangeAffectingSkill"), s.changeSkillVisible, skills);
     } else if (mode_ == SecondaryMode::ProjectedEffects) {
         act(PopupMenu_Effects, "ShowInfo")->setEnabled(row != nullptr);
         act(PopupMenu_Effects, "RemoveEffect")->setEnabled(row != nullptr);
@@ -400,8 +411,12 @@ void TSecondaryList::prepareMenu() {
         act(PopupMenu_Boosters, "Remove")->setText(toQt(c.remove));
         act(PopupMenu_Boosters, "Remove")->setEnabled(row != nullptr);
         act(PopupMenu_Boosters, "OpenMarketGroup")->setEnabled(row != nullptr);
-        act(PopupMenu_Boosters, "ChangeAffectingSkill")->setVisible(false);
         const bool booster = row && row->data >= 11;
+        TAffectingSkills skills;
+        if (booster && window_.setup())
+            if (const TBooster* b = window_.setup()->boosters[static_cast<std::size_t>(row->data - 11)].get())
+                skills = boosterAffectingSkills(window_.mainWindow().session().skills, *b);
+        showAffectingSkills(act(PopupMenu_Boosters, "ChangeAffectingSkill"), booster, skills);
         act(PopupMenu_Boosters, "RandomizePenalties")->setEnabled(booster);
         QAction* before = act(PopupMenu_Boosters, "PenaltiesEnd");
         if (booster && window_.setup()) {

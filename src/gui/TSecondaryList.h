@@ -12,7 +12,9 @@
 #include "gui/TForm_NewRename.h"
 #include "gui/TForm_Setups.h"
 #include "present/SecondaryList.h"
+#include "present/SetupWindow.h"
 
+class QAction;
 class QMenu;
 class QMimeData;
 class QTreeWidget;
@@ -52,6 +54,7 @@ public:
     void randomizePenalties(const std::function<double()>& draw);
     // Fills the drone, effects or boosters menu for the selected row.
     void prepareMenu();
+    void showAffectingSkills(QAction* item, bool visible, const TAffectingSkills& skills);
     // Fills PopupMenu_Gang for a role (0 fleet, 1 wing, 2 squad).
     void prepareGangMenu(int role);
     void chooseCommanderCharacter(int role, const TCharacter* character);

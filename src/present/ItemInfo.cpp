@@ -20,6 +20,7 @@ constexpr std::uint8_t kKindAdd = 1;
 constexpr std::uint8_t kKindStackedMultiplier = 3;
 constexpr std::uint8_t kKindModifierScaling = 7;
 constexpr std::uint8_t kKindStrongestFleetLink = 11;
+constexpr std::uint8_t kBoosterMainBonusKind = 9;
 
 // Conditions with a label.
 constexpr std::uint8_t kConditionInactive = 2;
@@ -95,6 +96,19 @@ void appendBonusLines(std::vector<std::string>& lines, std::span<const TItemAttr
                       const TNameTable* names) {
     for (const TItemAttribute& e : effects)
         if (auto line = BonusLine(e, names)) lines.push_back(std::move(*line));
+}
+
+// A booster's main bonus (kind 9) and side effects (kind 10) are multipliers
+// that no skill rule writes; without them the page would tell nothing of
+// what the booster does. The chance that follows each side effect is left out.
+void appendBoosterLines(std::vector<std::string>& lines, const TBooster& booster, const InfoSources& sources) {
+    for (const TItemAttribute& e : booster.effects) {
+        if (e.attribute < 0 || e.attribute == sources.effectChance || e.value == 1.0f) continue;
+        if (e.kind != kBoosterMainBonusKind && e.kind != kBoosterPenaltyKind) continue;
+        const std::string line = attributeName(sources.attributeNames, e.attribute) +
+                                 joined(percentOver1(e.value), 2, e.value > 1.0f) + "%";
+        lines.push_back(e.kind == kBoosterPenaltyKind ? "PENALTY " + line : line);
+    }
 }
 
 void setDescription(InfoContent& content, const std::string& description) {
@@ -385,6 +399,7 @@ InfoContent BuildInfoContent(const InfoRequest& request, const InfoSources& sour
             c.title = booster.name;
             c.parameters = {"SLOT " + std::to_string(booster.slot)};
             appendBonusLines(c.parameters, booster.effects, names);
+            appendBoosterLines(c.parameters, booster, sources);
             Affecting affecting;
             if (sources.skills) {
                 for (const TSkill& skill : sources.skills->skills)

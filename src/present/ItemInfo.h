@@ -79,6 +79,7 @@ struct InfoSources {
     const TSkillDatabase* skills = nullptr;
     const TPriceDatabase* prices = nullptr;
     std::int32_t canBeFittedOn = -1;  // the CANBEFITTEDON attribute
+    std::int32_t effectChance = -1;   // the EFFECTCHANCE attribute (boosters)
     double now = 0.0;                 // days since 1899-12-30, local time, for price ages
 };
 

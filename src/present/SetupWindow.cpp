@@ -262,6 +262,30 @@ TAffectingSkills moduleAffectingSkills(const TSkillDatabase& db, const TShip& sh
     return out;
 }
 
+TAffectingSkills droneAffectingSkills(const TSkillDatabase& db, const TShip& ship, const TDrone& drone) {
+    TAffectingSkills out;
+    auto droneHas = [&](std::int32_t id) {
+        for (const TItemAttribute& e : drone.entries)
+            if (e.attribute == id) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < db.skills.size(); ++i)
+        if (SkillAffectsItem(db.skills[i], drone.groups, droneHas)) addOnce(out.skills, static_cast<int>(i));
+    for (const TShipBonus& bonus : ship.bonuses)
+        if (bonus.selector >= 0 && static_cast<std::size_t>(bonus.selector) < db.skills.size() &&
+            bonus.targets[0] != 0 && GroupKeyMatches(bonus.targets, drone.groups))
+            addOnce(out.skills, bonus.selector);
+    return out;
+}
+
+TAffectingSkills boosterAffectingSkills(const TSkillDatabase& db, const TBooster& booster) {
+    TAffectingSkills out;
+    const TBooster& record = booster.source ? *booster.source : booster;
+    for (std::size_t i = 0; i < db.skills.size(); ++i)
+        if (SkillAffectsBooster(db.skills[i], record)) addOnce(out.skills, static_cast<int>(i));
+    return out;
+}
+
 TWorkAreaLayout workAreaLayout(int ws) {
     TWorkAreaLayout l;
     l.currentSetupWidth = (ws - 111) / 2 + 92;

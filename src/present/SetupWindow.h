@@ -23,6 +23,8 @@ namespace zentyr {
 struct TModule;
 struct TCharge;
 struct TShip;
+struct TDrone;
+struct TBooster;
 struct TSkillDatabase;
 class TChargeDatabase;
 
@@ -182,6 +184,11 @@ struct TAffectingSkills {
 TAffectingSkills shipAffectingSkills(const TSkillDatabase& skills, const TShip& ship);
 TAffectingSkills moduleAffectingSkills(const TSkillDatabase& skills, const TShip& ship, const TModule& module,
                                        const TCharge* charge);
+// For a drone: skills that affect it, then the skills of ship bonuses that
+// reach it. For a booster row: the skills that affect the booster (its side
+// effects included). Implants are affected by no skill.
+TAffectingSkills droneAffectingSkills(const TSkillDatabase& skills, const TShip& ship, const TDrone& drone);
+TAffectingSkills boosterAffectingSkills(const TSkillDatabase& skills, const TBooster& booster);
 
 // Level icon of a skill submenu: level + 21 for levels 1 to 5, none (-1) for 0.
 int skillLevelIcon(int level);

@@ -21,6 +21,7 @@
 #include <fstream>
 
 #include "GuiFixture.h"
+#include "PackFixture.h"
 #include "core/engine/CalcContext.h"
 #include "core/setups/ClipboardText.h"
 #include "core/util/Files.h"
@@ -43,37 +44,8 @@ namespace fs = std::filesystem;
 
 #ifdef ZENTYR_PACK_DIR
 
-// A program folder with the bundled data pack and its true-colour icons.
-class PackProgram {
-public:
-    PackProgram() {
-        fs::copy(fs::path(ZENTYR_PACK_DIR) / "Data", home.path() / "Data", fs::copy_options::recursive);
-        fs::create_directories(home.path() / "Icons");
-        fs::copy(fs::path(ZENTYR_PACK_DIR) / "Icons" / "TrueColor", home.path() / "Icons" / "TrueColor",
-                 fs::copy_options::recursive);
-    }
-    bool start(TForm_Main& window) {
-        StartupEnvironment env;
-        env.executable = "/nowhere/zentyr";
-        env.zentyrHome = home.path().string();
-        return window.TForm_Main_FormShow(env).outcome == StartupOutcome::Ready;
-    }
-    static std::string example(const char* name) {
-        return readFileText(fs::path(ZENTYR_EXAMPLES_DIR) / name);
-    }
-    test::TempDir home;
-};
-
-// Imports an example through the clipboard check (answering Yes) and returns its window.
-TForm_Setups* importExample(TForm_Main& window, test::ScriptedPrompter& prompter, const char* file) {
-    QGuiApplication::clipboard()->setText(toQt(PackProgram::example(file)));
-    prompter.answers.push_back(true);
-    const std::size_t asked = prompter.questions.size();
-    window.checkClipboard();
-    if (prompter.questions.size() != asked + 1) return nullptr;
-    auto forms = window.setupForms();
-    return forms.empty() ? nullptr : forms.back();
-}
+using test::PackProgram;
+using test::importExample;
 
 QString labelText(TForm_Setups& w, const char* name) {
     auto* l = w.findChild<QLabel*>(QString::fromLatin1(name));
@@ -140,22 +112,7 @@ int firstSlotOf(const TSetup& setup, std::uint8_t kind, bool withModule) {
     return -1;
 }
 
-class SetupWindowGuiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        window = std::make_unique<TForm_Main>(prompter);
-        ASSERT_TRUE(program.start(*window));
-        window->showAsStored();
-        prompter.messages.clear();
-    }
-    void TearDown() override {
-        if (window) window->close();
-        window.reset();
-    }
-    PackProgram program;
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<TForm_Main> window;
-};
+using SetupWindowGuiTest = test::PackWindowTest;
 
 TEST_F(SetupWindowGuiTest, ClipboardImportIsOfferedOnceAndOpensTheSetup) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");

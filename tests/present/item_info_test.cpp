@@ -11,15 +11,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Attributes 0 CPU, 1 POWER, 2 CANBEFITTEDON; groups 0 none, 1 Frigate, 2 Turret.
+// Attributes 0 CPU, 1 POWER, 2 CANBEFITTEDON, 3 EFFECTCHANCE; groups 0 none, 1 Frigate, 2 Turret.
 struct InfoFixture {
     InfoFixture() {
-        for (const char* n : {"CPU", "POWER", "CANBEFITTEDON"}) names.findOrAdd(n);
+        for (const char* n : {"CPU", "POWER", "CANBEFITTEDON", "EFFECTCHANCE"}) names.findOrAdd(n);
         for (const char* g : {"", "Frigate", "Turret"}) groups.findOrAdd(g);
         sources.attributeNames = &names;
         sources.itemGroups = &groups;
         sources.skills = &db;
         sources.canBeFittedOn = 2;
+        sources.effectChance = 3;
         sources.now = 40000.0;
 
         db.skills.resize(3);
@@ -185,6 +186,18 @@ TEST(ItemInfoContent, ShipSkillImplantAndChargePages) {
     EXPECT_TRUE(buttons[0].visible);
     EXPECT_FALSE(buttons[1].visible);
     EXPECT_FALSE(buttons[2].visible);
+
+    // A booster: its applied bonus (kind 1) gives no line, its main bonus
+    // (kind 9) and side effect (kind 10) do, the side effect's chance does not.
+    TBooster booster;
+    booster.name = "Tonic";
+    booster.slot = 1;
+    booster.effects = {{.attribute = 0, .value = 1.1f, .kind = 1, .targets = {2}},
+                       {.attribute = 0, .value = 1.1f, .kind = 9},
+                       {.attribute = 1, .value = 0.9f, .kind = 10},
+                       {.attribute = 3, .value = 0.7f, .kind = 9}};
+    EXPECT_EQ(BuildInfoContent(InfoRequest::Booster(booster), f.sources).parameters,
+              (Lines{"SLOT 1", "CPU +10%", "PENALTY POWER -10%"}));
 
     TCharge charge;
     charge.name = "Slug S";

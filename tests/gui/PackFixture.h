@@ -1,0 +1,78 @@
+#pragma once
+
+// GUI tests on the bundled data pack: a program folder with the pack's data
+// files and true-colour icons, and the example setups imported through the
+// clipboard check.
+
+#ifdef ZENTYR_PACK_DIR
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "GuiFixture.h"
+#include "core/util/Files.h"
+#include "gui/QtText.h"
+#include "gui/TForm_Main.h"
+#include "gui/TForm_Setups.h"
+
+namespace zentyr::test {
+
+// A program folder with the bundled data pack and its true-colour icons.
+class PackProgram {
+public:
+    PackProgram() {
+        namespace fs = std::filesystem;
+        fs::copy(fs::path(ZENTYR_PACK_DIR) / "Data", home.path() / "Data", fs::copy_options::recursive);
+        fs::create_directories(home.path() / "Icons");
+        fs::copy(fs::path(ZENTYR_PACK_DIR) / "Icons" / "TrueColor", home.path() / "Icons" / "TrueColor",
+                 fs::copy_options::recursive);
+    }
+    bool start(TForm_Main& window) {
+        StartupEnvironment env;
+        env.executable = "/nowhere/zentyr";
+        env.zentyrHome = home.path().string();
+        return window.TForm_Main_FormShow(env).outcome == StartupOutcome::Ready;
+    }
+    static std::string example(const char* name) {
+        return readFileText(std::filesystem::path(ZENTYR_EXAMPLES_DIR) / name);
+    }
+    TempDir home;
+};
+
+// Imports an example through the clipboard check (answering Yes) and returns its window.
+inline TForm_Setups* importExample(TForm_Main& window, ScriptedPrompter& prompter, const char* file) {
+    QGuiApplication::clipboard()->setText(toQt(PackProgram::example(file)));
+    prompter.answers.push_back(true);
+    const std::size_t asked = prompter.questions.size();
+    window.checkClipboard();
+    if (prompter.questions.size() != asked + 1) return nullptr;
+    auto forms = window.setupForms();
+    return forms.empty() ? nullptr : forms.back();
+}
+
+// The main window started on the pack and shown, with a scripted prompter.
+class PackWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TForm_Main>(prompter);
+        ASSERT_TRUE(program.start(*window));
+        window->showAsStored();
+        prompter.messages.clear();
+    }
+    void TearDown() override {
+        if (window) window->close();
+        window.reset();
+    }
+    PackProgram program;
+    ScriptedPrompter prompter;
+    std::unique_ptr<TForm_Main> window;
+};
+
+}  // namespace zentyr::test
+
+#endif
