@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/characters/SkillDatabase.h"
-#include "core/characters/Fixture.h"
+#include "core/characters/characters_fixture.h"
 
 namespace zentyr::fuzz {
 

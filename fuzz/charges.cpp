@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 #include "core/itemdb/ItemDatabase.h"
 #include "core/util/Error.h"
-#include "core/itemdb/ItemFixtures.h"
+#include "core/itemdb/itemdb_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zentyr;

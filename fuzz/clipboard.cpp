@@ -2,7 +2,7 @@
 // said Yes, then the export of the imported setup.
 #include "FuzzSupport.h"
 #include "core/setups/ClipboardText.h"
-#include "core/setups/Fixture.h"
+#include "core/setups/setups_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zentyr;

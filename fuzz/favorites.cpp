@@ -1,7 +1,7 @@
 // Favorites.dat: ParseFavorites into a fresh price database and a copy of the
 // module database; what loads must write back.
 #include "FuzzSupport.h"
-#include "core/itemdb/ItemFixtures.h"
+#include "core/itemdb/itemdb_fixture.h"
 #include "core/online/PriceDatabase.h"
 #include "core/options/Options.h"
 #include "core/util/Error.h"

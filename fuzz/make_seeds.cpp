@@ -12,11 +12,11 @@
 #include "core/characters/Character.h"
 #include "core/itemdb/Categories.h"
 #include "core/itemdb/Icons.h"
-#include "core/itemdb/ItemFixtures.h"
+#include "core/itemdb/itemdb_fixture.h"
 #include "core/online/PriceDatabase.h"
 #include "core/options/Options.h"
 #include "core/setups/ClipboardText.h"
-#include "core/setups/Fixture.h"
+#include "core/setups/setups_fixture.h"
 #include "core/setups/SetupFiles.h"
 #include "core/setups/XmlFittings.h"
 

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "core/setups/SetupFiles.h"
-#include "core/setups/Fixture.h"
+#include "core/setups/setups_fixture.h"
 #include "core/util/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/setups/Fixture.h"
+#include "core/setups/setups_fixture.h"
 #include "core/setups/XmlFittings.h"
 #include "core/util/Error.h"
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "CalcFixture.h"
+#include "cli_fixture.h"
 #include "cli/Calculator.h"
 
 namespace zentyr::cli {

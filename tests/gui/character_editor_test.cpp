@@ -17,8 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "GuiFixture.h"
-#include "PackFixture.h"
+#include "gui_fixture.h"
 #include "core/engine/CalcContext.h"
 #include "core/online/CharacterImport.h"
 #include "core/online/FakeServices.h"

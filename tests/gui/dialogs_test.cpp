@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "core/setups/Setup.h"
 #include "gui/ImageLists.h"
 #include "gui/TForm_NewRename.h"
@@ -116,6 +116,7 @@ TEST(NameDialogGuiTest, CharacterNamesMustBeFreeAndUsableAsFileNames) {
     };
     for (const Step& s : {Step{"Alt", false}, Step{"a/b", false}, Step{"Bob", true}, Step{"Bob?", false},
                           Step{"", false}, Step{"Ren\xC3\xA9", true}}) {
+        SCOPED_TRACE(s.text);
         dialog.edit()->clear();
         const QString text = QString::fromUtf8(s.text);
         if (text.toLatin1() == QByteArray(s.text)) QTest::keyClicks(dialog.edit(), text);

@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "core/online/FakeServices.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/TForm_DamageProfiles.h"

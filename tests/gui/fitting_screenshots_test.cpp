@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "core/characters/SkillDatabase.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/TForm_Main.h"

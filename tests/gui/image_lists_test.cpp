@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "core/itemdb/Icons.h"
 #include "core/util/Bytes.h"
 #include "gui/TForm_Main.h"
@@ -79,6 +79,7 @@ TEST(ImageListsGuiTest, TrueColourIconsKeepTheirAlpha) {
 
 TEST(ImageListsGuiTest, ASixteenBitScreenOrTheOptionUsesTheGeneratedHighColourIcons) {
     for (const bool byOption : {false, true}) {
+        SCOPED_TRACE(byOption ? "by option" : "by colour depth");
         test::ProgramFolder folder;
         writeIconTree(folder);
         if (byOption) folder.home.write("config.ini", std::string("ForceHighColorIcons=1\r\n"));

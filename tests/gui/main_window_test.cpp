@@ -7,7 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_Main.h"
 
@@ -28,21 +28,22 @@ TEST(MainWindowGuiTest, AFailedStartShowsOneMessageAndWritesNothing) {
         {"config.ini", "Main_Width=wide\r\n", "config.ini: line 1"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         test::ProgramFolder folder;
         folder.home.write(c.file, std::string(c.content));
         test::ScriptedPrompter prompter;
         {
             TForm_Main window(prompter);
             const StartupResult result = window.TForm_Main_FormShow(folder.environment());
-            EXPECT_EQ(result.outcome, StartupOutcome::Failed) << c.file;
+            EXPECT_EQ(result.outcome, StartupOutcome::Failed);
             EXPECT_FALSE(window.isVisible());
             EXPECT_FALSE(window.session().ready());
             window.close();
         }
-        ASSERT_EQ(prompter.messages.size(), 1u) << c.file;
+        ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_NE(prompter.messages[0].find(c.named), std::string::npos) << prompter.messages[0];
         EXPECT_NE(prompter.messages[0].find("cannot start"), std::string::npos);
-        EXPECT_EQ(folder.home.read(c.file), std::string(c.content)) << c.file;
+        EXPECT_EQ(folder.home.read(c.file), std::string(c.content));
         if (std::string(c.file) != "config.ini") {
             EXPECT_FALSE(folder.home.exists("config.ini"));
         }

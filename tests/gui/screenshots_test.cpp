@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
 #include "gui/TForm_NewSetups.h"

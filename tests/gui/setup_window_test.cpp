@@ -20,8 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "GuiFixture.h"
-#include "PackFixture.h"
+#include "gui_fixture.h"
 #include "core/engine/CalcContext.h"
 #include "core/setups/ClipboardText.h"
 #include "core/util/Files.h"

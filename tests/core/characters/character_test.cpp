@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "Fixture.h"
+#include "characters_fixture.h"
 #include "core/characters/Character.h"
 #include "core/characters/SkillDatabase.h"
 #include "core/util/Error.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <set>
 
-#include "Fixture.h"
+#include "characters_fixture.h"
 #include "core/characters/SkillDatabase.h"
 #include "core/util/Error.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {
@@ -152,6 +152,7 @@ TEST(SkillFilesTest, TruncatedAndCorruptedFilesRaiseFileError) {
         {"Boosters.dat", &files.boosters, [&](auto b) { parseBoostersFile(b, "Boosters.dat", skills.skills); }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t>& bytes = *c.bytes;
         for (std::size_t length = 0; length < bytes.size(); ++length) {
             std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
@@ -274,6 +275,7 @@ TEST(SkillRelevanceTest, GroupKeyAndAttributeRules) {
         {"any attribute on a module", -1, {7, 0, 0, 0, 0}, {7, 0, 0, 0, 0}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         EXPECT_EQ(SkillAffectsItem(skillWith(c.attribute, c.targets), c.itemGroups, hasAttributes({5, -1})), c.expected)
             << c.what;
     }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "EngineFixture.h"
+#include "engine_fixture.h"
 
 namespace zentyr::test {
 namespace {
@@ -16,6 +16,7 @@ TEST(OffenseFigures, TurretsLaunchersAndReloads) {
         {false, false, 0, 20, 100},   // a launcher: the charge's damage as is
     };
     for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&k - cases));
         EngineWorld w;
         const TGroupKey groups = k.energy ? key(10, 90) : key(10);
         const TModule& gun = w.module({entry(w.kw.damageMod, k.damageMod), entry(w.kw.duration, 5),
@@ -98,6 +99,7 @@ TEST(RepairFigures, CapacitorLimitsTheOwnRepairers) {
     // avail = 2.5 * capacitor / 100 + 0 - 20 + 20; the repairer costs 200 per 10 s.
     const Case cases[] = {{1200, 30, 5}, {400, 15, 5}, {0, 0, 5}};
     for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "capacitor " << k.capacitor);
         EngineWorld w;
         w.shipAttr(w.kw.capacitor, k.capacitor);
         w.shipAttr(w.kw.capRecharge, 100);

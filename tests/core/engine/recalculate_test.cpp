@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "EngineFixture.h"
+#include "engine_fixture.h"
 
 namespace zentyr::test {
 namespace {
@@ -88,6 +88,7 @@ TEST(Recalculate, FleetBonusesStrongestOfAcrossCommanders) {
     struct Case { float fleet, wing, expected; };
     const Case cases[] = {{10, 15, 115}, {15, 10, 115}, {-10, 10, 90}};
     for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "fleet " << k.fleet << ", wing " << k.wing);
         EngineWorld w;
         w.shipAttr(kAttrX, 100);
         w.skill({entry(kAttrX, k.fleet, 8)});

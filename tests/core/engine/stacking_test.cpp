@@ -69,6 +69,7 @@ TEST(StrongestOf, FirstValueDecidesTheDirection) {
         {{1.0f, 0.9f}, 0.9f},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         float held = 1.0f;
         for (float v : c.values) StrongestMerge(held, v);
         EXPECT_EQ(held, c.expected);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "OnlineFixture.h"
+#include "online_fixture.h"
 #include "core/characters/SkillDatabase.h"
 #include "core/online/CharacterImport.h"
 #include "core/online/FakeServices.h"
 #include "core/util/Error.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {

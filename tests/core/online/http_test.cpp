@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "OnlineFixture.h"
+#include "online_fixture.h"
 #include "core/online/CharacterImport.h"
 #include "core/online/FakeServices.h"
 #include "core/online/Http.h"
@@ -190,11 +190,12 @@ TEST(HttpConnect, RefusedUnresolvableAndEmptyHostAllFailWithinTheTimeout) {
         {"127.0.0.1", "not-a-port"},
     };
     for (const ServiceEndpoint& endpoint : cases) {
+        SCOPED_TRACE(testing::Message() << endpoint.host << ":" << endpoint.port);
         auto start = steady_clock::now();
         HttpAnswer answer = HttpPost(HttpSettings{}, endpoint, "/p", "", 1500);
-        EXPECT_FALSE(answer.connected) << endpoint.host << ":" << endpoint.port;
+        EXPECT_FALSE(answer.connected);
         EXPECT_EQ(answer.text, "");
-        EXPECT_LT(elapsedMs(start), 2500) << endpoint.host;
+        EXPECT_LT(elapsedMs(start), 2500);
     }
     // The proxy is used instead of the service when enabled: an unusable
     // proxy fails even though the service host would answer.

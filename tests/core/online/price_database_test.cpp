@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "OnlineFixture.h"
-#include "support/TempDir.h"
+#include "online_fixture.h"
+#include "support/temp_dir.h"
 #include "core/online/PriceDatabase.h"
 #include "core/options/Options.h"
 #include "core/setups/Setup.h"

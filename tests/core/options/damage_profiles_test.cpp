@@ -76,6 +76,7 @@ TEST(DamageProfileWindowTextTest, LabelTexts) {
         {1, 2, 0.5f, 0, {"29", "57", "14", "0"}, "4"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         auto labels = damageShareLabelTexts(c.em, c.thermal, c.kinetic, c.explosive);
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(labels[i],

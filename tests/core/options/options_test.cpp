@@ -5,7 +5,7 @@
 
 #include "core/options/Options.h"
 #include "core/util/Error.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "core/setups/ClipboardText.h"
-#include "core/setups/Fixture.h"
+#include "core/setups/setups_fixture.h"
 
 namespace zentyr {
 namespace {
@@ -171,6 +171,7 @@ TEST(ClipboardText, ImportLineRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         for (const char* lineEnd : {"\r\n", "\n"}) {
+            SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
             SetupsWorld local;
             TSetupCache store;
             TClipboardMemory memory;

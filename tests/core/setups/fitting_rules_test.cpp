@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/setups/Fixture.h"
+#include "core/setups/setups_fixture.h"
 #include "core/setups/FittingRules.h"
 #include "core/util/Prompter.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <random>
 
-#include "support/TempDir.h"
-#include "core/setups/Fixture.h"
+#include "support/temp_dir.h"
+#include "core/setups/setups_fixture.h"
 #include "core/setups/SetupFiles.h"
 
 namespace zentyr {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/setups/Setup.h"
-#include "core/setups/Fixture.h"
+#include "core/setups/setups_fixture.h"
 #include "core/setups/ItemNames.h"
 
 namespace zentyr {

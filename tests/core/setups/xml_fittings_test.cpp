@@ -2,13 +2,13 @@
 
 #include <random>
 
-#include "core/setups/Fixture.h"
 #include "core/setups/SetupNames.h"
+#include "core/setups/setups_fixture.h"
 #include "core/setups/XmlFittings.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
 #include "core/util/Prompter.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/startup/CommandLine.h"
 #include "core/startup/ProgramPaths.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {

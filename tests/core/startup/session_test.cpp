@@ -5,11 +5,11 @@
 
 #include "core/characters/Character.h"
 #include "core/characters/SkillDatabase.h"
-#include "core/itemdb/ItemFixtures.h"
+#include "core/itemdb/itemdb_fixture.h"
 #include "core/startup/Session.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {
@@ -122,6 +122,7 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
         {"Favorites.dat", std::string("\x05\x00\x00\x00", 4), "Favorites.dat: byte offset"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         test::TempDir folder;
         fs::copy(home.path() / "Data", folder.path() / "Data");
         folder.write(c.file, c.content);
@@ -129,11 +130,11 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
         StartupEnvironment env = environment();
         env.zentyrHome = folder.path().string();
         StartupResult result = session.start(env);
-        EXPECT_EQ(result.outcome, StartupOutcome::Failed) << c.file;
+        EXPECT_EQ(result.outcome, StartupOutcome::Failed);
         EXPECT_NE(result.message.find(c.expected), std::string::npos) << c.file << ": " << result.message;
         EXPECT_FALSE(session.ready());
         session.shutdown();
-        EXPECT_EQ(folder.read(c.file), c.content) << c.file;
+        EXPECT_EQ(folder.read(c.file), c.content);
     }
 }
 

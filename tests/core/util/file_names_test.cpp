@@ -46,8 +46,9 @@ TEST(FileNamesTest, AcceptsOrRefusesWithAReason) {
         {std::string(kMaxFileNameStem + 1, 'a'), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.name << '"');
         auto problem = FileNameProblem(c.name);
-        EXPECT_EQ(!problem.has_value(), c.accepted) << "\"" << c.name << "\"";
+        EXPECT_EQ(!problem.has_value(), c.accepted);
         if (problem) {
             EXPECT_FALSE(problem->empty());
         }

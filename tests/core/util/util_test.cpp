@@ -8,7 +8,7 @@
 #include "core/util/Files.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {
@@ -64,6 +64,7 @@ TEST(ByteReaderTest, ShortfallsNameFileAndOffset) {
         {"group key past end", 0, [](ByteReader& r) { r.groupIds(); }, "t.dat: byte offset 0: unexpected end"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ByteReader r(bytes, "t.dat");
         r.skip(c.skip);
         try {
@@ -125,10 +126,11 @@ TEST(TextTest, LineSplitting) {
         {"", {}, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         auto crlf = splitCrLfLines(c.text);
         auto any = splitTextLines(c.text);
-        EXPECT_EQ(std::vector<std::string>(crlf.begin(), crlf.end()), c.crlf) << c.text;
-        EXPECT_EQ(std::vector<std::string>(any.begin(), any.end()), c.any) << c.text;
+        EXPECT_EQ(std::vector<std::string>(crlf.begin(), crlf.end()), c.crlf);
+        EXPECT_EQ(std::vector<std::string>(any.begin(), any.end()), c.any);
     }
 }
 

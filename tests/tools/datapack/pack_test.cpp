@@ -16,7 +16,7 @@
 #include "core/itemdb/ItemDatabase.h"
 #include "core/startup/Keywords.h"
 #include "core/util/Files.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr::datapack {
 namespace {

@@ -4,7 +4,7 @@
 #include "core/util/Bytes.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {
@@ -157,11 +157,12 @@ TEST(HighColorTest, OnlyGroupsWhoseColourChangedAreRegenerated) {
         {"caption blue never stored", false, {1, 2, 3, 4, 5, 6, 7, 8, -1}, false, false, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         HighColorPlan plan = planHighColorIcons(c.force, current, c.stored);
-        EXPECT_EQ(plan.window, c.window) << c.what;
-        EXPECT_EQ(plan.buttonFace, c.button) << c.what;
-        EXPECT_EQ(plan.activeCaption, c.caption) << c.what;
-        EXPECT_EQ(plan.any(), c.window || c.button || c.caption) << c.what;
+        EXPECT_EQ(plan.window, c.window);
+        EXPECT_EQ(plan.buttonFace, c.button);
+        EXPECT_EQ(plan.activeCaption, c.caption);
+        EXPECT_EQ(plan.any(), c.window || c.button || c.caption);
         EXPECT_EQ(plan.stored, same) << c.what;  // after regeneration everything matches
     }
 }

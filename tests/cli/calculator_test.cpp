@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "CalcFixture.h"
+#include "cli_fixture.h"
 
 namespace zentyr::cli {
 namespace {

@@ -23,6 +23,7 @@ TEST(SlotCells, EmptySlotsShowTheirKindAndOnlyHeat) {
     const Case cases[] = {{1, "Low Slot", 0}, {2, "Med Slot", 1}, {3, "High Slot", 2},
                           {4, "Rig Slot", 18}, {5, "Subsystem Slot", 30}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
         TSlotFacts slot;
         slot.kind = c.kind;
         slot.heat = 20;  // empty places still take heat damage

@@ -26,6 +26,7 @@ TEST(CommandLineTest, SwitchTable) {
         {{"stray", "/unknown", "-datadir", "z"}, "Setups", "", "", false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases.data()));
         CommandLine cl = ParseCommandLine(c.args);
         std::string label = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(cl.setupsSubdirectory, c.setups) << label;

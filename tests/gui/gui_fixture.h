@@ -1,26 +1,73 @@
 #pragma once
 
-// GUI tests on the bundled data pack: a program folder with the pack's data
-// files and true-colour icons, and the example setups imported through the
-// clipboard check.
-
-#ifdef ZENTYR_PACK_DIR
+// A complete program folder for the GUI tests (the item fixture's data files
+// with skills, implants and boosters) and a prompter that records messages
+// and answers questions from a script. Where the build names the bundled data
+// pack (ZENTYR_PACK_DIR), also a program folder with the pack's data files and
+// true-colour icons, and the example setups imported through the clipboard
+// check.
 
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "GuiFixture.h"
+#include "core/characters/SkillDatabase.h"
+#include "core/itemdb/itemdb_fixture.h"
+#include "core/startup/Session.h"
 #include "core/util/Files.h"
+#include "core/util/Prompter.h"
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
+#include "support/temp_dir.h"
 
 namespace zentyr::test {
+
+class ScriptedPrompter : public Prompter {
+public:
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    bool askYesNo(const std::string& text) override {
+        questions.push_back(text);
+        if (answers.empty()) return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;
+};
+
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        const auto data = home.path() / "Data";
+        std::filesystem::create_directories(data);
+        items.writeDataFiles(data);
+        TNameTable groups = makeNameTable({"Gunnery"});
+        writeFileAtomic(data / "Skills.dat", serializeSkillsFile(groups, items.skills));
+        writeFileAtomic(data / "Implants.dat", serializeImplantsFile({}, items.skills));
+        writeFileAtomic(data / "Boosters.dat", serializeBoostersFile({}, items.skills));
+    }
+
+    StartupEnvironment environment() const {
+        StartupEnvironment env;
+        env.executable = "/nowhere/zentyr";
+        env.zentyrHome = home.path().string();
+        return env;
+    }
+
+    ItemFixture items;
+    TempDir home;
+};
+
+#ifdef ZENTYR_PACK_DIR
 
 // A program folder with the bundled data pack and its true-colour icons.
 class PackProgram {
@@ -72,7 +119,6 @@ protected:
     ScriptedPrompter prompter;
     std::unique_ptr<TForm_Main> window;
 };
+#endif  // ZENTYR_PACK_DIR
 
 }  // namespace zentyr::test
-
-#endif

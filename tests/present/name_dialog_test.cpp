@@ -36,14 +36,15 @@ TEST(NameDialogTest, EveryEntryPointHasItsCaptionsModeAndCheckBox) {
     NameDialogInputs inputs;
     inputs.currentName = "Old";
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
         const NameDialogLayout l = NameDialogFor(c.use, inputs);
         EXPECT_EQ(l.windowCaption, c.window);
         EXPECT_EQ(l.groupCaption, c.group);
-        EXPECT_EQ(l.mode, c.mode) << c.window;
-        EXPECT_EQ(l.checkBoxVisible, c.checkBox) << c.window;
+        EXPECT_EQ(l.mode, c.mode);
+        EXPECT_EQ(l.checkBoxVisible, c.checkBox);
         const bool prefilled = c.use == NameDialogUse::RenameCharacter || c.use == NameDialogUse::RenameDamageProfile;
         if (c.mode != NameDialogMode::Price) {
-            EXPECT_EQ(l.text, prefilled ? "Old" : "") << c.window;
+            EXPECT_EQ(l.text, prefilled ? "Old" : "");
         }
         EXPECT_EQ(l.okCaption, c.mode == NameDialogMode::Price ? "Update" : "OK");
     }
@@ -107,11 +108,12 @@ TEST(NameDialogTest, ValidationOfEveryMode) {
         {NameDialogMode::Price, "1e5", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " '" << c.text << "'");
         const NameVerdict v = CheckNameText(c.mode, c.text, taken);
-        EXPECT_EQ(v.acceptable, c.acceptable) << static_cast<int>(c.mode) << " '" << c.text << "'";
+        EXPECT_EQ(v.acceptable, c.acceptable);
         // A refused non-empty text always says why.
         if (!v.acceptable && *c.text) {
-            EXPECT_FALSE(v.reason.empty()) << c.text;
+            EXPECT_FALSE(v.reason.empty());
         }
         if (v.acceptable) {
             EXPECT_TRUE(v.reason.empty());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "OnlineFixture.h"
+#include "online_fixture.h"
 #include "core/online/FakeServices.h"
 #include "core/online/PriceThread.h"
 #include "core/options/Options.h"

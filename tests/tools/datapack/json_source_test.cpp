@@ -7,7 +7,7 @@
 #include "datapack/JsonSource.h"
 #include "core/util/Files.h"
 #include "core/util/Text.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr::datapack {
 namespace {

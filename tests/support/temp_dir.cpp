@@ -1,4 +1,4 @@
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 #include <atomic>
 #include <fstream>

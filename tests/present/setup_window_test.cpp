@@ -94,6 +94,7 @@ TEST(SetupWindowRules, StateClicks) {
         {kStateOnline, kCanActivate | kLimitedActive, {true, false}, true, kStateActive, true, true, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         const auto r = stateAfterClick(c.state, c.caps, c.click, [&] { return c.limitAllows; });
         EXPECT_EQ(r.state, c.expect) << int(c.state) << " caps " << c.caps;
         EXPECT_EQ(r.changed, c.changed) << int(c.state) << " caps " << c.caps;

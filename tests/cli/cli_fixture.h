@@ -12,7 +12,7 @@
 #include "core/itemdb/ItemDatabase.h"
 #include "core/itemdb/NameTable.h"
 #include "core/util/Files.h"
-#include "support/TempDir.h"
+#include "support/temp_dir.h"
 
 namespace zentyr::test {
 

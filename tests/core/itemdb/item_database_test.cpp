@@ -5,8 +5,8 @@
 #include "core/itemdb/ItemDatabase.h"
 #include "core/util/Bytes.h"
 #include "core/util/Error.h"
-#include "core/itemdb/ItemFixtures.h"
-#include "support/TempDir.h"
+#include "core/itemdb/itemdb_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zentyr {
 namespace {
@@ -334,6 +334,7 @@ TEST(ItemFilesTest, CorruptedValuesAreFileErrorsAtTheirOffset) {
         ASSERT_EQ(parseAndWrite(f, file, bytes), bytes) << file;
     }
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Bytes bytes = valid.at(c.file);
         c.patch(bytes);
         try {
