@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_Browser.h"
 #include "gui/TForm_Main.h"

@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
-#include "GuiFixture.h"
+#include "gui_fixture.h"
 #include "core/setups/XmlFittings.h"
 #include "gui/QtText.h"
 #include "gui/SetupWindowBase.h"
