@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -280,7 +281,20 @@ void TForm_CharacterEditor::showEvent(QShowEvent* event) {
     const TOptions& o = main_.session().options;
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     const QSize least = frame->minimumSizeHint();
-    frame->resize(std::max(o.charEditorWidth, least.width()), std::max(o.charEditorHeight, least.height()));
+    int width = std::max(o.charEditorWidth, least.width());
+    if (o.charEditorWidth == TOptions{}.charEditorWidth) {
+        // Never sized by the player: wide enough for the longest node text in this font.
+        const QFontMetrics fm(TreeView->font());
+        const TSkillDatabase& db = main_.session().skills;
+        int longest = 0;
+        for (const TSkill& skill : db.skills)
+            longest = std::max(longest, fm.horizontalAdvance(toQt(SkillNodeText(skill.name, 5))));
+        for (const TImplant& implant : db.implants) longest = std::max(longest, fm.horizontalAdvance(toQt(implant.name)));
+        const int chrome = 2 * TreeView->indentation() + TreeView->iconSize().width() + 8 +
+                           style()->pixelMetric(QStyle::PM_ScrollBarExtent) + (frame->width() - TreeView->viewport()->width());
+        width = std::clamp(longest + chrome, width, 640);
+    }
+    frame->resize(width, std::max(o.charEditorHeight, least.height()));
 }
 
 void TForm_CharacterEditor::resizeEvent(QResizeEvent* event) {

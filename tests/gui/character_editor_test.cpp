@@ -266,6 +266,8 @@ TEST_F(CharacterEditorGuiTest, ViewMenuToggleGeometryAndRestoreAtStart) {
     // Nothing is cut at first start: the window is at least as large as its controls want.
     QWidget* frame = editor->parentWidget();
     EXPECT_GE(frame->width(), frame->minimumSizeHint().width());
+    const int longest = editor->tree()->fontMetrics().horizontalAdvance(QString::fromUtf8(kRapidFire));
+    EXPECT_GT(frame->width(), longest);  // the long implant names are not cut
     EXPECT_GE(editor->splitter()->sizes().at(1), kCharEditorDescriptionMin);
 
     // Behind a setup window the item brings it to the front instead of closing it.
