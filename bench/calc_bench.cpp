@@ -1,11 +1,12 @@
 // zentyr-calc --batch --json over 10,000 setups of the synthetic pack: the
 // whole path from setup text to JSON line (import, engine run, slot cells,
-// panel, JSON), with the data files loaded once.
+// panel, JSON), with the data files loaded once; on one and two jobs, with
+// the full JSON and with --fields figures.
 //
 // The pack is generated into a temporary folder unless ZENTYR_BENCH_DATA
 // names a Data folder. With ZENTYR_BENCH_SETUPS set, the batch text is also
 // written to that file, so the real program can be timed on it:
-//   time zentyr-calc --datadir DIR --batch --json FILE > /dev/null
+//   time zentyr-calc --datadir DIR --batch --json --drones-active [--jobs N] [--fields figures] FILE > /dev/null
 
 #include <benchmark/benchmark.h>
 
@@ -94,12 +95,16 @@ BatchFixture& fixture() {
     return f;
 }
 
+// Arguments: the number of jobs (--jobs) and whether the JSON is limited to
+// the figures (--fields figures). Wall time: the jobs run on threads.
 void BM_CalcBatchJson(benchmark::State& state) {
     BatchFixture& f = fixture();
     cli::CalcOptions options;
     options.json = true;
     options.batch = true;
     options.dronesActive = true;
+    options.jobs = static_cast<int>(state.range(0));
+    if (state.range(1) != 0) options.jsonFields = cli::jsonFieldBit("figures");
     NullBuffer nullBuffer;
     std::ostream out(&nullBuffer);
     std::ostream err(&nullBuffer);
@@ -109,7 +114,14 @@ void BM_CalcBatchJson(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSetups);
 }
-BENCHMARK(BM_CalcBatchJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcBatchJson)
+    ->ArgNames({"jobs", "figures_only"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CalcLoadData(benchmark::State& state) {
     BatchFixture& f = fixture();

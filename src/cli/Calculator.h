@@ -31,6 +31,15 @@ namespace zentyr::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitError = 2;
 
+// The top-level fields of a JSON report, in the order they are written;
+// --fields picks some of them.
+inline constexpr std::array<const char*, 12> kJsonFields = {
+    "ship",   "setup",    "character", "messages", "ship_attributes", "slots",
+    "drones", "implants", "boosters",  "figures",  "panel",           "requirements"};
+inline constexpr unsigned kAllJsonFields = (1u << kJsonFields.size()) - 1;
+// The bit of a field in CalcOptions::jsonFields; 0 for an unknown name.
+unsigned jsonFieldBit(std::string_view name);
+
 struct CalcOptions {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> character;
@@ -55,6 +64,12 @@ struct CalcOptions {
     std::optional<std::string> info;
     std::optional<int> infoSlot;
     bool infoShip = false;
+    // --jobs: how many setups of a batch are calculated at once (0: one per
+    // core). The output is the same whatever the number.
+    int jobs = 0;
+    // --fields: the top-level JSON fields written, a bit per kJsonFields entry.
+    unsigned jsonFields = kAllJsonFields;
+    bool fieldsGiven = false;
     // Setup files in order; "-" or none reads standard input. A ".chr" file
     // among them is the pilot (as --character).
     std::vector<std::string> inputs;

@@ -1,5 +1,7 @@
 // The JSON report: one compact line per setup (README's "JSON shape").
 
+#include <iterator>
+
 #include "cli/JsonWriter.h"
 #include "cli/Run.h"
 #include "core/characters/Character.h"
@@ -67,30 +69,34 @@ void writePanelItem(JsonWriter& w, const TPanelItem& item) {
     w.endObject();
 }
 
-}  // namespace
-
-void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) {
-    const TCalcContext& c = *r.context;
+void writeShip(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     const TSetup& setup = *r.setup;
-    const TPanelKeywords& keywords = *data.panelKeywords;
-    JsonWriter w(out);
-    w.beginObject();
-    w.key("ship");
     w.string(setup.ship->name);
-    w.key("setup");
+}
+
+void writeSetupName(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TSetup& setup = *r.setup;
     w.string(setup.name);
-    w.key("character");
+}
+
+void writeCharacter(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TCalcContext& c = *r.context;
     if (c.character) {
         w.string(c.character->name);
     } else {
         w.null();
     }
-    w.key("messages");
+}
+
+void writeMessages(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TCalcContext& c = *r.context;
     w.beginArray();
     for (const auto& m : c.messages) w.string(m);
     w.endArray();
+}
 
-    w.key("ship_attributes");
+void writeShipAttributes(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TCalcContext& c = *r.context;
     w.beginArray();
     for (const auto& a : c.shipAttributes) {
         w.beginArray();
@@ -99,8 +105,12 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) 
         w.endArray();
     }
     w.endArray();
+}
 
-    w.key("slots");
+void writeSlots(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TCalcContext& c = *r.context;
+    const TSetup& setup = *r.setup;
+    const TPanelKeywords& keywords = *data.panelKeywords;
     w.beginArray();
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         const TSlot& slot = setup.slots[static_cast<std::size_t>(i)];
@@ -161,8 +171,11 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) 
         w.endObject();
     }
     w.endArray();
+}
 
-    w.key("drones");
+void writeDrones(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TCalcContext& c = *r.context;
+    const TSetup& setup = *r.setup;
     w.beginArray();
     for (const auto& node : setup.drones) {
         if (node.drone == nullptr) continue;
@@ -179,8 +192,10 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) 
         w.endObject();
     }
     w.endArray();
+}
 
-    w.key("implants");
+void writeImplants(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TSetup& setup = *r.setup;
     w.beginArray();
     for (std::size_t i = 0; i < kImplantPlaces; ++i) {
         if (setup.implants[i] == nullptr) continue;
@@ -194,9 +209,11 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) 
         w.endObject();
     }
     w.endArray();
+}
 
+void writeBoosters(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TSetup& setup = *r.setup;
     // Each booster with its side effects: [attribute, the booster's value, applies].
-    w.key("boosters");
     w.beginArray();
     for (std::size_t i = 0; i < kBoosterPlaces; ++i) {
         const TBooster* copy = setup.boosters[i].get();
@@ -223,9 +240,11 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) 
         w.endObject();
     }
     w.endArray();
+}
 
+void writeFigures(JsonWriter& w, const CalcData& data, const SetupRun& r) {
+    const TCalcContext& c = *r.context;
     const TCalcFigures& f = c.figures;
-    w.key("figures");
     w.beginObject();
     const std::pair<const char*, float> figures[] = {
         {"dps_total", f.totalDps},           {"dps_turret", f.turretDps},
@@ -248,13 +267,35 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) 
     w.key("jam_chance");
     w.number(f.jamChance);
     w.endObject();
+}
 
-    w.key("panel");
+void writePanel(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     w.beginObject();
     for (const auto& item : r.panel.items()) writePanelItem(w, item);
     w.endObject();
-    w.key("requirements");
+}
+
+void writeRequirements(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     w.string(r.requirements);
+}
+
+// The writers of the top-level fields, in kJsonFields order.
+using FieldWriter = void (*)(JsonWriter& w, const CalcData& data, const SetupRun& r);
+const FieldWriter kFieldWriters[] = {writeShip,           writeSetupName, writeCharacter, writeMessages,
+                                     writeShipAttributes, writeSlots, writeDrones, writeImplants,
+                                     writeBoosters, writeFigures, writePanel, writeRequirements};
+static_assert(std::size(kFieldWriters) == kJsonFields.size());
+
+}  // namespace
+
+void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r, unsigned fields) {
+    JsonWriter w(out);
+    w.beginObject();
+    for (std::size_t i = 0; i < kJsonFields.size(); ++i) {
+        if ((fields & (1u << i)) == 0) continue;
+        w.key(kJsonFields[i]);
+        kFieldWriters[i](w, data, r);
+    }
     w.endObject();
     out += '\n';
 }

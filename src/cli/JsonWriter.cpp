@@ -2,71 +2,55 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "core/util/Text.h"
 
 namespace zentyr::cli {
 
-void JsonWriter::separate() {
-    if (afterKey_) {
-        afterKey_ = false;
-        return;
-    }
-    if (!started_.empty()) {
-        if (started_.back()) out_ += ',';
-        started_.back() = true;
-    }
-}
-
-void JsonWriter::beginObject() {
-    separate();
-    out_ += '{';
-    started_.push_back(false);
-}
-
-void JsonWriter::endObject() {
-    out_ += '}';
-    started_.pop_back();
-}
-
-void JsonWriter::beginArray() {
-    separate();
-    out_ += '[';
-    started_.push_back(false);
-}
-
-void JsonWriter::endArray() {
-    out_ += ']';
-    started_.pop_back();
-}
-
-void JsonWriter::key(std::string_view name) {
-    // Keys are the program's own ASCII names: nothing to escape.
-    separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
-    afterKey_ = true;
-}
-
-void JsonWriter::string(std::string_view text) {
-    separate();
-    writeString(text);
-}
-
 void JsonWriter::writeString(std::string_view text) {
     if (!appendEscaped(out_, text, true)) appendEscaped(out_, cp1252ToUtf8(text), false);
 }
 
+namespace {
+
+// 1 for the bytes a JSON string cannot hold as they are (controls, quote,
+// backslash), 2 for bytes above 0x7F.
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int i = 0; i < 0x20; ++i) table[static_cast<std::size_t>(i)] = 1;
+    table['"'] = table['\\'] = 1;
+    for (int i = 0x80; i < 0x100; ++i) table[static_cast<std::size_t>(i)] = 2;
+    return table;
+}();
+
+}  // namespace
+
 bool JsonWriter::appendEscaped(std::string& out, std::string_view text, bool asciiOnly) {
     static const char* const kHex = "0123456789abcdef";
+    // Most texts need nothing: one look over them and one append.
+    std::size_t i = 0;
+    std::uint8_t seen = 0;
+    for (; i < text.size(); ++i) {
+        seen = kByteClass[static_cast<unsigned char>(text[i])];
+        if (seen != 0) break;
+    }
+    if (i == text.size()) {
+        out += '"';
+        out.append(text);
+        out += '"';
+        return true;
+    }
+    if (seen == 2 && asciiOnly) return false;
     const std::size_t mark = out.size();
     out += '"';
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    out.append(text.data(), i);
+    std::size_t run = i;
+    for (; i < text.size(); ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x20 && u != '"' && u != '\\' && u < 0x80) continue;
-        if (u >= 0x80) {
+        const std::uint8_t kind = kByteClass[u];
+        if (kind == 0) continue;
+        if (kind == 2) {
             if (!asciiOnly) continue;
             out.resize(mark);
             return false;
@@ -97,23 +81,7 @@ std::string JsonWriter::quoted(std::string_view cp1252Text) {
     return out;
 }
 
-void JsonWriter::raw(std::string_view json) {
-    separate();
-    out_ += json;
-}
-
-void JsonWriter::null() {
-    separate();
-    out_ += "null";
-}
-
-void JsonWriter::boolean(bool value) {
-    separate();
-    out_ += value ? "true" : "false";
-}
-
-void JsonWriter::integer(std::int64_t value) {
-    separate();
+void JsonWriter::appendInteger(std::int64_t value) {
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out_.append(buffer, result.ptr);
@@ -133,9 +101,10 @@ void appendNumber(std::string& out, T value) {
         return;
     }
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    out += text;
-    if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+    out.append(buffer, result.ptr);
+    bool fractionOrExponent = false;
+    for (const char* c = buffer; c != result.ptr; ++c) fractionOrExponent |= *c == '.' || *c == 'e';
+    if (!fractionOrExponent) out.append(".0", 2);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ std::optional<TDamageProfile> profileArgument(const std::string& text) {
     return TDamageProfile{"Command line", shares[0], shares[1], shares[2], shares[3]};
 }
 
+constexpr int kMaxJobs = 1024;
+
 // One command-line option.
 struct CalcOption {
     // The spellings, separated by "|" ("--fleet|--wing|--squad"); the
@@ -195,6 +197,40 @@ const CalcOption kOptions[] = {
          o.infoShip = true;
          return std::string();
      }},
+    {.names = "--jobs", .argument = "N", .needs = "a number of jobs",
+     .help = "--jobs N calculates N setups of a batch at once (default: one per processor core); the output "
+             "is the same for any N.",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         auto jobs = parseInt32(v);
+         if (!jobs || *jobs < 1 || *jobs > kMaxJobs) {
+             return "Option --jobs: \"" + v + "\" is not a number of jobs from 1 to " + std::to_string(kMaxJobs) +
+                    ".";
+         }
+         o.jobs = *jobs;
+         return std::string();
+     }},
+    {.names = "--fields", .argument = "LIST", .needs = "a list of JSON fields",
+     .help = "--fields LIST writes only the named top-level JSON fields (comma-separated, e.g. figures,panel).",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         unsigned fields = 0;
+         std::size_t start = 0;
+         while (true) {
+             const std::size_t comma = v.find(',', start);
+             const std::string name = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+             const unsigned bit = jsonFieldBit(name);
+             if (bit == 0) {
+                 std::string known;
+                 for (const char* field : kJsonFields) known += (known.empty() ? "" : ", ") + std::string(field);
+                 return "Option --fields: \"" + name + "\" is not a JSON field (" + known + ").";
+             }
+             fields |= bit;
+             if (comma == std::string::npos) break;
+             start = comma + 1;
+         }
+         o.jsonFields = fields;
+         o.fieldsGiven = true;
+         return std::string();
+     }},
     {.names = "--help|-h", .hidden = true,
      .set = [](CalcOptions& o, const std::string&, const std::string&) {
          o.help = true;
@@ -276,6 +312,13 @@ std::vector<std::string> wordsOf(std::string_view text) {
 
 }  // namespace
 
+unsigned jsonFieldBit(std::string_view name) {
+    for (std::size_t i = 0; i < kJsonFields.size(); ++i) {
+        if (name == kJsonFields[i]) return 1u << i;
+    }
+    return 0;
+}
+
 std::span<const CalcMode> calcModes() { return kModes; }
 
 const CalcMode& chosenMode(const CalcOptions& options) {
@@ -342,6 +385,7 @@ ParsedArguments parseCalcArguments(const std::vector<std::string>& arguments) {
         }
         if (std::string error = option->set(o, a, value); !error.empty()) return fail(std::move(error));
     }
+    if (o.fieldsGiven && !o.json) return fail("Option --fields needs --json.");
     // With --ships the inputs are class names.
     if (o.ships) return parsed;
     // A pilot file among the inputs stands for --character.

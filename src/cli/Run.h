@@ -82,7 +82,7 @@ RunEnvironment prepareEnvironment(const CalcData& data, const CalcOptions& optio
 // --- one setup (SetupRun.cpp) ------------------------------------------------
 
 // One setup imported, put in the states the options ask for and calculated,
-// with its panel built.
+// with its requirements text and panel when the report shows them.
 struct SetupRun {
     TSetupCache store;
     TSetup* setup = nullptr;
@@ -102,8 +102,8 @@ std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& opti
 // --- reports (TextReport.cpp, JsonReport.cpp) --------------------------------
 
 void writeTextReport(std::string& out, const CalcData& data, const SetupRun& run);
-// One JSON line.
-void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& run);
+// One JSON line with the `fields` (bits of kJsonFields).
+void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& run, unsigned fields = kAllJsonFields);
 // The JSON line of a batch setup that failed: {"index": N, "error": "..."}.
 void writeJsonErrorLine(std::string& out, std::size_t index, const std::string& message);
 // The report the options ask for.

@@ -69,7 +69,12 @@ std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& opti
     }
     Recalculate(context);
 
+    // The JSON report may ask for neither the panel nor the requirements.
+    const bool panel = !options.json || (options.jsonFields & jsonFieldBit("panel")) != 0;
+    const bool requirements = panel || (options.jsonFields & jsonFieldBit("requirements")) != 0;
+    if (!requirements) return run;
     run->requirements = SkillRequirementsText(*setup, context.character, data.skills);
+    if (!panel) return run;
     TPanelSources sources;
     sources.keywords = data.panelKeywords.get();
     sources.skills = &data.skills;

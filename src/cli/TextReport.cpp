@@ -123,7 +123,7 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
 
 void writeReport(std::string& out, const CalcData& data, const CalcOptions& options, const SetupRun& run) {
     if (options.json) {
-        writeJsonReport(out, data, run);
+        writeJsonReport(out, data, run, options.jsonFields);
     } else {
         writeTextReport(out, data, run);
     }

@@ -1,0 +1,131 @@
+// --jobs and --fields: a batch calculated on several threads writes exactly
+// what one thread writes, and --fields picks top-level JSON fields.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli_fixture.h"
+#include "cli/Calculator.h"
+
+namespace zentyr::cli {
+namespace {
+
+using nlohmann::json;
+
+struct CalcRun {
+    int status;
+    std::string out, err;
+};
+
+class BatchJobs : public ::testing::Test {
+protected:
+    CalcRun run(std::vector<std::string> arguments, const std::string& input) {
+        arguments.insert(arguments.begin(), {"--datadir", fixture.dataDir().string()});
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        const int status = runCalculator(arguments, in, out, err, "/nonexistent");
+        return {status, out.str(), err.str()};
+    }
+
+    // Setups that differ from one another (modules, states, drones), with a
+    // failing setup now and then, spread over many blocks of work.
+    static std::string batch(int setups) {
+        std::string text;
+        for (int n = 0; n < setups; ++n) {
+            if (n % 97 == 13) {
+                text += "[Nosuchship, Bad " + std::to_string(n) + "]\r\nTest Plate\r\n";
+                continue;
+            }
+            if (n % 89 == 40) {
+                text += "[Testship, Odd " + std::to_string(n) + "]\r\nNo Such Module\r\n";
+                continue;
+            }
+            text += "[Testship, Setup " + std::to_string(n) + "]\r\n";
+            for (int low = 0; low < n % 3; ++low) text += "Test Plate\r\n";
+            text += "\r\n\r\n";
+            for (int high = 0; high < (n / 3) % 3; ++high) text += "Test Turret, Test Ammo\r\n";
+            text += "\r\n";
+            if (n % 2 == 0) text += "Test Drone x" + std::to_string(1 + n % 5) + "\r\n";
+        }
+        return text;
+    }
+
+    test::CalcFixture fixture;
+};
+
+TEST_F(BatchJobs, OutputIsTheSameForAnyNumberOfJobs) {
+    fixture.work.write("fc.txt", "[Testship, Links]\r\nTest Plate\r\n");
+    fixture.work.write("Ada.chr", "Targeting=5\r\n");
+    const std::string commander = (fixture.work / "fc.txt").string() + "@" + (fixture.work / "Ada.chr").string();
+    const std::string input = batch(200);
+    const std::vector<std::vector<std::string>> variants = {
+        {"--batch", "--json"},
+        {"--batch", "--drones-active", "--fleet", commander},
+        {"--batch", "--json", "--fields", "figures,requirements", "--online", "0"},
+    };
+    for (const auto& arguments : variants) {
+        SCOPED_TRACE(arguments.back());
+        auto withJobs = [&](const char* jobs) {
+            auto a = arguments;
+            a.insert(a.end(), {"--jobs", jobs});
+            return run(a, input);
+        };
+        const CalcRun one = withJobs("1");
+        EXPECT_EQ(one.status, 2);  // the bad setups
+        EXPECT_NE(one.err.find("setup 13: Unknown ship"), std::string::npos) << one.err;
+        ASSERT_GT(one.out.size(), 5000u);
+        for (const char* jobs : {"2", "5"}) {
+            SCOPED_TRACE(jobs);
+            const CalcRun many = withJobs(jobs);
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_TRUE(many.out == one.out) << "output differs";
+            EXPECT_EQ(many.err, one.err);
+        }
+    }
+}
+
+TEST_F(BatchJobs, FieldsPickTopLevelJsonFieldsInDocumentOrder) {
+    const std::string input = batch(3);
+    const CalcRun all = run({"--batch", "--json"}, input);
+    const CalcRun some = run({"--batch", "--json", "--fields", "figures,ship"}, input);
+    ASSERT_EQ(some.status, 0) << some.err;
+    std::istringstream allLines(all.out), someLines(some.out);
+    int count = 0;
+    for (std::string full, part; std::getline(allLines, full) && std::getline(someLines, part); ++count) {
+        const json whole = json::parse(full);
+        const json picked = json::parse(part);
+        ASSERT_EQ(picked.size(), 2u);
+        EXPECT_EQ(picked["ship"], whole["ship"]);
+        EXPECT_EQ(picked["figures"], whole["figures"]);
+        EXPECT_LT(part.find("\"ship\""), part.find("\"figures\""));
+    }
+    EXPECT_EQ(count, 3);
+
+    // The panel alone is the same panel.
+    const CalcRun panel = run({"--json", "--fields", "panel"}, input.substr(0, input.find("[Testship, Setup 1]")));
+    ASSERT_EQ(panel.status, 0) << panel.err;
+    EXPECT_EQ(json::parse(panel.out)["panel"], json::parse(all.out.substr(0, all.out.find('\n')))["panel"]);
+}
+
+TEST_F(BatchJobs, BadJobsAndFieldsAreTold) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--jobs", "0"}, "Option --jobs: \"0\" is not a number of jobs from 1 to 1024."},
+        {{"--jobs", "many"}, "Option --jobs: \"many\""},
+        {{"--jobs"}, "Option --jobs needs a number of jobs."},
+        {{"--json", "--fields", "figures,price"}, "Option --fields: \"price\" is not a JSON field (ship, setup,"},
+        {{"--json", "--fields", ""}, "Option --fields: \"\" is not a JSON field"},
+        {{"--fields", "figures"}, "Option --fields needs --json."},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(message);
+        const CalcRun r = run(arguments, batch(1));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+}  // namespace
+}  // namespace zentyr::cli
