@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 
 #include "gui_fixture.h"
-#include "core/online/FakeServices.h"
+#include "fakeservices/FakeServices.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/TForm_DamageProfiles.h"
 #include "gui/TForm_Info.h"

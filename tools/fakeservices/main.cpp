@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/online/FakeServices.h"
+#include "fakeservices/FakeServices.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
 #include "core/util/Numbers.h"

@@ -3,7 +3,7 @@
 #include "online_fixture.h"
 #include "core/characters/SkillDatabase.h"
 #include "core/online/CharacterImport.h"
-#include "core/online/FakeServices.h"
+#include "fakeservices/FakeServices.h"
 #include "core/util/Error.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include "online_fixture.h"
 #include "core/online/CharacterImport.h"
-#include "core/online/FakeServices.h"
+#include "fakeservices/FakeServices.h"
 #include "core/online/Http.h"
 #include "core/online/PriceThread.h"
 #include "core/util/Numbers.h"

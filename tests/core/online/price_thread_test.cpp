@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "online_fixture.h"
-#include "core/online/FakeServices.h"
+#include "fakeservices/FakeServices.h"
 #include "core/online/PriceThread.h"
 #include "core/options/Options.h"
 

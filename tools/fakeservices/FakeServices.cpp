@@ -1,4 +1,4 @@
-#include "core/online/FakeServices.h"
+#include "fakeservices/FakeServices.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
