@@ -42,8 +42,7 @@ SystemColour colourOf(const QColor& c) { return c.red() + 256 * c.green() + 6553
 
 // Menu items whose windows the program does not have yet.
 const std::set<MainMenuItem> kUnavailable = {
-    MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc, MainMenuItem::File_Import,
-    MainMenuItem::View_Browser,
+    MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc,
 };
 
 }  // namespace
@@ -125,6 +124,7 @@ StartupHooks TForm_Main::makeHooks() {
                 wanted.moveCenter(screen->availableGeometry().center());
         }
         setGeometry(wanted);
+        if (s.options.browserVisible) openBrowser();
         if (s.options.charEditorVisible) openCharacterEditor();
         updateMenuStates();
     };
@@ -207,6 +207,8 @@ void TForm_Main::createMenus() {
             &TForm_Main::File_NewSetupsWindowClick);
     connect(action(MainMenuItem::File_Exit), &QAction::triggered, this, &QWidget::close);
     connect(action(MainMenuItem::View_Fitting), &QAction::triggered, this, &TForm_Main::View_FittingClick);
+    connect(action(MainMenuItem::View_Browser), &QAction::triggered, this, &TForm_Main::View_BrowserClick);
+    connect(action(MainMenuItem::File_Import), &QAction::triggered, this, &TForm_Main::File_ImportClick);
     connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
             &TForm_Main::Window_CloseSetupsClick);
     connect(action(MainMenuItem::Help_FAQ), &QAction::triggered, this, &TForm_Main::Help_FAQClick);
@@ -252,6 +254,7 @@ MainMenuInputs TForm_Main::menuInputs() const {
     in.fittingPanelShown = session_.options.fittingPanelVisible;
     in.canUndo = undoGroup_ && undoGroup_->canUndo();
     in.canRedo = undoGroup_ && undoGroup_->canRedo();
+    in.browserOpen = !browserWindow_.isNull();
     in.characterEditorOpen = characterEditor() != nullptr;
     in.unavailable = kUnavailable;
     return in;
