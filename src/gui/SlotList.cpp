@@ -231,6 +231,7 @@ void TSlotList::mousePressEvent(QMouseEvent* event) {
     const int slot = slotOf(item);
     pressInZone_ = false;
     dragStart_.reset();
+    pendingMenu_.reset();
     if (slot >= 0 && inIconZone(item, pos)) {
         pressInZone_ = true;
         if (item->data(0, kModuleRole).toBool()) {
@@ -260,10 +261,9 @@ void TSlotList::mouseMoveEvent(QMouseEvent* event) {
     if (dragStart_ && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
         (pos - *dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
         dragStart_.reset();
+        pendingMenu_.reset();
         auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setData(kSlotDragMime, QByteArray::number(dragSlot_));
-        drag->setMimeData(data);
+        drag->setMimeData(slotDragData(dragSlot_));
         if (QTreeWidgetItem* dragged = itemOfSlot(dragSlot_)) drag->setPixmap(dragged->icon(0).pixmap(36, 16));
         drag->exec(Qt::MoveAction);
         return;
@@ -274,6 +274,13 @@ void TSlotList::mouseMoveEvent(QMouseEvent* event) {
 void TSlotList::mouseReleaseEvent(QMouseEvent* event) {
     dragStart_.reset();
     QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton && pendingMenu_) {
+        // A right click without a drag: now the slot menu.
+        const QPoint at = *pendingMenu_;
+        pendingMenu_.reset();
+        suppressNextDrag = true;
+        Q_EMIT slotMenuRequested(at);
+    }
 }
 
 void TSlotList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -298,6 +305,11 @@ void TSlotList::contextMenuEvent(QContextMenuEvent* event) {
         pressInZone_ = false;
         return;  // the icon zone has no menu
     }
+    if (event->reason() == QContextMenuEvent::Mouse && dragStart_ && rightDrag_) {
+        // Reported on press (X11): the press may start a right drag.
+        pendingMenu_ = event->globalPos();
+        return;
+    }
     dragStart_.reset();
     suppressNextDrag = true;
     Q_EMIT slotMenuRequested(event->globalPos());
@@ -313,9 +325,23 @@ void TSlotList::keyPressEvent(QKeyEvent* event) {
 
 // ---------------------------------------------------------------- drops
 
+QMimeData* TSlotList::slotDragData(int slot) const {
+    auto* data = new QMimeData;
+    data->setData(kSlotDragMime, QByteArray::number(slot));
+    data->setData(kSlotDragListMime, QByteArray::number(reinterpret_cast<quintptr>(this)));
+    return data;
+}
+
+bool TSlotList::fromThisList(const QMimeData* data) const {
+    return data->hasFormat(kSlotDragMime) &&
+           data->data(kSlotDragListMime) == QByteArray::number(reinterpret_cast<quintptr>(this));
+}
+
 bool TSlotList::acceptsAt(const QPoint& pos, const QMimeData* data) {
     const int slot = slotOf(itemAt(pos));
     if (data->hasFormat(kSlotDragMime)) {
+        // Another window's slot: its move would act on this window's slots.
+        if (!fromThisList(data)) return false;
         const int from = data->data(kSlotDragMime).toInt();
         QTreeWidgetItem* fromItem = itemOfSlot(from);
         QTreeWidgetItem* toItem = itemOfSlot(slot);
@@ -330,7 +356,7 @@ bool TSlotList::acceptsAt(const QPoint& pos, const QMimeData* data) {
 }
 
 void TSlotList::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kSlotDragMime) || readItemDrag(event->mimeData())) event->acceptProposedAction();
+    if (fromThisList(event->mimeData()) || readItemDrag(event->mimeData())) event->acceptProposedAction();
     else event->ignore();
 }
 

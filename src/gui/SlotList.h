@@ -15,11 +15,14 @@
 #include "present/SetupWindow.h"
 #include "present/SlotCells.h"
 
+class QMimeData;
+
 namespace zentyr {
 
 class ImageLists;
 
 inline const QString kSlotDragMime = QStringLiteral("application/x-zentyr-slot");
+inline const QString kSlotDragListMime = QStringLiteral("application/x-zentyr-slot-list");
 
 class TSlotList : public QTreeWidget {
     Q_OBJECT
@@ -57,6 +60,11 @@ public:
     std::function<void()> itemDragLeft;
     // The drop of an accepted item.
     std::function<void(int slot, const TItemDrag& item)> dropItem;
+
+    // The drag data of a slot: the slot and the list it comes from. A slot
+    // drag is accepted only by the list it started in.
+    QMimeData* slotDragData(int slot) const;
+    bool fromThisList(const QMimeData* data) const;
 
     bool suppressNextDrag = false;
     int draggedSlot() const { return dragSlot_; }
@@ -98,6 +106,9 @@ private:
     std::optional<QPoint> dragStart_;
     bool rightDrag_ = false;
     int dragSlot_ = -1;
+    // The slot menu of a right press that may still become a right drag
+    // (the window system reports the menu on press): opened on release.
+    std::optional<QPoint> pendingMenu_;
 };
 
 }  // namespace zentyr

@@ -17,6 +17,10 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QTest>
+#include <QMimeData>
 #include <filesystem>
 #include <fstream>
 
@@ -205,6 +209,74 @@ TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
     ASSERT_NE(setup.slots[static_cast<std::size_t>(gun)].charge, nullptr);
     EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].moduleState, kStateActive);
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+}
+
+// A slot dragged from one window's list onto another's is refused: it
+// would move the target window's own slots. Within the list it moves.
+TEST_F(SetupWindowGuiTest, ASlotDropIsAcceptedOnlyFromTheSameList) {
+    TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    TForm_Setups* b = importExample(*window, prompter, "Osprey - Shield Cruiser.txt");
+    ASSERT_TRUE(a && b && a != b);
+    TSetup& setup = *b->setup();
+    int gun = firstSlotOf(setup, kSlotHigh, true);
+    ASSERT_GE(gun, 0);
+    int empty = firstSlotOf(setup, kSlotHigh, false);
+    if (empty < 0) {
+        window->RemoveModule(*b->context(), gun);
+        window->RefreshMarkedWindows();
+        empty = gun;
+        gun = firstSlotOf(setup, kSlotHigh, true);
+    }
+    ASSERT_GE(empty, 0);
+    ASSERT_GE(gun, 0);
+    TSlotList* list = b->slotList();
+    auto drop = [&](TSlotList* from) {
+        std::unique_ptr<QMimeData> data(from->slotDragData(gun));
+        list->scrollToItem(list->itemOfSlot(empty));
+        const QPoint at = list->visualItemRect(list->itemOfSlot(empty)).center();
+        QDropEvent event(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        // Without a drag in progress the application routes no drop; the
+        // list's handler is called as the drag manager would.
+        struct Access : TSlotList {
+            using TSlotList::dropEvent;
+        };
+        (list->*(&Access::dropEvent))(&event);
+        return event.isAccepted();
+    };
+    const auto before = setup.slots;
+    const auto aBefore = a->setup()->slots;
+    EXPECT_FALSE(drop(a->slotList()));
+    EXPECT_EQ(setup.slots, before);
+    EXPECT_EQ(a->setup()->slots, aBefore);
+    EXPECT_TRUE(drop(list));
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(empty)].module, before[static_cast<std::size_t>(gun)].module);
+}
+
+// The window system reports the context menu on the right press: the slot
+// menu waits for the release, so a right press can still start a right drag;
+// a menu reported after the release (or from the keyboard) opens at once.
+TEST_F(SetupWindowGuiTest, TheSlotMenuOpensOnRightReleaseWhenNoDragStarted) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    TSlotList* list = w->slotList();
+    const int gun = firstSlotOf(*w->setup(), kSlotHigh, true);
+    ASSERT_GE(gun, 0);
+    QObject::disconnect(list, &TSlotList::slotMenuRequested, nullptr, nullptr);
+    int menus = 0;
+    QObject::connect(list, &TSlotList::slotMenuRequested, [&menus] { ++menus; });
+    list->scrollToItem(list->itemOfSlot(gun));
+    const QPoint at = list->visualItemRect(list->itemOfSlot(gun)).center();
+    auto menuEvent = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+    menuEvent();
+    EXPECT_EQ(menus, 0);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(menus, 1);
+    menuEvent();  // after the release
+    EXPECT_EQ(menus, 2);
 }
 
 TEST_F(SetupWindowGuiTest, StateClicksAndTheActiveModuleLimit) {
