@@ -66,6 +66,9 @@ struct CalcOptions {
     int points = 600;
     int attackerSpeed = 0, targetSpeed = 0;  // track bar positions, -10..10
     double at = 0;                           // the selected distance in metres
+    // --ships: the ship comparison table; the inputs are then class names.
+    bool ships = false;
+    std::optional<std::filesystem::path> setupDir;
     // --info NAME; --info-slot SLOT or --info-ship with setups.
     std::optional<std::string> info;
     std::optional<int> infoSlot;

@@ -150,6 +150,7 @@ int batchEachInput(const CalcOptions& options, const CalcData& data, const RunEn
 int helpWhole(const CalcOptions& options, ModeStreams& streams);
 // --graph (GraphMode.cpp): the DPS graph of the inputs against the --target setups.
 int graphWhole(const CalcOptions& options, ModeStreams& streams);
+int shipsWhole(const CalcOptions& options, ModeStreams& streams);
 // --info NAME (InfoMode.cpp): an item of the databases.
 int infoWhole(const CalcOptions& options, ModeStreams& streams);
 // --info-slot N / --info-ship: the computed module or ship of each setup.

@@ -41,7 +41,6 @@ MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs)
     state.enabled = inputs.unavailable.count(item) == 0;
     switch (item) {
         case MainMenuItem::View_Browser:
-            state.visible = false;
             state.checked = inputs.browserOpen;
             break;
         case MainMenuItem::View_CharacterEditor:
