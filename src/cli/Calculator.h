@@ -57,6 +57,9 @@ struct CalcOptions {
     bool json = false;
     bool batch = false;
     bool help = false;
+    // --ships: the ship comparison table; the inputs are then class names.
+    bool ships = false;
+    std::optional<std::filesystem::path> setupDir;
     // --info NAME; --info-slot SLOT or --info-ship with setups.
     std::optional<std::string> info;
     std::optional<int> infoSlot;

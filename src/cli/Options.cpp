@@ -162,6 +162,18 @@ const CalcOption kOptions[] = {
          o.batch = true;
          return std::string();
      }},
+    {.names = "--ships",
+     .help = "--ships prints the ship comparison table of the ship classes named instead of FILEs (every class "
+             "when none is named); --setupdir DIR is the folder of the setups it counts.",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.ships = true;
+         return std::string();
+     }},
+    {.names = "--setupdir", .argument = "DIR", .needs = "a folder", .emptyIsMissing = true,
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         o.setupDir = std::filesystem::path(v);
+         return std::string();
+     }},
     {.names = "--info", .argument = "NAME", .needs = "an item name", .emptyIsMissing = true,
      .help = "--info prints what the item information window shows for the ship, module, charge, drone, "
              "skill, implant or booster named NAME (the first found in that order); with a setup, "
@@ -230,6 +242,8 @@ const CalcOption kOptions[] = {
 const CalcMode kModes[] = {
     {.name = "help", .chosen = [](const CalcOptions& o) { return o.help; }, .eachInput = nullptr,
      .whole = helpWhole},
+    {.name = "ships", .chosen = [](const CalcOptions& o) { return o.ships; }, .eachInput = nullptr,
+     .whole = shipsWhole},
     {.name = "info", .chosen = [](const CalcOptions& o) { return o.info.has_value(); }, .eachInput = nullptr,
      .whole = infoWhole},
     {.name = "info-setup", .chosen = [](const CalcOptions& o) { return o.infoSlot.has_value() || o.infoShip; },
@@ -372,6 +386,8 @@ ParsedArguments parseCalcArguments(const std::vector<std::string>& arguments) {
         if (std::string error = option->set(o, a, value); !error.empty()) return fail(std::move(error));
     }
     if (o.fieldsGiven && !o.json) return fail("Option --fields needs --json.");
+    // With --ships the inputs are class names.
+    if (o.ships) return parsed;
     // A pilot file among the inputs stands for --character.
     std::vector<std::string> setups;
     for (const auto& input : o.inputs) {

@@ -145,6 +145,7 @@ int calcEachInput(const CalcOptions& options, const CalcData& data, const RunEnv
 int batchEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
                    std::string_view input, std::ostream& out, std::ostream& err);
 int helpWhole(const CalcOptions& options, ModeStreams& streams);
+int shipsWhole(const CalcOptions& options, ModeStreams& streams);
 // --info NAME (InfoMode.cpp): an item of the databases.
 int infoWhole(const CalcOptions& options, ModeStreams& streams);
 // --info-slot N / --info-ship: the computed module or ship of each setup.

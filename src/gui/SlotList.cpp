@@ -231,6 +231,7 @@ void TSlotList::mousePressEvent(QMouseEvent* event) {
     const int slot = slotOf(item);
     pressInZone_ = false;
     dragStart_.reset();
+    pendingMenu_.reset();
     if (slot >= 0 && inIconZone(item, pos)) {
         pressInZone_ = true;
         if (item->data(0, kModuleRole).toBool()) {
@@ -260,6 +261,7 @@ void TSlotList::mouseMoveEvent(QMouseEvent* event) {
     if (dragStart_ && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
         (pos - *dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
         dragStart_.reset();
+        pendingMenu_.reset();
         auto* drag = new QDrag(this);
         drag->setMimeData(slotDragData(dragSlot_));
         if (QTreeWidgetItem* dragged = itemOfSlot(dragSlot_)) drag->setPixmap(dragged->icon(0).pixmap(36, 16));
@@ -272,6 +274,13 @@ void TSlotList::mouseMoveEvent(QMouseEvent* event) {
 void TSlotList::mouseReleaseEvent(QMouseEvent* event) {
     dragStart_.reset();
     QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton && pendingMenu_) {
+        // A right click without a drag: now the slot menu.
+        const QPoint at = *pendingMenu_;
+        pendingMenu_.reset();
+        suppressNextDrag = true;
+        Q_EMIT slotMenuRequested(at);
+    }
 }
 
 void TSlotList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -295,6 +304,11 @@ void TSlotList::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse && pressInZone_) {
         pressInZone_ = false;
         return;  // the icon zone has no menu
+    }
+    if (event->reason() == QContextMenuEvent::Mouse && dragStart_ && rightDrag_) {
+        // Reported on press (X11): the press may start a right drag.
+        pendingMenu_ = event->globalPos();
+        return;
     }
     dragStart_.reset();
     suppressNextDrag = true;

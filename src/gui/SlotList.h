@@ -106,6 +106,9 @@ private:
     std::optional<QPoint> dragStart_;
     bool rightDrag_ = false;
     int dragSlot_ = -1;
+    // The slot menu of a right press that may still become a right drag
+    // (the window system reports the menu on press): opened on release.
+    std::optional<QPoint> pendingMenu_;
 };
 
 }  // namespace zentyr

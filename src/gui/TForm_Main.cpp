@@ -40,8 +40,7 @@ SystemColour colourOf(const QColor& c) { return c.red() + 256 * c.green() + 6553
 
 // Menu items whose windows the program does not have yet.
 const std::set<MainMenuItem> kUnavailable = {
-    MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc, MainMenuItem::File_Import,
-    MainMenuItem::View_Browser,
+    MainMenuItem::File_DPSGraph, MainMenuItem::File_DDCalc,
 };
 
 }  // namespace
@@ -122,6 +121,7 @@ StartupHooks TForm_Main::makeHooks() {
                 wanted.moveCenter(screen->availableGeometry().center());
         }
         setGeometry(wanted);
+        if (s.options.browserVisible) openBrowser();
         if (s.options.charEditorVisible) openCharacterEditor();
         updateMenuStates();
     };
@@ -204,6 +204,8 @@ void TForm_Main::createMenus() {
             &TForm_Main::File_NewSetupsWindowClick);
     connect(action(MainMenuItem::File_Exit), &QAction::triggered, this, &QWidget::close);
     connect(action(MainMenuItem::View_Fitting), &QAction::triggered, this, &TForm_Main::View_FittingClick);
+    connect(action(MainMenuItem::View_Browser), &QAction::triggered, this, &TForm_Main::View_BrowserClick);
+    connect(action(MainMenuItem::File_Import), &QAction::triggered, this, &TForm_Main::File_ImportClick);
     connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
             &TForm_Main::Window_CloseSetupsClick);
     connect(action(MainMenuItem::Help_FAQ), &QAction::triggered, this, &TForm_Main::Help_FAQClick);
@@ -222,6 +224,7 @@ MainMenuInputs TForm_Main::menuInputs() const {
     MainMenuInputs in;
     in.openSetupWindows = static_cast<int>(setupWindows().size());
     in.fittingPanelShown = session_.options.fittingPanelVisible;
+    in.browserOpen = !browserWindow_.isNull();
     in.characterEditorOpen = characterEditor() != nullptr;
     in.unavailable = kUnavailable;
     return in;

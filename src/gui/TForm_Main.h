@@ -6,6 +6,7 @@
 // windows consistent with each other.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "core/util/Prompter.h"
 #include "gui/ImageLists.h"
 #include "present/MainWindow.h"
+#include "present/ShipComparison.h"
 
 class QAction;
 class QLabel;
@@ -30,6 +32,8 @@ namespace zentyr {
 class SetupWindowBase;
 class TForm_CharacterEditor;
 class TForm_Info;
+class TForm_Browser;
+class TForm_Import;
 class TForm_Setups;
 struct InfoRequest;
 class TCalcContext;
@@ -134,8 +138,18 @@ public:
     // Every setup window recomputes its total price and shows it.
     void refreshPrices();
 
+    // The ship comparison window (TForm_Main_Browsing.cpp); null when closed.
+    TForm_Browser* browser() const;
+    // The XML import window; null when closed.
+    TForm_Import* importWindow() const;
+    // The user's documents folder (the platform's; tests set their own).
+    std::filesystem::path documentsFolder() const;
+    void setDocumentsFolder(std::filesystem::path folder) { documentsFolder_ = std::move(folder); }
+
 public Q_SLOTS:
     void File_NewSetupsWindowClick();
+    void View_BrowserClick();
+    void File_ImportClick();
     void View_FittingClick();
     void View_CharacterEditorClick();
     void Window_CloseSetupsClick();
@@ -175,6 +189,12 @@ private:
     std::vector<std::pair<TCalcContext*, bool>> marked_;  // context, engine run needed
     bool started_ = false;
     bool closed_ = false;
+    // The ship comparison window and its column settings, kept for the run.
+    void openBrowser();
+    QPointer<QMdiSubWindow> browserWindow_;
+    ShipColumnWidths browserColumns_;
+    QPointer<QMdiSubWindow> importWindow_;
+    std::filesystem::path documentsFolder_;
 };
 
 // What the platform tells the start-up: the executable, ZENTYR_HOME, the

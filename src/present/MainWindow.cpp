@@ -44,7 +44,6 @@ MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs)
             state.visible = false;
             break;
         case MainMenuItem::View_Browser:
-            state.visible = false;
             state.checked = inputs.browserOpen;
             break;
         case MainMenuItem::View_CharacterEditor:

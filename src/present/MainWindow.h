@@ -67,7 +67,7 @@ struct MenuItemState {
     bool operator==(const MenuItemState&) const = default;
 };
 
-// "New Doomsday test" and "Browser" are hidden; "Close all setups" is enabled
+// "New Doomsday test" is hidden; "Close all setups" is enabled
 // only while a setup window is open; the View items are checked while their
 // window is shown.
 MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs);

@@ -297,6 +297,36 @@ TEST_F(Calculator, SeveralFilesAndAPilotAmongThem) {
     EXPECT_NE(partly.err.find("gone.txt"), std::string::npos);
 }
 
+TEST_F(Calculator, ShipsPrintsTheComparisonTable) {
+    fixture.work.write("Setups/Testship.cfg", std::string("[One]\r\n[Two]\r\n"));
+    const std::string setups = (fixture.work / "Setups").string();
+    const CalcRun j = run({"--ships", "--setupdir", setups, "--json"});
+    ASSERT_EQ(j.status, 0) << j.err;
+    const json doc = json::parse(j.out);
+    ASSERT_EQ(doc["columns"].size(), 31u);
+    EXPECT_EQ(doc["columns"][0], "Name");
+    EXPECT_EQ(doc["columns"][1], "Setups");
+    EXPECT_EQ(doc["columns"][17], "S EM\\Th\\Kn\\Ex");
+    ASSERT_EQ(doc["rows"].size(), 1u);
+    const json& row = doc["rows"][0];
+    EXPECT_EQ(row["ship"], "Testship");
+    EXPECT_EQ(row["class"], "Frigate");
+    ASSERT_EQ(row["cells"].size(), 31u);
+    EXPECT_EQ(row["cells"][0], "Testship");
+    EXPECT_EQ(row["cells"][1], "2");
+    EXPECT_EQ(row["cells"][2], "100");
+    EXPECT_EQ(row["cells"][12], "25");  // Rech: 2.5 x 1000 / 100
+
+    const CalcRun t = run({"--ships", "frigate", "--setupdir", setups});
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.out.rfind("Name      Setups  CPU", 0), 0u) << t.out;
+    EXPECT_NE(t.out.find("\nFrigate\nTestship       2  100"), std::string::npos) << t.out;
+
+    const CalcRun bad = run({"--ships", "Battleship"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("Unknown ship class \"Battleship\"."), std::string::npos) << bad.err;
+}
+
 TEST(SplitSetupTexts, StartsAtEveryHeaderLine) {
     const auto parts = splitSetupTexts("\r\n[A, 1]\r\n[empty low slot]\r\nX\r\n[B, 2]\nY\n");
     ASSERT_EQ(parts.size(), 2u);

@@ -17,7 +17,9 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QTest>
 #include <QMimeData>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +250,33 @@ TEST_F(SetupWindowGuiTest, ASlotDropIsAcceptedOnlyFromTheSameList) {
     EXPECT_EQ(a->setup()->slots, aBefore);
     EXPECT_TRUE(drop(list));
     EXPECT_EQ(setup.slots[static_cast<std::size_t>(empty)].module, before[static_cast<std::size_t>(gun)].module);
+}
+
+// The window system reports the context menu on the right press: the slot
+// menu waits for the release, so a right press can still start a right drag;
+// a menu reported after the release (or from the keyboard) opens at once.
+TEST_F(SetupWindowGuiTest, TheSlotMenuOpensOnRightReleaseWhenNoDragStarted) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    TSlotList* list = w->slotList();
+    const int gun = firstSlotOf(*w->setup(), kSlotHigh, true);
+    ASSERT_GE(gun, 0);
+    QObject::disconnect(list, &TSlotList::slotMenuRequested, nullptr, nullptr);
+    int menus = 0;
+    QObject::connect(list, &TSlotList::slotMenuRequested, [&menus] { ++menus; });
+    list->scrollToItem(list->itemOfSlot(gun));
+    const QPoint at = list->visualItemRect(list->itemOfSlot(gun)).center();
+    auto menuEvent = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+    menuEvent();
+    EXPECT_EQ(menus, 0);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(menus, 1);
+    menuEvent();  // after the release
+    EXPECT_EQ(menus, 2);
 }
 
 TEST_F(SetupWindowGuiTest, StateClicksAndTheActiveModuleLimit) {

@@ -31,7 +31,10 @@ TEST(MainWindowTest, MenuStates) {
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::Window_CloseSetups, in).enabled);
 
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::File_DDCalc, in).visible);
-    EXPECT_FALSE(MainMenuItemState(MainMenuItem::View_Browser, in).visible);
+    EXPECT_TRUE(MainMenuItemState(MainMenuItem::View_Browser, in).visible);  // the window is finished: shown
+    EXPECT_FALSE(MainMenuItemState(MainMenuItem::View_Browser, in).checked);
+    in.browserOpen = true;
+    EXPECT_TRUE(MainMenuItemState(MainMenuItem::View_Browser, in).checked);
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::File_Exit, in).visible);
 
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::View_Fitting, in).checked);
