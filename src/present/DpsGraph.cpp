@@ -27,7 +27,8 @@ LD trackingGain(LD x, LD transversal, float optimal, float falloff, float tracki
         const LD below = x * tracking * targetSignature;
         r = below > 0 ? (transversal * signature) / below : kInfinity;
     }
-    return std::pow(0.5L, d * d + r * r);
+    // The exponent is kept in long double; the power itself needs no more than double.
+    return std::exp2(-static_cast<double>(d * d + r * r));
 }
 
 void addTo(float& value, LD gain) { value = toF(static_cast<LD>(value) + gain); }
@@ -204,7 +205,7 @@ TCurve ComputeCurve(const TCurveInput& in) {
                 const LD V = t.speed * sv[i];
                 const LD bySize = std::min<LD>(S / m.explosionRadius, 1);
                 const LD ratio = V > 0 ? (S * m.explosionVelocity) / (m.explosionRadius * V) : kInfinity;
-                addTo(out.values[i], W * std::min(bySize, std::pow(ratio, exponent)));
+                addTo(out.values[i], W * std::min<LD>(bySize, std::pow(static_cast<double>(ratio), static_cast<double>(exponent))));
             }
         }
     }
