@@ -74,25 +74,6 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string utf8Of(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 // The Unicode code point of a Windows-1252 byte.
 char32_t codePointOf(unsigned char byte) {
@@ -106,7 +87,9 @@ char32_t codePointOf(unsigned char byte) {
 int byteOf(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-    const std::string byte = utf8ToCp1252(utf8Of(cp), '\0');
+    std::string utf8;
+    appendUtf8(utf8, cp);
+    const std::string byte = utf8ToCp1252(utf8, '\0');
     return byte.size() == 1 && byte[0] != '\0' ? static_cast<unsigned char>(byte[0]) : -1;
 }
 

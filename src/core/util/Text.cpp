@@ -21,6 +21,18 @@ char32_t codePointOf(unsigned char c) {
     return c;
 }
 
+
+int byteForCodePoint(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == cp) return 0x80 + i;
+        if (kHigh[i] == 0 && cp == char32_t(0x80 + i)) return 0x80 + i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -38,17 +50,6 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-int byteForCodePoint(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-    for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] == cp) return 0x80 + i;
-        if (kHigh[i] == 0 && cp == char32_t(0x80 + i)) return 0x80 + i;
-    }
-    return -1;
-}
-
-}  // namespace
 
 std::string cp1252ToUtf8(std::string_view text) {
     std::string out;

@@ -39,4 +39,7 @@ std::vector<std::string_view> splitFields(std::string_view text, char separator)
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// Appends the UTF-8 bytes of one code point.
+void appendUtf8(std::string& out, char32_t cp);
+
 }  // namespace zentyr
