@@ -204,18 +204,22 @@ void RenameCharacter(TSkillDatabase& db, TCharacter& character, std::string_view
 }
 
 void SaveCharacters(const TSkillDatabase& db) {
-    std::optional<FileError> firstFailure;
+    AtomicFileBatch batch;
+    std::vector<TCharacter*> written;
     for (const auto& character : db.characters) {
         if (!character->modified) continue;
-        fs::path file = characterFilePath(requireCharactersDir(db), character->name);
-        try {
-            writeFileAtomic(file, characterText(db, *character));
-        } catch (const FileError& error) {
-            // The others are still written; the first failure is reported.
-            if (!firstFailure) firstFailure = error;
-        }
+        batch.add(characterFilePath(requireCharactersDir(db), character->name), characterText(db, *character));
+        written.push_back(character.get());
     }
-    if (firstFailure) throw *firstFailure;
+    if (written.empty()) return;
+    std::vector<FileError> failures;
+    const auto replaced = batch.commit(failures);
+    // The others are still written; the first failure is reported.
+    for (TCharacter* character : written) {
+        const fs::path file = characterFilePath(requireCharactersDir(db), character->name);
+        if (std::find(replaced.begin(), replaced.end(), file) != replaced.end()) character->modified = false;
+    }
+    if (!failures.empty()) throw failures.front();
 }
 
 void SetCharacterSkillLevel(TCharacter& character, std::size_t skillIndex, std::int32_t level) {

@@ -83,8 +83,9 @@ void DeleteCharacter(TSkillDatabase& db, TCharacter& character);
 // Raises std::invalid_argument when FileNameProblem refuses the new name.
 void RenameCharacter(TSkillDatabase& db, TCharacter& character, std::string_view newName);
 
-// Writes every modified character atomically (Modified stays set). Every
-// modified character is attempted; the first failure is raised afterwards.
+// Writes every modified character, the files together (AtomicFileBatch);
+// Modified is cleared for each file in place. Every modified character is
+// attempted; the first failure is raised afterwards.
 void SaveCharacters(const TSkillDatabase& db);
 
 // The data part of the editor's changes: store the value and set Modified.

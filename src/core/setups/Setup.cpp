@@ -221,6 +221,7 @@ void TSetupCache::deleteSetup(const TSetup* setup) {
     auto it = std::find_if(setups_.begin(), setups_.end(), [&](const auto& p) { return p.get() == setup; });
     if (it == setups_.end()) return;
     deletedFrom_.insert(setup->ship);
+    deletionUnsaved = true;
     for (auto& other : setups_) {
         if (other.get() != setup && other->ship == setup->ship) {
             other->modified = true;
@@ -228,6 +229,13 @@ void TSetupCache::deleteSetup(const TSetup* setup) {
         }
     }
     setups_.erase(it);
+}
+
+bool TSetupCache::hasUnsavedChanges() const {
+    if (deletionUnsaved) return true;
+    for (const auto& s : setups_)
+        if (s->modified) return true;
+    return false;
 }
 
 std::int32_t TSetupCache::countSetupsOfShip(const TShip* ship, bool excludeOpen) const {
@@ -258,6 +266,8 @@ void TSetupCache::releaseAll() {
     setups_.clear();
     protectedShips_.clear();
     deletedFrom_.clear();
+    deletionUnsaved = false;
+    recoveryBase.clear();
 }
 
 std::vector<TSetup*> TSetupCache::setupsOfShip(const TShip* ship) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -193,6 +194,15 @@ public:
     // Ships of which the player deleted a setup since the load: only their
     // files may be deleted when no setup is left.
     bool deletedFrom(const TShip* ship) const { return deletedFrom_.count(ship) != 0; }
+
+    // Whether anything must still be written: a modified setup, or a setup
+    // deleted since the last SaveSetups.
+    bool hasUnsavedChanges() const;
+    // SaveSetups' bookkeeping: a deletion not written yet, and for each
+    // protected ship the recovery file's text from before this run (what the
+    // setups of this run are written after).
+    bool deletionUnsaved = false;
+    std::map<const TShip*, std::string> recoveryBase;
 
 private:
     List setups_;

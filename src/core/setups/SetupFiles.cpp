@@ -1,5 +1,6 @@
 #include "core/setups/SetupFiles.h"
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
@@ -313,12 +314,19 @@ fs::path recoveryFileOf(const fs::path& setupsFile) {
     return file;
 }
 
-std::vector<FileError> SaveSetups(const TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir,
+std::vector<FileError> SaveSetups(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir,
                                   std::vector<std::string>* notices) {
     std::vector<FileError> errors;
     std::unordered_map<const TShip*, std::vector<TSetup*>> byShip;
     for (const auto& setup : store.setups()) byShip[setup->ship].push_back(setup.get());
     static const std::vector<TSetup*> kNone;
+    const bool deletions = store.deletionUnsaved;
+    AtomicFileBatch batch;
+    // The setups each written file holds: unmodified once it is in place.
+    std::unordered_map<std::string, const std::vector<TSetup*>*> written;
+    auto anyModified = [](const std::vector<TSetup*>& setups) {
+        return std::any_of(setups.begin(), setups.end(), [](const TSetup* s) { return s->modified; });
+    };
     for (const auto& [ship, file] : filesOfShips(context.ships, setupsDir)) {
         auto it = byShip.find(ship);
         const std::vector<TSetup*>& setups = it == byShip.end() ? kNone : it->second;
@@ -326,34 +334,47 @@ std::vector<FileError> SaveSetups(const TSetupCache& store, const SetupsContext&
             if (store.isProtected(ship)) {
                 // The file that failed to load stays as it is; the setups made
                 // since go beside it, after whatever an earlier run put there.
-                if (setups.empty()) continue;
                 const fs::path recovery = recoveryFileOf(file);
-                std::string text;
-                std::error_code ec;
-                if (fs::exists(recovery, ec)) text = readFileText(recovery);
-                text += serializeShipSetups(setups);
-                writeFileAtomic(recovery, text);
-                if (notices != nullptr) {
-                    notices->push_back("The setups of " + ship->name + " made in this session were written to " +
-                                       displayPath(recovery) + ", because " + displayPath(file) +
-                                       " could not be read at start and is left as it is.");
+                auto base = store.recoveryBase.find(ship);
+                const bool first = base == store.recoveryBase.end();
+                if (first ? setups.empty() : !anyModified(setups) && !deletions) continue;
+                if (first) {
+                    std::string text;
+                    std::error_code ec;
+                    if (fs::exists(recovery, ec)) text = readFileText(recovery);
+                    base = store.recoveryBase.emplace(ship, std::move(text)).first;
+                    if (notices != nullptr) {
+                        notices->push_back("The setups of " + ship->name + " made in this session were written to " +
+                                           displayPath(recovery) + ", because " + displayPath(file) +
+                                           " could not be read at start and is left as it is.");
+                    }
                 }
+                batch.add(recovery, base->second + serializeShipSetups(setups));
+                written.emplace(recovery.string(), &setups);
                 continue;
             }
             if (setups.empty()) {
                 // Only the player's deleting the last setup removes a file.
-                if (store.deletedFrom(ship)) removeFileIfExists(file);
+                if (deletions && store.deletedFrom(ship)) removeFileIfExists(file);
                 continue;
             }
-            bool modified = false;
-            for (const TSetup* s : setups) modified = modified || s->modified;
-            if (modified) writeFileAtomic(file, serializeShipSetups(setups));
+            if (anyModified(setups)) {
+                batch.add(file, serializeShipSetups(setups));
+                written.emplace(file.string(), &setups);
+            }
         } catch (const FileError& e) {
             errors.push_back(e);
         } catch (const fs::filesystem_error& e) {
             errors.push_back(FileError(displayPath(file), e.what()));
         }
     }
+    for (const fs::path& file : batch.commit(errors)) {
+        auto it = written.find(file.string());
+        if (it == written.end()) continue;
+        for (TSetup* s : *it->second) s->modified = false;
+    }
+    // A file that could not be removed is tried again by the next save.
+    if (errors.empty()) store.deletionUnsaved = false;
     return errors;
 }
 

@@ -50,14 +50,18 @@ std::vector<FileError> LoadSetups(TSetupCache& store, const SetupsContext& conte
 
 // For every ship of the ship database in database order: with no setups in
 // the store its file is deleted when the player deleted one of its setups
-// since the load (a missing file is no error) and left alone otherwise; when
-// one of its setups is modified, its file is replaced atomically with all its
-// setups in list order. Ships whose setups are all unmodified keep their files
-// untouched. A protected ship's file is never touched: its setups (all made
-// since the load) are appended to "<ship>.cfg.recovered" beside it, which is
-// never read at start, and `notices` gets a line naming that file. A failure
-// on one file does not stop the others; the failures are returned.
-std::vector<FileError> SaveSetups(const TSetupCache& store, const SetupsContext& context,
+// since the last save (a missing file is no error) and left alone otherwise;
+// when one of its setups is modified, its file is replaced with all its
+// setups in list order. Ships whose setups are all unmodified keep their
+// files untouched. The files are replaced together (AtomicFileBatch): each is
+// wholly old or wholly new after a kill at any moment. The setups of each file
+// written are unmodified afterwards, so a later save writes only what changed
+// since. A protected ship's file is never touched: its setups (all made since
+// the load) go to "<ship>.cfg.recovered" beside it, after what an earlier run
+// left there, which is never read at start; `notices` gets a line naming that
+// file at its first write. A failure on one file does not stop the others;
+// the failures are returned and their setups stay modified.
+std::vector<FileError> SaveSetups(TSetupCache& store, const SetupsContext& context,
                                   const std::filesystem::path& setupsDir,
                                   std::vector<std::string>* notices = nullptr);
 

@@ -201,48 +201,98 @@ void Session::chooseAndLoadIcons(const StartupEnvironment& environment, StartupR
     if (!ok) result.warnings.push_back("Some icons could not be loaded from " + iconsDirectory.string() + ".");
 }
 
+namespace {
+
+template <typename Step>
+void attemptStep(std::vector<std::string>& failures, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        failures.emplace_back(e.what());
+    }
+}
+
+}  // namespace
+
+bool Session::hasUnsavedChanges() const {
+    if (!ready_ || shutDown_) return false;
+    if (loaded.options && options.modified) return true;
+    if (loaded.prices && prices && prices->modified && !prices->fileLoadFailed) return true;
+    if (loaded.setups && setups.hasUnsavedChanges()) return true;
+    if (loaded.characters) {
+        for (const auto& character : skills.characters)
+            if (character->modified) return true;
+    }
+    return false;
+}
+
+void Session::saveOptionsStep(SaveReport& report) {
+    if (!loaded.options || !options.modified) return;
+    // An installed program's user folder is made with its first config.ini
+    // (a first run always writes one); a look-only run writes nothing.
+    if (paths.userRoot() != paths.programDirectory) {
+        std::error_code ec;
+        fs::create_directories(paths.userRoot(), ec);
+        if (ec) {
+            report.failures.push_back(FileError(paths.userRoot().string(), "cannot create the folder: " + ec.message()).what());
+            return;
+        }
+    }
+    attemptStep(report.failures, [&] {
+        if (SaveOptions(options, paths.configFile())) options.modified = false;
+    });
+}
+
+void Session::savePricesStep(SaveReport& report) {
+    attemptStep(report.failures, [&] {
+        if (prices && loaded.prices && prices->modified) {
+            SaveFavoritesAndPrices(*prices, modules, ships, paths.favoritesFile());
+            if (!prices->fileLoadFailed) prices->modified = false;
+        }
+        runHook(hooks_.saveFavoritesAndPrices, *this);
+    });
+}
+
+void Session::saveSetupsStep(SaveReport& report) {
+    attemptStep(report.failures, [&] { runHook(hooks_.saveSetups, *this); });
+    if (!loaded.setups) return;
+    attemptStep(report.failures, [&] {
+        const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
+        for (const auto& e : SaveSetups(setups, setupsContext, paths.setupsDirectory(), &report.notices)) {
+            report.failures.emplace_back(e.what());
+        }
+    });
+}
+
+void Session::saveCharactersStep(SaveReport& report) {
+    if (loaded.characters) attemptStep(report.failures, [&] { SaveCharacters(skills); });
+}
+
+Session::SaveReport Session::saveChanges() {
+    SaveReport report;
+    if (!ready_ || shutDown_) return report;
+    saveOptionsStep(report);
+    savePricesStep(report);
+    saveSetupsStep(report);
+    saveCharactersStep(report);
+    return report;
+}
+
 std::vector<std::string> Session::shutdown() {
     std::vector<std::string> failures;
     if (shutDown_) return failures;
     shutDown_ = true;
-    auto attempt = [&](auto&& step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            failures.emplace_back(e.what());
-        }
-    };
+    auto attempt = [&](auto&& step) { attemptStep(failures, step); };
     attempt([&] {
         if (prices) StopPriceWorker(*prices);
         runHook(hooks_.stopPriceWorker, *this);
     });
     attempt([&] { runHook(hooks_.closeSetupWindows, *this); });
     attempt([&] { runHook(hooks_.storeWindowPlacement, *this); });
-    // An installed program's user folder is made with its first config.ini
-    // (a first run always writes one); a look-only run writes nothing.
-    if (paths.userRoot() != paths.programDirectory && loaded.options && options.modified) {
-        attempt([&] {
-            std::error_code ec;
-            fs::create_directories(paths.userRoot(), ec);
-            if (ec) throw FileError(paths.userRoot().string(), "cannot create the folder: " + ec.message());
-        });
-    }
-    if (loaded.options) attempt([&] { SaveOptions(options, paths.configFile()); });
-    attempt([&] {
-        if (prices && loaded.prices) SaveFavoritesAndPrices(*prices, modules, ships, paths.favoritesFile());
-        runHook(hooks_.saveFavoritesAndPrices, *this);
-    });
-    attempt([&] { runHook(hooks_.saveSetups, *this); });
-    if (loaded.setups) {
-        attempt([&] {
-            const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
-            std::vector<std::string> notices;
-            for (const auto& e : SaveSetups(setups, setupsContext, paths.setupsDirectory(), &notices)) {
-                failures.emplace_back(e.what());
-            }
-            for (auto& notice : notices) failures.push_back(std::move(notice));
-        });
-    }
+    SaveReport report;
+    saveOptionsStep(report);
+    savePricesStep(report);
+    saveSetupsStep(report);
     setups.releaseAll();
 
     // Release in order: modules and drones, charges, attribute names, item
@@ -253,8 +303,10 @@ std::vector<std::string> Session::shutdown() {
     itemGroups.clear();
     ships = TShipDatabase();
     categories = TCategoryList();
-    if (loaded.characters) attempt([&] { SaveCharacters(skills); });
+    saveCharactersStep(report);
     skills = TSkillDatabase();
+    for (auto& f : report.failures) failures.push_back(std::move(f));
+    for (auto& n : report.notices) failures.push_back(std::move(n));
     attempt([&] { runHook(hooks_.releasePrices, *this); });
     FreePriceDatabase(prices);
     ready_ = false;

@@ -107,6 +107,20 @@ public:
     // messages name each file that failed.
     std::vector<std::string> shutdown();
 
+    // Whether a store holds changes not written yet: options, favourites and
+    // prices, setups (a modified one or a deletion), characters.
+    bool hasUnsavedChanges() const;
+    // Writes every store that changed since its last save, each as the
+    // shutdown does (options, favourites and prices, setups, characters),
+    // and clears their Modified flags for what reached the disk. A store that
+    // did not load completely is never written. A failure does not stop the
+    // others; what failed stays modified and is tried again next time.
+    struct SaveReport {
+        std::vector<std::string> failures;  // one line per file that could not be written
+        std::vector<std::string> notices;   // things worth telling (a setup recovery file)
+    };
+    SaveReport saveChanges();
+
     bool ready() const { return ready_; }
     bool shutDown() const { return shutDown_; }
 
@@ -149,6 +163,11 @@ public:
 private:
     void runSteps(const StartupEnvironment& environment, StartupResult& result);
     void chooseAndLoadIcons(const StartupEnvironment& environment, StartupResult& result);
+    // The saving steps of the shutdown and of saveChanges().
+    void saveOptionsStep(SaveReport& report);
+    void savePricesStep(SaveReport& report);
+    void saveSetupsStep(SaveReport& report);
+    void saveCharactersStep(SaveReport& report);
 
     StartupHooks hooks_;
     bool started_ = false;

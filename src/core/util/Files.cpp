@@ -1,5 +1,6 @@
 #include "core/util/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,22 +81,36 @@ std::string readFileText(const fs::path& file, std::uintmax_t maxBytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-void writeFileAtomic(const fs::path& file, std::string_view bytes) {
+namespace {
+
+fs::path temporaryFileOf(const fs::path& file) {
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    std::random_device rd;
-    std::string number = std::to_string(rd() % 1000000);
+    static thread_local std::minstd_rand numbers{std::random_device{}()};
+    std::string number = std::to_string(numbers() % 1000000);
     number.insert(0, 6 - number.size(), '0');
-    fs::path temp = folder / ("." + file.filename().string() + ".tmp" + number);
+    return folder / ("." + file.filename().string() + ".tmp" + number);
+}
+
+fs::path folderOf(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+FileError errorOf(const fs::path& file, const char* what, int err) {
+    return FileError(displayPath(file), std::string(what) + ": " + std::strerror(err));
+}
+
+// Writes every byte to a new temporary file; nothing is flushed yet.
+void writeTemporary(const fs::path& file, const fs::path& temp, std::string_view bytes) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw FileError(displayPath(file), std::string("cannot write the file: ") + std::strerror(errno));
+    if (fd < 0) throw errorOf(file, "cannot write the file", errno);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
-    auto fail = [&](const char* what) {
-        int err = errno;
+    auto fail = [&](const char* what, int err) {
         ::close(fd);
         ::unlink(temp.c_str());
-        throw FileError(displayPath(file), std::string(what) + ": " + std::strerror(err));
+        throw errorOf(file, what, err);
     };
     const WriteFault* writeFault = faultFor(file, WriteFault::Stage::Write);
     if (writeFault != nullptr && writeFault->afterBytes < left) left = writeFault->afterBytes;
@@ -103,38 +118,127 @@ void writeFileAtomic(const fs::path& file, std::string_view bytes) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail("cannot write the file");
+            fail("cannot write the file", errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (writeFault != nullptr) {
-        errno = writeFault->error;
-        fail("cannot write the file");
-    }
-    if (const WriteFault* flushFault = faultFor(file, WriteFault::Stage::Flush)) {
-        errno = flushFault->error;
-        fail("cannot flush the file");
-    }
-    if (::fsync(fd) != 0) fail("cannot flush the file");
+    if (writeFault != nullptr) fail("cannot write the file", writeFault->error);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        throw FileError(displayPath(file), std::string("cannot close the file: ") + std::strerror(err));
+        throw errorOf(file, "cannot close the file", err);
     }
-    const WriteFault* renameFault = faultFor(file, WriteFault::Stage::Rename);
-    if (renameFault != nullptr || std::rename(temp.c_str(), file.c_str()) != 0) {
-        int err = renameFault != nullptr ? renameFault->error : errno;
-        ::unlink(temp.c_str());
-        throw FileError(displayPath(file), std::string("cannot replace the file: ") + std::strerror(err));
+}
+
+// Flushes one file's data to the disk.
+int flushFile(const fs::path& temp) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
+// Flushes the file system holding `folder` (every temporary copy in it).
+int flushFileSystem(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
+}  // namespace
+
+AtomicFileBatch::~AtomicFileBatch() {
+    for (const Pending& p : pending_)
+        if (!p.failure) ::unlink(p.temp.c_str());
+}
+
+void AtomicFileBatch::add(const fs::path& file, std::string_view bytes) {
+    // The same file added again: the later contents win.
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->file != file) continue;
+        if (!it->failure) ::unlink(it->temp.c_str());
+        pending_.erase(it);
+        break;
     }
-    // The rename is only durable once the folder itself reaches the disk.
-    // Some file systems cannot flush a folder; the file is in place either way.
-    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    Pending p{file, temporaryFileOf(file), std::nullopt};
+    try {
+        writeTemporary(file, p.temp, bytes);
+    } catch (const FileError& e) {
+        p.failure = e;
     }
+    pending_.push_back(std::move(p));
+}
+
+std::vector<fs::path> AtomicFileBatch::commit(std::vector<FileError>& failures) {
+    std::vector<Pending> pending = std::move(pending_);
+    pending_.clear();
+    auto drop = [](Pending& p, FileError error) {
+        ::unlink(p.temp.c_str());
+        p.failure = std::move(error);
+    };
+    // One flush for all: a single file is flushed alone, more files by one
+    // syncfs per file system (the kernel writes them out together).
+    std::vector<Pending*> live;
+    for (Pending& p : pending)
+        if (!p.failure) live.push_back(&p);
+    if (live.size() == 1) {
+        if (int err = flushFile(live.front()->temp)) drop(*live.front(), errorOf(live.front()->file, "cannot flush the file", err));
+    } else if (!live.empty()) {
+        std::vector<std::pair<dev_t, int>> devices;  // file system and its flush result
+        for (Pending* p : live) {
+            struct stat info {};
+            const fs::path folder = folderOf(p->file);
+            if (::stat(folder.c_str(), &info) != 0) {
+                drop(*p, errorOf(p->file, "cannot flush the file", errno));
+                continue;
+            }
+            auto it = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.first == info.st_dev; });
+            if (it == devices.end()) it = devices.insert(devices.end(), {info.st_dev, flushFileSystem(folder)});
+            if (it->second != 0) drop(*p, errorOf(p->file, "cannot flush the file", it->second));
+        }
+    }
+    std::vector<fs::path> replaced;
+    std::vector<fs::path> folders;
+    for (Pending& p : pending) {
+        if (!p.failure) {
+            if (const WriteFault* flushFault = faultFor(p.file, WriteFault::Stage::Flush)) {
+                drop(p, errorOf(p.file, "cannot flush the file", flushFault->error));
+            } else if (const WriteFault* renameFault = faultFor(p.file, WriteFault::Stage::Rename)) {
+                drop(p, errorOf(p.file, "cannot replace the file", renameFault->error));
+            } else if (std::rename(p.temp.c_str(), p.file.c_str()) != 0) {
+                drop(p, errorOf(p.file, "cannot replace the file", errno));
+            }
+        }
+        if (p.failure) {
+            failures.push_back(std::move(*p.failure));
+            continue;
+        }
+        replaced.push_back(p.file);
+        fs::path folder = folderOf(p.file);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+    // A rename is only durable once its folder reaches the disk. Some file
+    // systems cannot flush a folder; the files are in place either way.
+    for (const fs::path& folder : folders) {
+        int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+    }
+    return replaced;
+}
+
+void writeFileAtomic(const fs::path& file, std::string_view bytes) {
+    AtomicFileBatch batch;
+    batch.add(file, bytes);
+    std::vector<FileError> failures;
+    batch.commit(failures);
+    if (!failures.empty()) throw failures.front();
 }
 
 void writeFileAtomic(const fs::path& file, const std::vector<std::uint8_t>& bytes) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/Error.h"
+
 namespace zentyr {
 
 // Reads the whole file. Files above maxBytes are refused before any of it is read.
@@ -24,6 +26,37 @@ std::string readFileText(const std::filesystem::path& file, std::uintmax_t maxBy
 // removes the temporary file and raises FileError naming the file and why.
 void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 void writeFileAtomic(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+
+// Replaces several files, each one atomically, with one flush for all of
+// them: add() writes each file's temporary copy (not yet flushed); commit()
+// flushes every copy together (one syncfs per file system), renames each over
+// its file and flushes each folder once. A kill at any moment leaves every
+// file wholly old or wholly new. A file whose copy fails at any stage keeps
+// its old contents and leaves no temporary file; the others still go ahead.
+// Files not committed when the batch is destroyed keep their old contents.
+class AtomicFileBatch {
+public:
+    AtomicFileBatch() = default;
+    AtomicFileBatch(const AtomicFileBatch&) = delete;
+    AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
+    ~AtomicFileBatch();
+
+    // Writes the temporary copy of `file` now. A failure is kept and
+    // returned by commit(); `file` then stays as it is.
+    void add(const std::filesystem::path& file, std::string_view bytes);
+    // The files replaced so far, and the failures, one per file that kept its
+    // old contents (named by the file), in the order the files were added.
+    std::vector<std::filesystem::path> commit(std::vector<FileError>& failures);
+    std::size_t size() const { return pending_.size(); }
+
+private:
+    struct Pending {
+        std::filesystem::path file;
+        std::filesystem::path temp;
+        std::optional<FileError> failure;
+    };
+    std::vector<Pending> pending_;
+};
 
 // Removes the temporary files that writeFileAtomic leaves in `folder` when the
 // program is killed during a save. Returns how many were removed; a folder

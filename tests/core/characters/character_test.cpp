@@ -76,8 +76,10 @@ TEST_F(CharacterTest, SaveWritesEverySkillAndNoIncompleteApiFields) {
               "Gunnery=0\r\nLeadership=5\r\nSmall Hybrid Turret=0\r\n"
               "Implant=Ocular Filter\r\nImplant=Neural Boost\r\n");
 
+    EXPECT_FALSE(bob.modified);  // written: the next save leaves the file alone
     bob.charId = "9";
     bob.apiComplete = true;
+    bob.modified = true;
     SaveCharacters(db);
     EXPECT_EQ(readChr("Bob.chr"),
               "Gunnery=0\r\nLeadership=5\r\nSmall Hybrid Turret=0\r\n"

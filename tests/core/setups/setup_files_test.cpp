@@ -293,6 +293,49 @@ TEST(SetupFiles, NewSetupsOfAShipWhoseFileFailedGoToTheRecoveryFile) {
     EXPECT_TRUE(store.empty());
 }
 
+// Saving often (the autosave): a save writes only what changed since the
+// last one, and a protected ship's recovery file holds this run's setups once.
+TEST(SetupFiles, RepeatedSavesWriteOnlyWhatChangedSince) {
+    SetupsWorld w;
+    TempDir dir;
+    dir.write("Setups/Stabber.cfg", "[S1]\r\nDrones_Active=Warrior I,many\r\n");
+    dir.write("Setups/Stabber.cfg.recovered", "[Earlier]\r\n");
+    TSetupCache store;
+    ASSERT_EQ(LoadSetups(store, *w.context, dir / "Setups").size(), 1u);
+    const TShip& rifter = w.shipNamed("Rifter");
+    const TShip& stabber = w.shipNamed("Stabber");
+    store.createSetup("R1", rifter, w.keywords);
+    store.createSetup("N1", stabber, w.keywords);
+    std::vector<std::string> notices;
+    EXPECT_TRUE(SaveSetups(store, *w.context, dir / "Setups", &notices).empty());
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    for (const auto& s : store.setups()) EXPECT_FALSE(s->modified);
+
+    // Unchanged: nothing is written again (a marker in the file survives).
+    dir.write("Setups/Rifter.cfg", "marker");
+    EXPECT_TRUE(SaveSetups(store, *w.context, dir / "Setups", &notices).empty());
+    EXPECT_EQ(dir.read("Setups/Rifter.cfg"), "marker");
+
+    // A second setup of the protected ship: the recovery file is rewritten
+    // from what the run found there, not appended to again; no second notice.
+    store.createSetup("N2", stabber, w.keywords);
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    EXPECT_TRUE(SaveSetups(store, *w.context, dir / "Setups", &notices).empty());
+    EXPECT_EQ(notices.size(), 1u);
+    const std::string recovered = dir.read("Setups/Stabber.cfg.recovered");
+    EXPECT_EQ(recovered.find("[Earlier]\r\n[N1]\r\n"), 0u) << recovered;
+    EXPECT_NE(recovered.find("[N2]\r\n"), std::string::npos);
+    EXPECT_EQ(recovered.find("[N1]", 12), std::string::npos) << recovered;
+
+    // Deleting the last setup is a change of its own: the file goes.
+    store.deleteSetup(store.findSetup(&rifter, "R1"));
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    EXPECT_TRUE(SaveSetups(store, *w.context, dir / "Setups").empty());
+    EXPECT_FALSE(dir.exists("Setups/Rifter.cfg"));
+    EXPECT_FALSE(store.hasUnsavedChanges());
+}
+
 TEST(SetupFiles, ControlCharactersNeverSplitALine) {
     SetupsWorld w;
     for (const std::string& name : std::vector<std::string>{"Evil\r\n[Brawler]\r\nX", "Tab\there", std::string("Nul\0x", 5), "Del\x7f"}) {

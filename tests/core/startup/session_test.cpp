@@ -144,6 +144,43 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
     }
 }
 
+// The autosave's entry: every changed store is written and counts as saved;
+// a store that failed stays unsaved and is written by the next call.
+TEST_F(SessionTest, SaveChangesWritesEveryChangedStoreAndOnlyThose) {
+    home.write("config.ini", "Main_X=1\r\n");
+    home.write("Characters/Ann.chr", "Gunnery=1\r\n");
+    Session session;
+    ASSERT_EQ(session.start(environment()).outcome, StartupOutcome::Ready);
+    EXPECT_FALSE(session.hasUnsavedChanges());
+    const std::vector<std::function<void()>> changes = {
+        [&] { session.setups.createSetup("New", session.ships.ships()[0], session.keywords); },
+        [&] { SetCharacterSkillLevel(*session.skills.characters[0], 0, 5); },
+        [&] { session.options.mainX = 2, session.options.modified = true; },
+        [&] { session.prices->SetUserPrice(session.ships.ships()[0].typeId, 1234), session.prices->modified = true; },
+    };
+    for (const auto& change : changes) {
+        change();
+        EXPECT_TRUE(session.hasUnsavedChanges());
+        const auto report = session.saveChanges();
+        EXPECT_TRUE(report.failures.empty());
+        EXPECT_FALSE(session.hasUnsavedChanges());
+    }
+    EXPECT_NE(home.read("Setups/Rifter.cfg").find("[New]"), std::string::npos);
+    EXPECT_EQ(home.read("Characters/Ann.chr").substr(0, 10), "Gunnery=5\r");
+    EXPECT_EQ(home.read("config.ini").substr(0, 10), "Main_X=2\r\n");
+    EXPECT_TRUE(home.exists("Favorites.dat"));
+
+    SetCharacterSkillLevel(*session.skills.characters[0], 0, 4);
+    SetWriteFault(WriteFault{WriteFault::Stage::Rename, 0, ENOSPC, "Ann.chr"});
+    const auto failed = session.saveChanges();
+    SetWriteFault(std::nullopt);
+    ASSERT_EQ(failed.failures.size(), 1u);
+    EXPECT_NE(failed.failures[0].find("Ann.chr"), std::string::npos);
+    EXPECT_TRUE(session.hasUnsavedChanges());
+    EXPECT_TRUE(session.shutdown().empty());
+    EXPECT_EQ(home.read("Characters/Ann.chr").substr(0, 10), "Gunnery=4\r");
+}
+
 TEST_F(SessionTest, AFailedSaveOfEveryFileKindSaysWhichAndKeepsTheOldFile) {
     home.write("config.ini", "Main_X=1\r\n");
     home.write("Characters/Ann.chr", "Gunnery=1\r\n");

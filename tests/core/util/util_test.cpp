@@ -264,6 +264,42 @@ TEST(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     }
 }
 
+// A batch whose middle file fails at any stage: every file is wholly old or
+// wholly new, the failing one old, the others new, nothing left behind.
+TEST(FilesTest, ABatchWithAFailureInTheMiddleLeavesEveryFileWhole) {
+    using Stage = WriteFault::Stage;
+    for (Stage stage : {Stage::Write, Stage::Flush, Stage::Rename}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        test::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "sub");
+        const std::vector<std::string> names = {"a.cfg", "b.cfg", "sub/c.cfg", "sub/d.cfg", "e.cfg"};
+        for (const auto& name : names) dir.write(name, "old " + name);
+        AtomicFileBatch batch;
+        SetWriteFault(WriteFault{stage, 2, EIO, "c.cfg"});
+        for (const auto& name : names) batch.add(dir / name, "new contents of " + name);
+        batch.add(dir / "a.cfg", "newer a");  // the same file again: the later contents win
+        std::vector<FileError> failures;
+        const auto replaced = batch.commit(failures);
+        SetWriteFault(std::nullopt);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(std::string(failures[0].what()).find("c.cfg"), std::string::npos) << failures[0].what();
+        EXPECT_EQ(replaced.size(), 4u);
+        EXPECT_EQ(dir.read("sub/c.cfg"), "old sub/c.cfg");
+        EXPECT_EQ(dir.read("a.cfg"), "newer a");
+        for (const char* name : {"b.cfg", "sub/d.cfg", "e.cfg"}) EXPECT_EQ(dir.read(name), std::string("new contents of ") + name);
+        EXPECT_EQ(removeStaleTemporaryFiles(dir.path()) + removeStaleTemporaryFiles(dir.path() / "sub"), 0u);
+    }
+    // A batch dropped without commit changes nothing and leaves nothing.
+    test::TempDir dir;
+    dir.write("a.cfg", "old");
+    {
+        AtomicFileBatch batch;
+        batch.add(dir / "a.cfg", "new");
+    }
+    EXPECT_EQ(dir.read("a.cfg"), "old");
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 0u);
+}
+
 TEST(FilesTest, StaleTemporaryFilesAreRemovedAndSizeIsCheckedFirst) {
     test::TempDir dir;
     for (const char* name : {".Rifter.cfg.tmp004711", ".config.ini.tmp999999", "keep.tmp123456",
