@@ -17,6 +17,7 @@
 #include "gui/TForm_Setups.h"
 #include "gui/TForm_DamageProfiles.h"
 #include "gui/TForm_Preferences.h"
+#include "gui/WorkspaceKeeper.h"
 #include "gui/TFrame_Fitting.h"
 #include "gui/TSecondaryList.h"
 #include "present/ItemInfo.h"
@@ -127,9 +128,14 @@ void TFittingPanelHost::refreshPrices() { main_.refreshPrices(); }
 
 void TFittingPanelHost::File_PreferencesClick() {
     Session& s = main_.session();
-    TForm_Preferences dialog(PreferencesFromOptions(s.options), &main_);
+    PreferencesValues values = PreferencesFromOptions(s.options);
+    TWorkspaceKeeper* keeper = main_.workspaceKeeper();
+    values.showAutosave = keeper != nullptr;
+    if (keeper) values.autosave = keeper->autosave();
+    TForm_Preferences dialog(values, &main_);
     if (dialog.exec() != QDialog::Accepted) return;
     ApplyPreferences(dialog.values(), s.options);
+    if (keeper) keeper->setAutosave(dialog.values().autosave);
     main_.TForm_Main_UpdateSetupsFormsWithCharacter(nullptr);
     if (frame_) {
         frame_->buildTree();

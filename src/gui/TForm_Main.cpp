@@ -29,6 +29,7 @@
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_NewSetups.h"
 #include "gui/TForm_Setups.h"
+#include "gui/WorkspaceKeeper.h"
 
 #ifndef ZENTYR_VERSION
 #define ZENTYR_VERSION "0.0.0"
@@ -159,13 +160,16 @@ void TForm_Main::showAsStored() {
     else show();
     const std::string warnings = ProblemListText("Zentyr started, but:", startupWarnings_);
     if (!warnings.empty()) prompter_.showMessage(warnings);
+    if (workspaceKeeper_) workspaceKeeper_->restore();
 }
 
 void TForm_Main::TForm_Main_FormClose() {
     if (closed_) return;
     closed_ = true;
     if (!session_.ready()) return;  // nothing loaded completely: nothing is written
-    std::vector<std::string> failures = session_.shutdown();
+    std::vector<std::string> failures;
+    if (workspaceKeeper_) failures = workspaceKeeper_->beforeShutdown();
+    for (std::string& f : session_.shutdown()) failures.push_back(std::move(f));
     const std::string text = ProblemListText("Some files could not be saved:", failures);
     if (!text.empty()) prompter_.showMessage(text);
 }

@@ -37,6 +37,7 @@ class TForm_Browser;
 class TForm_Import;
 class TForm_Setups;
 class TToolWindow;
+class TWorkspaceKeeper;
 struct InfoRequest;
 class TCalcContext;
 class TEngineData;
@@ -70,6 +71,10 @@ public:
     SetupWindowBase* openSetupWindow(const TShip& ship);
     std::vector<SetupWindowBase*> setupWindows() const;
     void closeAllSetups();
+
+    // The autosave and workspace keeper (InstallWorkspaceKeeper); null without one.
+    TWorkspaceKeeper* workspaceKeeper() const { return workspaceKeeper_; }
+    void setWorkspaceKeeper(TWorkspaceKeeper* keeper) { workspaceKeeper_ = keeper; }
 
     QAction* action(MainMenuItem item) const;
     void updateMenuStates();
@@ -208,6 +213,7 @@ private:
     ShipColumnWidths browserColumns_;
     QPointer<QMdiSubWindow> importWindow_;
     std::filesystem::path documentsFolder_;
+    TWorkspaceKeeper* workspaceKeeper_ = nullptr;
 };
 
 // What the platform tells the start-up: the executable, ZENTYR_HOME, the

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui/QtText.h"
+#include "present/Autosave.h"
 
 namespace zentyr {
 
@@ -78,6 +79,12 @@ TForm_Preferences::TForm_Preferences(const PreferencesValues& v, QWidget* parent
     CheckBox_Notification =
         check("Disable connection notification", "CheckBox_Notification", prices, v.disableNotification);
     pricesLayout->addWidget(CheckBox_Notification, 1, 0, 1, 2);
+    if (v.showAutosave) {
+        QGroupBox* saving = group("Saving", left);
+        auto* savingLayout = new QVBoxLayout(saving);
+        CheckBox_Autosave = check(kAutosavePreferenceCaption, "CheckBox_Autosave", saving, v.autosave);
+        savingLayout->addWidget(CheckBox_Autosave);
+    }
     left->addStretch(1);
 
     QGroupBox* ui = group("Interface", right);
@@ -166,6 +173,8 @@ PreferencesValues TForm_Preferences::values() const {
     for (int i = 0; i < ComboBox_PriceRate->count(); ++i) v.rateEntries.push_back(fromQt(ComboBox_PriceRate->itemText(i)));
     v.rateIndex = ComboBox_PriceRate->currentIndex();
     v.disableNotification = CheckBox_Notification->isChecked();
+    v.showAutosave = CheckBox_Autosave != nullptr;
+    v.autosave = CheckBox_Autosave ? CheckBox_Autosave->isChecked() : true;
     return v;
 }
 

@@ -41,6 +41,7 @@ public:
     QCheckBox* CheckBox_Shortcuts = nullptr;
     QComboBox* ComboBox_PriceRate = nullptr;
     QCheckBox* CheckBox_Notification = nullptr;
+    QCheckBox* CheckBox_Autosave = nullptr;  // null when the program has no autosave
     QPushButton* Button_OK = nullptr;
     QPushButton* Button_Cancel = nullptr;
 

@@ -126,6 +126,7 @@ public:
     int defenceMode() const { return defenceMode_; }
     void setDefenceMode(int mode);
     void setLockSignature(double signature);
+    double lockSignature() const { return lockSignature_; }
     void setLockTarget(TForm_Setups* target);
     TForm_Setups* lockTarget() const { return document_ ? of(document_->lockTarget()) : nullptr; }
     void forgetWindow(TForm_Setups& other);

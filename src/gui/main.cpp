@@ -16,6 +16,7 @@
 #include "gui/FittingPanelHost.h"
 #include "gui/MessageBoxPrompter.h"
 #include "gui/TForm_Main.h"
+#include "gui/WorkspaceKeeper.h"
 #include "gui/ZentyrApplication.h"
 #include "present/MainWindow.h"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     zentyr::TForm_Main mainWindow(prompter);
     prompter.setParent(&mainWindow);
     zentyr::InstallFittingPanel(mainWindow);
+    zentyr::InstallWorkspaceKeeper(mainWindow);
     app.onUncaught = [&](const std::string& what) {
         prompter.showMessage(zentyr::UncaughtErrorText(what));
         mainWindow.TForm_Main_FormClose();

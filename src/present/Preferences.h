@@ -32,6 +32,10 @@ struct PreferencesValues {
     std::vector<std::string> rateEntries;   // "Disabled", "1 day", ... (+ "N days" for another stored rate)
     int rateIndex = 0;
     bool disableNotification = false;
+    // Not an option of config.ini: the workspace file keeps it. Shown only
+    // when the program has an autosave (`showAutosave`).
+    bool showAutosave = false;
+    bool autosave = true;
 };
 
 PreferencesValues PreferencesFromOptions(const TOptions& options);

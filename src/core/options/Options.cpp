@@ -263,23 +263,6 @@ bool looksLikeOptions(std::string_view text) {
     return false;
 }
 
-// Renames the file to "<name>.damaged", or "<name>.damaged-2", -3, ... when
-// those are taken; returns the new path.
-fs::path setAside(const fs::path& file) {
-    for (int n = 1;; ++n) {
-        fs::path target = file;
-        target += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
-        std::error_code ec;
-        if (fs::exists(target, ec) || ec) {
-            if (ec) throw FileError(displayPath(target), "cannot look for the file: " + ec.message());
-            continue;
-        }
-        fs::rename(file, target, ec);
-        if (ec) throw FileError(displayPath(file), "is damaged and cannot be set aside: " + ec.message());
-        return target;
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> LoadOptions(TOptions& options, const fs::path& configFile, const SystemProxy& systemProxy,
@@ -300,7 +283,7 @@ std::optional<std::string> LoadOptions(TOptions& options, const fs::path& config
             for (std::size_t i = 0; i < lines.size(); ++i) reader.apply(lines[i], i + 1);
             loaded.modified = false;
         } else {
-            const fs::path aside = setAside(configFile);
+            const fs::path aside = setAsideDamagedFile(configFile);
             notice = displayPath(configFile) + " is damaged (it holds no setting the program knows). It was renamed to " +
                      displayPath(aside) + " and the program starts with the default settings.";
             loaded.modified = true;

@@ -259,6 +259,21 @@ std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
     return removed;
 }
 
+fs::path setAsideDamagedFile(const fs::path& file) {
+    for (int n = 1;; ++n) {
+        fs::path target = file;
+        target += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(target, ec) || ec) {
+            if (ec) throw FileError(displayPath(target), "cannot look for the file: " + ec.message());
+            continue;
+        }
+        fs::rename(file, target, ec);
+        if (ec) throw FileError(displayPath(file), "is damaged and cannot be set aside: " + ec.message());
+        return target;
+    }
+}
+
 void removeFileIfExists(const fs::path& file) {
     std::error_code ec;
     fs::remove(file, ec);

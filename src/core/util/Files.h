@@ -77,6 +77,11 @@ struct WriteFault {
 // Sets (or with nullopt clears) the fault for the calling thread.
 void SetWriteFault(std::optional<WriteFault> fault);
 
+// Sets a damaged file aside: renames it to "<name>.damaged", or
+// "<name>.damaged-2", -3, ... when those are taken; returns the new path.
+// FileError when it cannot be renamed.
+std::filesystem::path setAsideDamagedFile(const std::filesystem::path& file);
+
 // Removes a file; a missing file is no error.
 void removeFileIfExists(const std::filesystem::path& file);
 

@@ -1,0 +1,122 @@
+#pragma once
+
+// The workspace file: what the player had open when the program last saved
+// (the setup windows with their order, places, setups, pilots, module states,
+// panel settings, booster side-effect choices, projected effects and
+// commanders, and the open tool windows), plus the program's own settings
+// that no file of the seed holds (autosave on or off). A file of our own,
+// "Workspace.ini" in the user folder: 8-bit text, CR LF line ends (LF alone
+// is read too), sections "[Workspace]", "[Window]" and "[Tool]" of KEY=VALUE
+// lines. Windows are numbered from 1 in file order; links between windows
+// (commanders, projected slots, lock targets) name those numbers.
+//
+// The reader takes any bytes: it refuses (FileError naming the file and the
+// line) what no writer makes, keeps every count and number within bounds, and
+// ignores keys it does not know, so later versions can add some.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zentyr {
+
+inline constexpr std::string_view kWorkspaceFileName = "Workspace.ini";
+// Bounds of the reader.
+inline constexpr std::size_t kWorkspaceMaxBytes = 4u * 1024u * 1024u;
+inline constexpr std::size_t kWorkspaceMaxWindows = 200;
+inline constexpr std::size_t kWorkspaceMaxEntries = 256;  // projected effects or boosters of one window
+
+struct WorkspaceRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WorkspaceRect&) const = default;
+};
+
+// A module's state in a slot, with the module's name, so that a setup
+// changed elsewhere since does not get another module's state.
+struct WorkspaceModuleState {
+    std::int32_t slot = 0;  // 0..31
+    std::int32_t state = 0; // 0 active, 1 online, 2 overloaded, 3 offline
+    std::string module;
+    bool operator==(const WorkspaceModuleState&) const = default;
+};
+
+// Which side effects of the booster in a place (1..3) are switched on, in
+// the order of its side-effect entries.
+struct WorkspaceBooster {
+    std::int32_t place = 0;
+    std::string booster;
+    std::vector<bool> sideEffects;
+    bool operator==(const WorkspaceBooster&) const = default;
+};
+
+// A commander level: nothing, a character by name, or another window.
+struct WorkspaceCommander {
+    enum class Kind { None, Character, Window };
+    Kind kind = Kind::None;
+    std::string character;
+    std::int32_t window = 0;  // 1-based
+    bool operator==(const WorkspaceCommander&) const = default;
+};
+
+// A projected effect: a module or drone of the database by name, the module
+// in a slot of another window, or a drone of another window.
+struct WorkspaceProjected {
+    enum class Kind { Module, Drone, Slot, WindowDrone };
+    Kind kind = Kind::Module;
+    std::string name;         // module or drone (Slot: the module expected there)
+    std::int32_t window = 0;  // Slot, WindowDrone: 1-based
+    std::int32_t slot = -1;   // Slot: 0..31
+    bool on = true;
+    bool operator==(const WorkspaceProjected&) const = default;
+};
+
+struct WorkspaceWindow {
+    std::string ship;
+    std::string setup;
+    WorkspaceRect geometry;
+    bool maximized = false;
+    bool minimized = false;
+    std::optional<std::string> character;  // nullopt: no character
+    std::optional<std::string> damageProfile;  // nullopt: the window's default
+    std::int32_t defenceMode = 0;
+    std::int32_t lockTarget = 0;  // 1-based window, 0 none
+    double lockSignature = 0;
+    std::vector<WorkspaceModuleState> modules;
+    std::vector<WorkspaceBooster> boosters;
+    std::array<WorkspaceCommander, 3> commanders{};
+    std::vector<WorkspaceProjected> projected;
+    bool operator==(const WorkspaceWindow&) const = default;
+};
+
+struct WorkspaceTool {
+    std::string kind;  // "DPSGraph", "DDCalc", ...
+    WorkspaceRect geometry;
+    bool operator==(const WorkspaceTool&) const = default;
+};
+
+struct Workspace {
+    bool autosave = true;
+    std::int32_t activeWindow = 0;  // 1-based setup window activated last, 0 none
+    std::vector<WorkspaceWindow> windows;
+    std::vector<WorkspaceTool> tools;
+    bool operator==(const Workspace&) const = default;
+};
+
+std::string serializeWorkspace(const Workspace& workspace);
+// FileError naming `fileName` and the line for anything the writer never makes.
+Workspace parseWorkspace(std::string_view text, const std::string& fileName);
+
+struct WorkspaceLoad {
+    Workspace workspace;          // the defaults when the file is missing or damaged
+    std::string notice;           // a damaged file: what was done with it; else empty
+};
+// Reads the file; a missing file gives the defaults. A damaged file is set
+// aside ("Workspace.ini.damaged", "-2", ...) and never stops the start; a
+// file that cannot even be set aside is left and told about.
+WorkspaceLoad LoadWorkspace(const std::filesystem::path& file);
+
+}  // namespace zentyr

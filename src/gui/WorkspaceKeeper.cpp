@@ -1,0 +1,229 @@
+#include "gui/WorkspaceKeeper.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
+#include <system_error>
+
+#include "core/util/Error.h"
+#include "core/util/Files.h"
+#include "gui/SetupDocument.h"
+#include "gui/TForm_DDCalc.h"
+#include "gui/TForm_DPSGraph.h"
+#include "gui/TForm_Import.h"
+#include "gui/TForm_Main.h"
+#include "gui/TForm_Setups.h"
+#include "present/SecondaryList.h"
+#include "present/WorkspaceRestore.h"
+
+namespace zentyr {
+
+namespace {
+
+WorkspaceRect rectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QRect qRect(const WorkspaceRect& r) { return QRect(r.x, r.y, r.width, r.height); }
+
+// The tool windows the workspace keeps, by kind.
+const char* toolKind(QWidget* widget) {
+    if (qobject_cast<TForm_DPSGraph*>(widget)) return "DPSGraph";
+    if (qobject_cast<TForm_DDCalc*>(widget)) return "DDCalc";
+    if (qobject_cast<TForm_Import*>(widget)) return "Import";
+    return nullptr;
+}
+
+}  // namespace
+
+TWorkspaceKeeper::TWorkspaceKeeper(TForm_Main& main) : QObject(&main), main_(main) {
+    clock_.start();
+    timer_.setInterval(kPollMs);
+    connect(&timer_, &QTimer::timeout, this, &TWorkspaceKeeper::poll);
+}
+
+std::filesystem::path TWorkspaceKeeper::workspaceFile() const {
+    return main_.session().paths.userFile(std::string(kWorkspaceFileName));
+}
+
+void TWorkspaceKeeper::setAutosave(bool on) { schedule_.setEnabled(on); }
+
+Workspace TWorkspaceKeeper::capture() const {
+    Workspace w;
+    w.autosave = schedule_.enabled();
+    std::vector<TForm_Setups*> forms;
+    for (TForm_Setups* form : main_.setupForms())
+        if (!form->closing() && form->setup() && form->context()) forms.push_back(form);
+    auto number = [&](const TCalcContext* context) -> std::int32_t {
+        for (std::size_t i = 0; i < forms.size(); ++i)
+            if (forms[i]->context() == context) return static_cast<std::int32_t>(i + 1);
+        return 0;
+    };
+    QMdiSubWindow* current = main_.workspace()->currentSubWindow();
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        TForm_Setups& form = *forms[i];
+        WorkspaceWindow win = CaptureWorkspaceWindow(*form.setup(), *form.context(), number);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(form.parentWidget())) {
+            win.geometry = rectOf(sub->geometry());
+            win.maximized = sub->isMaximized();
+            win.minimized = sub->isMinimized();
+            if (sub == current) w.activeWindow = static_cast<std::int32_t>(i + 1);
+        }
+        if (form.damageProfile()) win.damageProfile = form.damageProfile()->name;
+        win.defenceMode = form.defenceMode();
+        if (const TForm_Setups* target = form.lockTarget()) win.lockTarget = number(target->context());
+        win.lockSignature = form.lockSignature();
+        w.windows.push_back(std::move(win));
+    }
+    for (QMdiSubWindow* sub : main_.workspace()->subWindowList())
+        if (const char* kind = toolKind(sub->widget())) w.tools.push_back({kind, rectOf(sub->geometry())});
+    return w;
+}
+
+void TWorkspaceKeeper::writeWorkspace(const Workspace& workspace) {
+    std::string text = serializeWorkspace(workspace);
+    if (text == written_) return;
+    const std::filesystem::path file = workspaceFile();
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    writeFileAtomic(file, text);
+    written_ = std::move(text);
+}
+
+void TWorkspaceKeeper::poll() {
+    if (stopped_ || saving_ || !schedule_.enabled()) return;
+    Session& session = main_.session();
+    if (!session.ready() || session.shutDown()) return;
+    const std::int64_t now = clock_.elapsed();
+    if (!schedule_.due() && (session.hasUnsavedChanges() || serializeWorkspace(capture()) != written_))
+        schedule_.changed(now);
+    if (schedule_.isDue(now)) saveNow();
+}
+
+void TWorkspaceKeeper::saveNow() {
+    Session& session = main_.session();
+    if (saving_ || stopped_ || !session.ready() || session.shutDown()) return;
+    saving_ = true;
+    Session::SaveReport report = session.saveChanges();
+    try {
+        writeWorkspace(capture());
+    } catch (const FileError& e) {
+        report.failures.emplace_back(e.what());
+    }
+    schedule_.saved(clock_.elapsed(), !report.failures.empty());
+    const std::string text = reporter_.report(report.failures, report.notices);
+    saving_ = false;
+    if (!text.empty()) main_.prompter().showMessage(text);
+}
+
+std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
+    std::vector<std::string> failures;
+    if (stopped_) return failures;
+    stopped_ = true;
+    timer_.stop();
+    if (!main_.session().ready()) return failures;
+    try {
+        writeWorkspace(capture());
+    } catch (const FileError& e) {
+        failures.emplace_back(e.what());
+    }
+    return failures;
+}
+
+void TWorkspaceKeeper::restore() {
+    Session& session = main_.session();
+    if (!session.ready()) return;
+    const WorkspaceLoad load = LoadWorkspace(workspaceFile());
+    schedule_.setEnabled(load.workspace.autosave);
+    WorkspacePlan plan = PlanWorkspace(load.workspace, session);
+    QMdiArea* area = main_.workspace();
+
+    // Every window first, so that links between them can be made.
+    std::vector<TForm_Setups*> forms(plan.windows.size(), nullptr);
+    for (std::size_t i = 0; i < plan.windows.size(); ++i) {
+        const WorkspaceWindowPlan& p = plan.windows[i];
+        forms[i] = main_.openSetup(*p.setup);
+        if (!forms[i] || forms[i]->setup() != p.setup) {
+            plan.skipped.push_back("the window of the setup \"" + p.setup->name + "\" of " + p.setup->ship->name +
+                                   " (it could not be opened)");
+            forms[i] = nullptr;
+            continue;
+        }
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(forms[i]->parentWidget())) {
+            if (p.geometry.width > 0 && p.geometry.height > 0) sub->setGeometry(qRect(p.geometry));
+            if (p.maximized) sub->showMaximized();
+            else if (p.minimized) sub->showMinimized();
+        }
+    }
+    auto formAt = [&](int index) -> TForm_Setups* {
+        return index >= 0 && static_cast<std::size_t>(index) < forms.size() ? forms[static_cast<std::size_t>(index)] : nullptr;
+    };
+    for (std::size_t i = 0; i < plan.windows.size(); ++i) {
+        TForm_Setups* form = forms[i];
+        if (!form) continue;
+        const WorkspaceWindowPlan& p = plan.windows[i];
+        TSetup& setup = *form->setup();
+        TCalcContext& context = *form->context();
+        if (p.setCharacter) {
+            context.character = p.character;
+            form->UpdateCharacterList();
+        }
+        form->setDamageProfile(p.damageProfile);
+        form->setDefenceMode(p.defenceMode);
+        // States and side effects are not kept in the setups file: setting
+        // them back is no change of the setup.
+        for (const auto& [slot, state] : p.moduleStates) setup.slots[static_cast<std::size_t>(slot)].moduleState = state;
+        for (const auto& [place, on] : p.boosters)
+            if (TBooster* booster = setup.boosters[static_cast<std::size_t>(place - 1)].get())
+                ApplyBoosterSideEffects(*booster, on);
+        for (int level = 0; level < kCommanderLevels; ++level) {
+            const auto& c = p.commanders[static_cast<std::size_t>(level)];
+            if (c.character) ChooseCommanderCharacter(context, level, c.character);
+            else if (TForm_Setups* commander = formAt(c.window)) ChooseCommanderContext(context, level, commander->context());
+        }
+        for (const auto& e : p.projected) {
+            const std::size_t before = context.projectedEffects().size();
+            if (TForm_Setups* source = formAt(e.window)) {
+                if (e.slot >= 0) context.addProjectedSlot(*source->context(), e.slot);
+                else context.addProjectedDroneOf(*source->context(), e.drone);
+            } else if (e.module) {
+                context.addProjectedModule(e.module);
+            } else if (e.drone) {
+                context.addProjectedDrone(e.drone);
+            }
+            if (context.projectedEffects().size() > before && !e.on) context.setProjectedOn(before, false);
+        }
+        if (TForm_Setups* target = formAt(p.lockTarget)) form->setLockTarget(target);
+        else form->setLockSignature(p.lockSignature);
+    }
+    // Two rounds, so that every window computes with its commanders' and
+    // sources' final figures.
+    for (int round = 0; round < 2; ++round)
+        for (TForm_Setups* form : forms)
+            if (form && form->document()) form->document()->refresh(true, true);
+    for (const WorkspaceTool& tool : plan.tools) {
+        const int before = static_cast<int>(area->subWindowList().size());
+        if (tool.kind == "DPSGraph") main_.File_DPSGraphClick();
+        else if (tool.kind == "DDCalc") main_.File_DDCalcClick();
+        else if (tool.kind == "Import") main_.File_ImportClick();
+        else continue;
+        const QList<QMdiSubWindow*> subs = area->subWindowList();
+        if (static_cast<int>(subs.size()) > before && tool.geometry.width > 0 && tool.geometry.height > 0)
+            subs.back()->setGeometry(qRect(tool.geometry));
+    }
+    if (TForm_Setups* active = formAt(plan.activeWindow))
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget())) area->setActiveSubWindow(sub);
+    main_.updateMenuStates();
+    written_ = serializeWorkspace(capture());
+    timer_.start();
+
+    std::string text = load.notice;
+    const std::string skipped = WorkspaceSkippedText(plan.skipped);
+    if (!skipped.empty()) text += (text.empty() ? "" : "\r\n\r\n") + skipped;
+    if (!text.empty()) main_.prompter().showMessage(text);
+}
+
+TWorkspaceKeeper* InstallWorkspaceKeeper(TForm_Main& main) {
+    auto* keeper = new TWorkspaceKeeper(main);
+    main.setWorkspaceKeeper(keeper);
+    return keeper;
+}
+
+}  // namespace zentyr

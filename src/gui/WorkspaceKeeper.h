@@ -1,0 +1,65 @@
+#pragma once
+
+// Keeps the player's work on disk while the program runs: the autosave
+// writes every changed store (setups, characters, options, favourites and
+// prices) and the workspace file a short fixed time after a change, and the
+// workspace file read at start brings the last session's windows back.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/startup/Workspace.h"
+#include "present/Autosave.h"
+
+namespace zentyr {
+
+class TForm_Main;
+
+class TWorkspaceKeeper : public QObject {
+    Q_OBJECT
+public:
+    // How often the keeper looks for unsaved changes.
+    static constexpr int kPollMs = 100;
+
+    explicit TWorkspaceKeeper(TForm_Main& main);
+
+    // After the start-up: reads the workspace file, opens its windows and
+    // tells in one message what it left out (or that the file was damaged).
+    void restore();
+    // The workspace as the windows are now.
+    Workspace capture() const;
+    // Writes every unsaved change and the workspace now; tells what failed.
+    void saveNow();
+    // Before the shutdown closes the windows: the workspace as they are, and
+    // no autosave from now on. Returns what could not be written.
+    std::vector<std::string> beforeShutdown();
+
+    bool autosave() const { return schedule_.enabled(); }
+    void setAutosave(bool on);
+    // Tests shorten the delay.
+    void setDelay(std::int64_t delayMs) { schedule_ = AutosaveSchedule(delayMs); }
+
+private:
+    void poll();
+    void writeWorkspace(const Workspace& workspace);
+    std::filesystem::path workspaceFile() const;
+
+    TForm_Main& main_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    AutosaveSchedule schedule_;
+    AutosaveReporter reporter_;
+    std::string written_;  // the workspace text last written
+    bool saving_ = false;
+    bool stopped_ = false;
+};
+
+// Creates the keeper for the desktop program: TForm_Main::workspaceKeeper()
+// returns it; the main window's start and close call into it.
+TWorkspaceKeeper* InstallWorkspaceKeeper(TForm_Main& main);
+
+}  // namespace zentyr

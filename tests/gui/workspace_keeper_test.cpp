@@ -1,0 +1,180 @@
+// The autosave and the workspace of the desktop program: a change reaches
+// the disk a short time after it was made, and the windows of one run come
+// back in the next.
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "core/options/DamageProfiles.h"
+#include "core/startup/Workspace.h"
+#include "gui/SetupDocument.h"
+#include "gui/TForm_Setups.h"
+#include "gui/WorkspaceKeeper.h"
+#include "gui_fixture.h"
+#include "present/SecondaryList.h"
+
+#ifdef ZENTYR_PACK_DIR
+
+namespace zentyr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorkspaceKeeperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(program.home.path() / "Characters");
+        fs::copy_file(fs::path(ZENTYR_EXAMPLES_DIR) / "Example Pilot.chr",
+                      program.home.path() / "Characters" / "Example Pilot.chr");
+    }
+    // A main window with its keeper, started on the program folder and shown
+    // (which restores the workspace).
+    TWorkspaceKeeper* start(std::int64_t delayMs = 200) {
+        window = std::make_unique<TForm_Main>(prompter);
+        TWorkspaceKeeper* keeper = InstallWorkspaceKeeper(*window);
+        keeper->setDelay(delayMs);
+        if (!program.start(*window)) return nullptr;
+        window->showAsStored();
+        return keeper;
+    }
+    void quit() {
+        window->close();
+        window.reset();
+    }
+    std::string file(const char* name) const {
+        return program.home.exists(name) ? program.home.read(name) : std::string();
+    }
+    static int firstSlotWith(const TSetup& setup, std::uint32_t capability) {
+        for (std::size_t i = 0; i < kSlotCount; ++i)
+            if (setup.slots[i].module && setup.slots[i].module->hasCapability(capability)) return static_cast<int>(i);
+        return -1;
+    }
+
+    PackProgram program;
+    ScriptedPrompter prompter;
+    std::unique_ptr<TForm_Main> window;
+};
+
+TEST_F(WorkspaceKeeperTest, AChangeIsOnDiskShortlyAfterItWasMade) {
+    TWorkspaceKeeper* keeper = start(200);
+    ASSERT_TRUE(keeper);
+    TForm_Setups* form = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(file("Setups/Kestrin.cfg"), "");  // not at once
+    QTest::qWait(100);
+    EXPECT_EQ(file("Setups/Kestrin.cfg"), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file("Setups/Kestrin.cfg").find("[Brawler]") != std::string::npos; }, 3000));
+    EXPECT_NE(file("Workspace.ini").find("Setup=Brawler\r\n"), std::string::npos);
+
+    // Off in the preferences: nothing more is written until the close.
+    keeper->setAutosave(false);
+    form->document()->rename("Renamed");
+    QTest::qWait(600);
+    EXPECT_EQ(file("Setups/Kestrin.cfg").find("[Renamed]"), std::string::npos);
+    quit();
+    EXPECT_NE(file("Setups/Kestrin.cfg").find("[Renamed]"), std::string::npos);
+    EXPECT_NE(file("Workspace.ini").find("Autosave=0\r\n"), std::string::npos);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+}
+
+TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
+    ASSERT_TRUE(start());
+    TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    TForm_Setups* b = importExample(*window, prompter, "Warden - Fleet Command.txt");
+    ASSERT_TRUE(a && b);
+    Session& session = window->session();
+    const TCharacter* pilot = session.skills.characters.at(0).get();
+    a->selectCharacter(pilot);
+    const int overload = firstSlotWith(*a->setup(), kCanOverload);
+    ASSERT_GE(overload, 0);
+    a->document()->setModuleState(overload, kStateOverloaded, true);
+    ASSERT_TRUE(ChooseCommanderContext(*a->context(), kFleetCommander, b->context()));
+    ChooseCommanderCharacter(*b->context(), kSquadCommander, pilot);
+    const int projected = firstSlotWith(*a->setup(), kCanProject);
+    ASSERT_GE(projected, 0);
+    ASSERT_TRUE(b->context()->addProjectedSlot(*a->context(), projected));
+    b->context()->setProjectedOn(0, false);
+    const TDamageProfile* omni = session.options.damageProfiles.AddDamageProfile("Omni", 1, 1, 1, 1);
+    session.options.modified = true;
+    a->setDamageProfile(omni);
+    a->setDefenceMode(2);
+    b->setLockTarget(a);
+    a->setLockSignature(400);
+    const QRect placeA(30, 20, 640, 420), placeB(200, 120, 700, 450);
+    a->parentWidget()->setGeometry(placeA);
+    b->parentWidget()->setGeometry(placeB);
+    window->File_DPSGraphClick();
+    window->workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
+    quit();
+
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+    const auto forms = window->setupForms();
+    ASSERT_EQ(forms.size(), 2u);
+    a = forms[0];
+    b = forms[1];
+    EXPECT_EQ(a->setup()->name, "Brawler");
+    EXPECT_EQ(b->setup()->name, "Fleet Command");
+    EXPECT_EQ(a->parentWidget()->geometry(), placeA);
+    EXPECT_EQ(b->parentWidget()->geometry(), placeB);
+    ASSERT_TRUE(a->character());
+    EXPECT_EQ(a->character()->name, "Example Pilot");
+    EXPECT_EQ(a->setup()->slots[static_cast<std::size_t>(overload)].moduleState, kStateOverloaded);
+    EXPECT_EQ(a->context()->commander(kFleetCommander).context, b->context());
+    ASSERT_TRUE(b->context()->commander(kSquadCommander).character);
+    EXPECT_EQ(b->context()->commander(kSquadCommander).character->name, "Example Pilot");
+    ASSERT_EQ(b->context()->projectedEffects().size(), 1u);
+    EXPECT_EQ(b->context()->projectedEffects()[0].source, a->context());
+    EXPECT_EQ(b->context()->projectedEffects()[0].sourceSlot, projected);
+    EXPECT_FALSE(b->context()->projectedEffects()[0].switchedOn);
+    ASSERT_TRUE(a->damageProfile());
+    EXPECT_EQ(a->damageProfile()->name, "Omni");
+    EXPECT_EQ(a->defenceMode(), 2);
+    EXPECT_EQ(a->lockSignature(), 400);
+    EXPECT_EQ(b->lockTarget(), a);
+    EXPECT_EQ(window->workspace()->currentSubWindow(), a->parentWidget());
+    EXPECT_EQ(window->toolWindows().size(), 1u);
+    // Restoring is no change: the setups stay unmodified.
+    EXPECT_FALSE(a->setup()->modified);
+    EXPECT_FALSE(b->setup()->modified);
+    quit();
+
+    // What is gone is left out and told in one message; the rest comes back.
+    std::string text = file("Workspace.ini");
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("Character=Example Pilot\r\n", "Character=Nobody\r\n");
+    replace("Setup=Fleet Command\r\n", "Setup=Deleted Meanwhile\r\n");
+    program.home.write("Workspace.ini", text);
+    ASSERT_TRUE(start());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    const std::string& message = prompter.messages[0];
+    EXPECT_NE(message.find("\"Nobody\""), std::string::npos) << message;
+    EXPECT_NE(message.find("\"Deleted Meanwhile\""), std::string::npos) << message;
+    EXPECT_NE(message.find("commander"), std::string::npos) << message;  // its link to the window left out
+    ASSERT_EQ(window->setupForms().size(), 1u);
+    EXPECT_EQ(window->setupForms()[0]->setup()->name, "Brawler");
+    EXPECT_EQ(window->setupForms()[0]->damageProfile()->name, "Omni");
+    quit();
+
+    // A damaged file is set aside and never stops the start.
+    program.home.write("Workspace.ini", std::string("\0\x01garbage", 9));
+    prompter.messages.clear();
+    ASSERT_TRUE(start());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].find("Workspace.ini.damaged"), std::string::npos) << prompter.messages[0];
+    EXPECT_TRUE(window->setupForms().empty());
+    EXPECT_TRUE(program.home.exists("Workspace.ini.damaged"));
+    quit();
+}
+
+}  // namespace
+}  // namespace zentyr::test
+
+#endif  // ZENTYR_PACK_DIR
