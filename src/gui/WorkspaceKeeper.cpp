@@ -211,7 +211,8 @@ void TWorkspaceKeeper::restore() {
     if (TForm_Setups* active = formAt(plan.activeWindow))
         if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget())) area->setActiveSubWindow(sub);
     main_.updateMenuStates();
-    written_ = serializeWorkspace(capture());
+    // The file may still name what was left out: the first autosave rewrites it.
+    written_.clear();
     timer_.start();
 
     std::string text = load.notice;
