@@ -41,6 +41,7 @@
 #include "present/ContextFigures.h"
 #include "present/ItemInfo.h"
 #include "present/PanelControls.h"
+#include "present/MainWindow.h"
 #include "present/SetupWindow.h"
 
 namespace zentyr {
@@ -770,6 +771,10 @@ void TForm_Setups::forgetDamageProfile(const TDamageProfile* profile) {
     if (damageProfile_ == profile) setDamageProfile(nullptr);
 }
 
+void TForm_Setups::damageProfileChanged(const TDamageProfile* profile) {
+    if (damageProfile_ == profile && profile) UpdateParameters();
+}
+
 void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
     TDamageProfileList& profiles = main_.session().options.damageProfiles;
     const TDamageProfileMenu model = damageProfileMenu(profiles, damageProfile_, defenceMode_);
@@ -1012,6 +1017,7 @@ std::filesystem::path TForm_Setups::writeImageNow() {
         return {};
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(file.string()));
+    main_.showStatusNote(QString::fromStdString(PictureSavedStatusText(file)), kStatusNoteMs);
     return file;
 }
 
