@@ -262,7 +262,6 @@ void TSlotList::mousePressEvent(QMouseEvent* event) {
 
 void TSlotList::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    QTreeWidgetItem* item = itemAt(pos);
     if (dragStart_ && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
         (pos - *dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
         // The pointer goes back to where the button was pressed.
