@@ -258,6 +258,7 @@ void TFittingPanelHost::showFloating(bool show) {
         // Resizes store the size, closing (from its frame too) the placement.
         floating_->installEventFilter(this);
         floating_->show();
+        main_.placeInsideWorkspace(floating_);
     } else if (floating_) {
         storePlacement();
         frame_->hide();
