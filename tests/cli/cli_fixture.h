@@ -57,7 +57,7 @@ public:
         ammo.volume = 0.1f;
         ammo.chargeGroup = 83;
         ammo.groups = {AmmoGroup, 0, 0, 0, 0};
-        ammo.entries = {{EMDAMAGE, 100.0f, 0}};
+        ammo.entries = {{.attribute = EMDAMAGE, .value = 100.0f}};
         data.write("Charges.dat", TChargeDatabase({ammo}, std::move(chargeGroups)).serialize(skills));
 
         TModule turret;

@@ -143,7 +143,7 @@ private:
         for (const auto& parsed : lines_) {
             if (parsed.module == nullptr) continue;
             for (std::size_t k = 0; k < modifierIds.size(); ++k) {
-                capacity[k] += roundValue(parsed.module->modifier(modifierIds[k], 1));
+                capacity[k] += roundValue(parsed.module->modifier(modifierIds[k], kAddedSlotsKind));
             }
         }
         std::size_t place = 0;

@@ -90,7 +90,7 @@ TEST(ItemFilesTest, LoadsFromFilesAndKeepsEveryField) {
     EXPECT_EQ(turret.favoritesFolder, 0);
     ASSERT_EQ(turret.entries.size(), 4u);
     EXPECT_EQ(turret.entries[3].targets[0], kAllItems);
-    EXPECT_EQ(turret.entries[2].condition, 1);
+    EXPECT_EQ(turret.entries[2].condition, ModifierCondition::Active);
     // Skill references resolve into the given skill array; -1 keeps its level.
     EXPECT_EQ(turret.requirements[0].skill, &f.skills[0]);
     EXPECT_EQ(turret.requirements[0].level, 1);
@@ -246,19 +246,22 @@ void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
 // One-record files with known offsets.
 Bytes oneModule(const ItemFixture& f) {
     TModule m{.typeId = 1, .name = "M", .iconIndex = 1, .slotKind = kSlotMedium, .groups = {2, 0, 0, 0, 0},
-              .entries = {{1, 2.0f, 1, 0, {3, 0, 0, 0, 0}}}};
+              .entries = {{1, 2.0f, ModifierKind::AddOrMultiply, ModifierCondition::Online, {3, 0, 0, 0, 0}}}};
     // count 0, type 4, name 8, description 10, market 14, icon 18, slot 22, category 23,
     // capabilities 24, groups 28, entry count 48, entry 52 (targets 62), skills 82/90/98, end 106
     return TModuleDatabase({m}, {}).serializeModules(f.skills);
 }
 Bytes oneDrone(const ItemFixture& f) {
-    TDrone d{.typeId = 1, .name = "D", .groups = {5, 0, 0, 0, 0}, .entries = {{1, 2.0f, 0, 0, {}}}};
+    TDrone d{.typeId = 1,
+             .name = "D",
+             .groups = {5, 0, 0, 0, 0},
+             .entries = {{1, 2.0f, ModifierKind::Plain, ModifierCondition::Online, {}}}};
     // count 0, type 4, name 8, market 10, capabilities 14, groups 18, entry count 38,
     // entry 42, skills 72/80/88, end 96
     return TModuleDatabase({}, {d}).serializeDrones(f.skills);
 }
 Bytes oneCharge(const ItemFixture& f) {
-    TCharge c{.name = "C", .groups = {4, 0, 0, 0, 0}, .entries = {{1, 2.0f, 0}}};
+    TCharge c{.name = "C", .groups = {4, 0, 0, 0, 0}, .entries = {{1, 2.0f, ModifierKind::Plain}}};
     // count 0, name 4, volume 6, second 10, charge group 14, group name 18, groups 20,
     // entry count 40, entry 44, skills 53/61/69, end 77
     return TChargeDatabase({c}, test::makeNameTable({"G"})).serialize(f.skills);
