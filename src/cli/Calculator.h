@@ -38,6 +38,8 @@ struct CalcOptions {
     // or "setup.txt@pilot.chr".
     std::array<std::optional<std::string>, 3> commanders;
     std::vector<std::string> projected;
+    // --implant NAME and --booster NAME[:ATTR,ATTR...], in order.
+    std::vector<std::string> implants, boosters;
     std::vector<int> overload, online;
     bool dronesActive = false;
     std::optional<TDamageProfile> profile;

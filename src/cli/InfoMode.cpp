@@ -27,13 +27,6 @@ InfoSources infoSources(const CalcData& data) {
     return sources;
 }
 
-template <typename Record>
-const Record* findIgnoringCase(const std::vector<Record>& records, std::string_view name) {
-    for (const Record& r : records)
-        if (r.name.size() == name.size() && sameTextIgnoreCase(r.name, name)) return &r;
-    return nullptr;
-}
-
 // The first item of that name in the order ship, module, charge, drone,
 // skill, implant, booster.
 std::optional<InfoRequest> findItem(const CalcData& data, std::string_view name) {

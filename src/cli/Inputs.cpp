@@ -174,6 +174,42 @@ RunEnvironment::RunEnvironment(RunEnvironment&&) noexcept = default;
 RunEnvironment& RunEnvironment::operator=(RunEnvironment&&) noexcept = default;
 RunEnvironment::~RunEnvironment() = default;
 
+namespace {
+
+// "NAME[:ATTR,ATTR...]": the booster and the entries of the side effects named.
+RunEnvironment::Booster boosterArgument(const CalcData& data, const std::string& spec) {
+    const std::size_t colon = spec.find(':');
+    const std::string name = spec.substr(0, colon);
+    RunEnvironment::Booster out;
+    out.record = findIgnoringCase(data.skills.boosters, name);
+    if (!out.record) throw CalcError{"Unknown booster \"" + name + "\" for --booster."};
+    if (colon == std::string::npos) return out;
+    std::string_view rest = std::string_view(spec).substr(colon + 1);
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string attribute(rest.substr(0, comma));
+        bool found = false;
+        for (std::size_t i = 0; i < out.record->effects.size(); ++i) {
+            const TItemAttribute& e = out.record->effects[i];
+            if (e.kind != kBoosterPenaltyKind || !data.attributeNames.contains(e.attribute)) continue;
+            const std::string& n = data.attributeNames.name(e.attribute);
+            if (n.size() == attribute.size() && sameTextIgnoreCase(n, attribute)) {
+                out.sideEffects.push_back(i);
+                found = true;
+            }
+        }
+        if (!found) {
+            throw CalcError{"--booster " + spec + ": \"" + attribute + "\" is not a side effect of " + out.record->name +
+                            "."};
+        }
+        if (comma == std::string_view::npos) break;
+        rest = rest.substr(comma + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
 RunEnvironment prepareEnvironment(const CalcData& data, const CalcOptions& options) {
     RunEnvironment env;
     if (options.character) env.character = loadCharacter(data, *options.character);
@@ -191,6 +227,12 @@ RunEnvironment prepareEnvironment(const CalcData& data, const CalcOptions& optio
             throw CalcError{"Unknown module or drone \"" + name + "\" for --project."};
         }
     }
+    for (const auto& name : options.implants) {
+        const TImplant* implant = findIgnoringCase(data.skills.implants, name);
+        if (!implant) throw CalcError{"Unknown implant \"" + name + "\" for --implant."};
+        env.implants.push_back(implant);
+    }
+    for (const auto& spec : options.boosters) env.boosters.push_back(boosterArgument(data, spec));
     env.profile = options.profile;
     return env;
 }

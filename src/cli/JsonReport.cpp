@@ -3,6 +3,7 @@
 #include "cli/JsonWriter.h"
 #include "cli/Run.h"
 #include "core/characters/Character.h"
+#include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
 
 namespace zentyr::cli {
@@ -175,6 +176,50 @@ void writeJsonReport(std::string& out, const CalcData& data, const SetupRun& r) 
         w.key("entries");
         const TDroneCopy* copy = c.droneCopy(node.drone);
         writeItemEntries(w, data, copy ? copy->entries : node.drone->entries);
+        w.endObject();
+    }
+    w.endArray();
+
+    w.key("implants");
+    w.beginArray();
+    for (std::size_t i = 0; i < kImplantPlaces; ++i) {
+        if (setup.implants[i] == nullptr) continue;
+        w.beginObject();
+        w.key("slot");
+        w.integer(static_cast<std::int64_t>(i + 1));
+        w.key("implant");
+        w.string(setup.implants[i]->name);
+        w.key("active");
+        w.boolean(setup.implantActive[i]);
+        w.endObject();
+    }
+    w.endArray();
+
+    // Each booster with its side effects: [attribute, the booster's value, applies].
+    w.key("boosters");
+    w.beginArray();
+    for (std::size_t i = 0; i < kBoosterPlaces; ++i) {
+        const TBooster* copy = setup.boosters[i].get();
+        if (copy == nullptr) continue;
+        const TBooster& record = copy->source ? *copy->source : *copy;
+        w.beginObject();
+        w.key("slot");
+        w.integer(static_cast<std::int64_t>(i + 1));
+        w.key("booster");
+        w.string(record.name);
+        w.key("active");
+        w.boolean(setup.boosterActive[i]);
+        w.key("side_effects");
+        w.beginArray();
+        for (std::size_t n = 0; n < copy->effects.size() && n < record.effects.size(); ++n) {
+            if (copy->effects[n].kind != kBoosterPenaltyKind) continue;
+            w.beginArray();
+            writeAttributeName(w, data, copy->effects[n].attribute);
+            w.number(record.effects[n].value);
+            w.boolean(copy->effects[n].value != 1.0f);
+            w.endArray();
+        }
+        w.endArray();
         w.endObject();
     }
     w.endArray();

@@ -91,6 +91,20 @@ const CalcOption kOptions[] = {
          o.projected.push_back(v);
          return std::string();
      }},
+    {.names = "--implant", .argument = "NAME", .needs = "an implant name", .emptyIsMissing = true,
+     .repeatable = true,
+     .help = "--implant puts an implant into the setup's own implant place.",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         o.implants.push_back(v);
+         return std::string();
+     }},
+    {.names = "--booster", .argument = "NAME[:ATTR,...]", .needs = "a booster name", .emptyIsMissing = true,
+     .repeatable = true,
+     .help = "--booster adds a booster whose listed side effects (by attribute name) apply, the others off.",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         o.boosters.push_back(v);
+         return std::string();
+     }},
     {.names = "--overload", .argument = "SLOT", .needs = "a slot place", .repeatable = true,
      .help = "SLOT is a 0-based slot place.",
      .set = [](CalcOptions& o, const std::string& name, const std::string& v) {

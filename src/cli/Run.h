@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "cli/Calculator.h"
+#include "core/characters/SkillRecords.h"
 #include "core/setups/Setup.h"
+#include "core/util/Text.h"
 #include "present/ContextFigures.h"
 
 namespace zentyr {
@@ -32,6 +34,13 @@ struct CalcError {
 // --- reading setups and pilots (Inputs.cpp) --------------------------------
 
 bool endsWithChr(std::string_view text);
+// A skill, implant or booster by name, ignoring letter case; first match.
+template <typename Record>
+const Record* findIgnoringCase(const std::vector<Record>& records, std::string_view name) {
+    for (const Record& r : records)
+        if (r.name.size() == name.size() && sameTextIgnoreCase(r.name, name)) return &r;
+    return nullptr;
+}
 std::unique_ptr<TCharacter> loadCharacter(const CalcData& data, const std::filesystem::path& file);
 std::string readInputFile(const std::filesystem::path& file);
 // Imports one setup text into `store`.
@@ -52,6 +61,14 @@ struct RunEnvironment {
     std::vector<const TModule*> projectedModules;
     std::vector<const TDrone*> projectedDrones;
     std::vector<bool> projectedIsModule;
+    // The setup's own implants and boosters; a booster's listed side effects
+    // (entry indexes of its kind-10 entries) apply.
+    std::vector<const TImplant*> implants;
+    struct Booster {
+        const TBooster* record = nullptr;
+        std::vector<std::size_t> sideEffects;
+    };
+    std::vector<Booster> boosters;
     std::optional<TDamageProfile> profile;
 
     RunEnvironment();

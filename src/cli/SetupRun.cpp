@@ -5,6 +5,7 @@
 #include "core/characters/Character.h"
 #include "core/engine/CalcContext.h"
 #include "core/setups/SkillRequirements.h"
+#include "present/SecondaryList.h"
 
 namespace zentyr::cli {
 
@@ -36,6 +37,14 @@ std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& opti
     }
     if (options.dronesActive) {
         for (auto& node : setup->drones) node.active = true;
+    }
+    for (const TImplant* implant : env.implants) PutImplant(*setup, *implant);
+    for (const RunEnvironment::Booster& b : env.boosters) {
+        PutBooster(*setup, *b.record);
+        if (b.record->slot < 1 || b.record->slot > static_cast<std::int32_t>(kBoosterPlaces)) continue;
+        TBooster* copy = setup->boosters[static_cast<std::size_t>(b.record->slot - 1)].get();
+        for (std::size_t entry : b.sideEffects)
+            if (copy && copy->effects[entry].value == 1.0f) ToggleBoosterPenalty(*copy, entry);
     }
 
     run->context = std::make_unique<TCalcContext>(*data.engine, setup, env.character.get());

@@ -305,10 +305,14 @@ void TFrame_Fitting::createWidgets() {
         PopupMenu_Tree->popup(TreeView_Categories->viewport()->mapToGlobal(pos));
     });
     connect(ListView_Modules, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // The menu acts on the row under the pointer.
+        if (QTreeWidgetItem* item = ListView_Modules->itemAt(pos)) ListView_Modules->setCurrentItem(item);
         PopupMenu_Modules->popup(ListView_Modules->viewport()->mapToGlobal(pos));
     });
-    connect(ListView_Modules, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (const FittingRow* row = selectedRow(); row && addItem) addItem(row->item);
+    connect(ListView_Modules, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        // The row double-clicked, whatever the current row is.
+        // A copy: fitting it may refill the list (the recent items).
+        if (const FittingRow* row = rowOf(item); row && addItem) addItem(FittingItem(row->item));
     });
     connect(ListView_Modules->header(), &QHeaderView::sectionClicked, this, &TFrame_Fitting::columnClicked);
     connect(Edit_Search, &QLineEdit::textEdited, this, &TFrame_Fitting::searchChanged);
@@ -505,7 +509,11 @@ void TFrame_Fitting::fillList(std::vector<FittingRow> rows) {
     SortFittingRows(rows, o.moduleSort, session_.keywords.cpu, session_.keywords.power);
     rows_ = std::move(rows);
     filling_ = true;
+    // No selection or press outlives the rows it belonged to.
+    ListView_Modules->setCurrentItem(nullptr);
+    ListView_Modules->clearSelection();
     ListView_Modules->clear();
+    pressPoint_ = QPoint(-1, -1);
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows_.size()));
     for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -524,14 +532,20 @@ void TFrame_Fitting::fillList(std::vector<FittingRow> rows) {
         items.push_back(item);
     }
     ListView_Modules->addTopLevelItems(items);
+    ListView_Modules->viewport()->update();
     filling_ = false;
+}
+
+const FittingRow* TFrame_Fitting::rowOf(const QTreeWidgetItem* item) const {
+    if (!item || item->treeWidget() != ListView_Modules) return nullptr;
+    const auto i = item->data(0, kRowRole).toULongLong();
+    return i < rows_.size() ? &rows_[i] : nullptr;
 }
 
 const FittingRow* TFrame_Fitting::selectedRow() const {
     QTreeWidgetItem* item = ListView_Modules->currentItem();
     if (!item || !item->isSelected()) return nullptr;
-    const auto i = item->data(0, kRowRole).toULongLong();
-    return i < rows_.size() ? &rows_[i] : nullptr;
+    return rowOf(item);
 }
 
 void TFrame_Fitting::columnClicked(int column) {
@@ -622,7 +636,7 @@ void TFrame_Fitting::shortcut(int digit) {
         // The row shown at that position.
         QTreeWidgetItem* item = ListView_Modules->topLevelItem(index);
         const auto i = item ? item->data(0, kRowRole).toULongLong() : rows_.size();
-        if (i < rows_.size()) addItem(rows_[i].item);
+        if (i < rows_.size()) addItem(FittingItem(rows_[i].item));
     }
     Edit_Search->selectAll();
 }
@@ -663,7 +677,8 @@ bool TFrame_Fitting::eventFilter(QObject* watched, QEvent* event) {
                 break;
             case QEvent::MouseMove: {
                 auto* me = static_cast<QMouseEvent*>(event);
-                if ((me->buttons() & Qt::LeftButton) &&
+                // Only a press on a row drags, and it drags that row.
+                if ((me->buttons() & Qt::LeftButton) && ListView_Modules->itemAt(pressPoint_) &&
                     (me->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
                     startDrag();
                     return true;
@@ -717,7 +732,7 @@ bool TFrame_Fitting::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrame_Fitting::startDrag() {
-    const FittingRow* row = selectedRow();
+    const FittingRow* row = rowOf(ListView_Modules->itemAt(pressPoint_));
     if (!row) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(FittingItemMimeData(session_, row->item));

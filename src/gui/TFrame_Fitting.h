@@ -99,6 +99,7 @@ private:
     void startDrag();
     QTreeWidgetItem* selectedNode() const;
     const FittingRow* selectedRow() const;
+    const FittingRow* rowOf(const QTreeWidgetItem* item) const;
     FittingSources sources() const;
     void setFilterButtonsEnabled(bool enabled);
 

@@ -132,6 +132,54 @@ TEST_F(Calculator, StatesFromTheCommandLine) {
     EXPECT_EQ(j["slots"][4]["state"], 2);
 }
 
+TEST_F(Calculator, ImplantsAndBoostersOfTheCommandLine) {
+    const CalcRun plain = run({"--json"});
+    const CalcRun fitted = run({"--json", "--implant", "test implant", "--booster", "Test Booster:shield"});
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    const json p = json::parse(plain.out);
+    const json j = json::parse(fitted.out);
+    EXPECT_EQ(p["implants"], json::array());
+    EXPECT_EQ(p["boosters"], json::array());
+    ASSERT_EQ(j["implants"].size(), 1u);
+    EXPECT_EQ(j["implants"][0]["slot"], 1);
+    EXPECT_EQ(j["implants"][0]["implant"], "Test Implant");
+    ASSERT_EQ(j["boosters"].size(), 1u);
+    EXPECT_EQ(j["boosters"][0]["booster"], "Test Booster");
+    EXPECT_EQ(j["boosters"][0]["side_effects"],
+              json::parse(R"([["SHIELD", 0.9, true], ["ARMOR", 0.8, false]])"));
+    auto attribute = [](const json& report, const char* name) {
+        for (const auto& a : report["ship_attributes"])
+            if (a[0] == name) return a[1].get<double>();
+        return -1.0;
+    };
+    auto turretDuration = [](const json& report) {
+        for (const auto& slot : report["slots"])
+            if (slot["module"] == "Test Turret")
+                for (const auto& e : slot["entries"])
+                    if (e[0] == "DURATION") return e[3].get<double>();
+        return -1.0;
+    };
+    EXPECT_LT(turretDuration(j), turretDuration(p));            // the implant applies
+    EXPECT_LT(attribute(j, "SHIELD"), attribute(p, "SHIELD"));  // the listed side effect applies
+    EXPECT_EQ(attribute(j, "ARMOR"), attribute(p, "ARMOR"));    // the other one is off
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case bad[] = {
+        {{"--implant", "Nothing"}, "Unknown implant \"Nothing\" for --implant."},
+        {{"--booster", "Nothing:SHIELD"}, "Unknown booster \"Nothing\" for --booster."},
+        {{"--booster", "Test Booster:CPU"}, "\"CPU\" is not a side effect of Test Booster."},
+        {{"--booster", ""}, "Option --booster needs a booster name."},
+    };
+    for (const Case& c : bad) {
+        const CalcRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Calculator, TextOutput) {
     const CalcRun r = run({});
     ASSERT_EQ(r.status, 0) << r.err;

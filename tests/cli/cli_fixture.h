@@ -47,8 +47,19 @@ public:
         skills[0].name = "Targeting";
         skills[1].name = "Multitasking";
         data.write("Skills.dat", serializeSkillsFile(skillGroups, skills));
-        data.write("Implants.dat", serializeImplantsFile({}, skills));
-        data.write("Boosters.dat", serializeBoostersFile({}, skills));
+        // "Test Implant" (slot 1): -10% turret duration. "Test Booster" (slot 1): side
+        // effects -10% shield and -20% armor.
+        std::vector<TImplant> implants(1);
+        implants[0].name = "Test Implant";
+        implants[0].slot = 1;
+        implants[0].effects = {{DURATION, -10.0f, 2, 0, {TurretGroup, 0, 0, 0, 0}}};
+        data.write("Implants.dat", serializeImplantsFile(implants, skills));
+        std::vector<TBooster> boosters(1);
+        boosters[0].typeId = 900;
+        boosters[0].name = "Test Booster";
+        boosters[0].slot = 1;
+        boosters[0].effects = {{SHIELD, 0.9f, 10, 0, {0, 0, 0, 0, 0}}, {ARMOR, 0.8f, 10, 0, {0, 0, 0, 0, 0}}};
+        data.write("Boosters.dat", serializeBoostersFile(boosters, skills));
 
         TNameTable chargeGroups;
         chargeGroups.findOrAdd("Hybrid");

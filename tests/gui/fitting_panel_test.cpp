@@ -118,6 +118,75 @@ TEST(FittingPanelGui, TreeSearchShortcutsFiltersAndSorting) {
     EXPECT_EQ(p.window->session().options.moduleSort, kModuleSortDefault);
 }
 
+// Changing the category with a row selected, by real clicks: the list shows
+// exactly the rows the panel acts on, and a double click acts on the row
+// under the pointer.
+TEST(FittingPanelGui, ListShowsTheRowsItActsOnAfterACategoryChange) {
+    Program p;
+    QTreeWidget* tree = p.frame->tree();
+    QTreeWidget* list = p.frame->list();
+    std::vector<std::string> added;
+    p.frame->addItem = [&](const FittingItem& item) { added.emplace_back(item.name()); };
+    auto node = [&](const char* name) {
+        const auto found = tree->findItems(QLatin1String(name), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    };
+    auto click = [](QTreeWidget* w, QTreeWidgetItem* item) {
+        w->scrollToItem(item);
+        QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, w->visualItemRect(item).center());
+    };
+    // As the window system sends it: press, release, double click, release.
+    auto doubleClick = [&](QTreeWidgetItem* item) {
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    auto shownAndActedOn = [&] {
+        std::vector<std::string> shown, actedOn;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            shown.push_back(item->text(0).toStdString());
+            const auto r = item->data(0, Qt::UserRole + 1).toULongLong();
+            actedOn.push_back(r < p.frame->rows().size() ? p.frame->rows()[r].caption : "?");
+        }
+        EXPECT_EQ(shown, actedOn);
+        return shown;
+    };
+    // Categories whose line numbers are the items' market groups.
+    std::vector<std::string> lines;
+    for (int i = 0; i <= 20; ++i) lines.push_back("Group " + std::to_string(i));
+    lines[10] = "Turrets";
+    lines[11] = "Armor";
+    p.frame->setCategories(TCategoryList(lines));
+    p.frame->buildTree();
+    tree->expandAll();
+    QTreeWidgetItem* turrets = node("Turrets");
+    QTreeWidgetItem* armor = node("Armor");
+    ASSERT_TRUE(turrets && armor);
+    ASSERT_TRUE(tree->isVisible());
+    click(tree, turrets);
+    ASSERT_EQ(shownAndActedOn(), (std::vector<std::string>{"Small Turret I"}));
+    click(list, list->topLevelItem(0));
+    ASSERT_TRUE(list->topLevelItem(0)->isSelected());
+    click(tree, armor);
+    EXPECT_EQ(p.rows(), (std::vector<std::string>{"Armor Plate"}));
+    EXPECT_EQ(shownAndActedOn(), (std::vector<std::string>{"Armor Plate"}));
+    doubleClick(list->topLevelItem(0));
+    EXPECT_EQ(added, (std::vector<std::string>{"Armor Plate"}));
+    // Back to the first category: the double click still fits what it shows.
+    click(tree, turrets);
+    EXPECT_EQ(shownAndActedOn(), (std::vector<std::string>{"Small Turret I"}));
+    doubleClick(list->topLevelItem(0));
+    EXPECT_EQ(added, (std::vector<std::string>{"Armor Plate", "Small Turret I"}));
+    // A double click reported on a row that is not the current one acts on that row.
+    p.frame->search("armor");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    list->setCurrentItem(list->topLevelItem(0));
+    Q_EMIT list->itemDoubleClicked(list->topLevelItem(1), 0);
+    EXPECT_EQ(added.back(), list->topLevelItem(1)->text(0).toStdString());
+}
+
 TEST(FittingPanelGui, FavouritesGroupsTakeFreeIdsAndGiveModulesBack) {
     Program p;
     TPriceDatabase& prices = *p.window->session().prices;
