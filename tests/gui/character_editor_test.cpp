@@ -20,7 +20,7 @@
 #include "gui_fixture.h"
 #include "core/engine/CalcContext.h"
 #include "core/online/CharacterImport.h"
-#include "core/online/FakeServices.h"
+#include "fakeservices/FakeServices.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
 #include "gui/TForm_CharacterEditor.h"

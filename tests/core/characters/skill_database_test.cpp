@@ -251,7 +251,7 @@ TEST(SkillDatabaseTest, LoadsTheThreeFilesFromTheDataFolder) {
 TEST(SkillRelevanceTest, GroupKeyAndAttributeRules) {
     auto skillWith = [](std::int32_t attribute, TGroupKey targets) {
         TSkill skill;
-        skill.effects.push_back({attribute, 1.1f, 2, 0, targets});
+        skill.effects.push_back({attribute, 1.1f, ModifierKind::Percent, ModifierCondition::Online, targets});
         return skill;
     };
     auto hasAttributes = [](std::set<std::int32_t> ids) {

@@ -255,7 +255,7 @@ TEST(Recalculate, PropulsionLinksBoosterSkillsAndDrones) {
     TShipBonus b;
     b.attribute = kAttrX;
     b.value = 10;
-    b.kind = 2;
+    b.kind = Percent;
     b.targets = key(30);
     w.ship.bonuses.push_back(b);
     // Propulsion: 200 * (1 + (50 / 100) * 2000 / 1000) = 400.
@@ -354,7 +354,7 @@ TEST(Recalculate, MessagesAreCollectedPerRun) {
     TShipBonus b;
     b.attribute = kAttrX;
     b.value = 5;
-    b.kind = 0;
+    b.kind = Plain;
     b.targets = key(20);
     w.ship.bonuses.push_back(b);
     const TModule& odd = w.module({entry(kAttrY, 3, ModifierPercent, Online, key(10))});

@@ -56,7 +56,7 @@ public:
                                            {POWER, 5.5f, ModifierKind::Plain, ModifierCondition::Online, {}},
                                            {SPEED, -5.0f, ModifierKind::Percent, ModifierCondition::Active,
                                             {TurretGroup, 0, 0, 0, 0}},
-                                           {-1, 1.5f, 4, 4, allItems}},
+                                           {-1, 1.5f, ModifierKind::BonusScaling, ModifierCondition::Overload, allItems}},
                                .requirements = {{{&skills[0], 1}, {nullptr, 3}, {nullptr, 0}}}});
         mods.push_back(TModule{.typeId = 1002,
                                .name = "Armor Plate",

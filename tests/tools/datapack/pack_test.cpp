@@ -213,7 +213,7 @@ TEST(HandMadePack, EveryMechanicShowsUpInTheData) {
 
 TEST(HandMadePack, HardpointsAreTakenByTheWeaponsThatUseThem) {
     // Convention: a weapon carries a plain TURRETS (LAUNCHERS) of -1 for the
-    // slot list's hardpoint check and a kind 1 entry of -1 that lowers the
+    // slot list's hardpoint check and an AddOrMultiply entry of -1 that lowers the
     // ship's computed value while it is fitted and not offline.
     const Loaded& l = loaded();
     for (const char* keyword : {"TURRETS", "LAUNCHERS"}) {
@@ -222,7 +222,7 @@ TEST(HandMadePack, HardpointsAreTakenByTheWeaponsThatUseThem) {
             if (m.attribute(attr(keyword)) == 0.0f) continue;
             ++weapons;
             EXPECT_EQ(m.attribute(attr(keyword)), -1.0f) << m.name;
-            EXPECT_EQ(m.modifier(attr(keyword), 1), -1.0f) << m.name;
+            EXPECT_EQ(m.modifier(attr(keyword), ModifierKind::AddOrMultiply), -1.0f) << m.name;
             EXPECT_EQ(m.slotKind, kSlotHigh) << m.name;
         }
         EXPECT_GT(weapons, 20) << keyword;
