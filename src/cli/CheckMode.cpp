@@ -27,8 +27,10 @@ int runCheck(const std::vector<std::string>& arguments, const char* argv0, std::
     StartupResult result = session.start(env);
     switch (result.outcome) {
         case StartupOutcome::Help:
-        case StartupOutcome::Version:
             out << result.message;
+            return 0;
+        case StartupOutcome::Version:
+            out << VersionText("zentyr-calc");
             return 0;
         case StartupOutcome::Ready:
             break;

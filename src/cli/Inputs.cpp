@@ -106,12 +106,42 @@ bool endsWithChr(std::string_view text) {
     return text.size() > 4 && sameTextIgnoreCase(text.substr(text.size() - 4), ".chr");
 }
 
+namespace {
+
+// Why a text is not a character file, empty when it is one: a character file
+// is text whose lines name skills, attributes, implants or the API keys. Any
+// other file (a setup, a picture, an empty file) would otherwise fly as a
+// pilot without skills named after the file.
+std::string characterTextProblem(const TSkillDatabase& skills, std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') return "it is not a text file";
+    }
+    static constexpr std::string_view kKeys[] = {"INTELLIGENCE", "PERCEPTION", "CHARISMA", "WILLPOWER",
+                                                 "MEMORY",       "IMPLANT",    "USERID",   "APIKEY", "CHARID"};
+    for (std::string_view line : splitTextLines(text)) {
+        const KeyValue kv = splitKeyValue(line);
+        if (!kv.hasEquals) continue;
+        const std::string key = upperText(kv.key);
+        if (skills.findSkillIndex(kv.key) >= 0) return {};
+        for (std::string_view known : kKeys) {
+            if (key == known) return {};
+        }
+    }
+    return "it names no skill (lines such as \"Skill name=5\")";
+}
+
+}  // namespace
+
 std::unique_ptr<TCharacter> loadCharacter(const CalcData& data, const std::filesystem::path& file) {
     std::string text;
     try {
         text = readFileText(file);
-    } catch (const std::exception& e) {
-        throw CalcError{"Cannot read the character file " + file.string() + ": " + e.what()};
+    } catch (const FileError& e) {
+        throw CalcError{"Cannot read the character file " + e.file() + ": " + e.detail() + "."};
+    }
+    if (std::string problem = characterTextProblem(data.skills, text); !problem.empty()) {
+        throw CalcError{"The character file " + file.string() + " is not a character: " + problem + "."};
     }
     auto character = std::make_unique<TCharacter>();
     character->name = file.stem().string();
@@ -123,12 +153,13 @@ std::unique_ptr<TCharacter> loadCharacter(const CalcData& data, const std::files
 std::string readInputFile(const std::filesystem::path& file) {
     try {
         return readFileText(file);
-    } catch (const std::exception& e) {
-        throw CalcError{"Cannot read " + file.string() + ": " + e.what()};
+    } catch (const FileError& e) {
+        throw CalcError{"Cannot read " + e.file() + ": " + e.detail() + "."};
     }
 }
 
-TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text) {
+TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text,
+                    std::vector<ImportChange>* changes) {
     // The clipboard ends its text at a NUL; a file holding one is damaged.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         const bool lineStart = nul == 0 || text[nul - 1] == '\n' || text[nul - 1] == '\r';
@@ -144,6 +175,7 @@ TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view t
     }
     ClipboardImport imported = ImportSetupText(store, *data.setups, *offer);
     if (imported.setup == nullptr) throw CalcError{imported.error};
+    if (changes != nullptr) *changes = std::move(imported.changes);
     return imported.setup;
 }
 

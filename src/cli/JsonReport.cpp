@@ -91,6 +91,7 @@ void writeCharacter(JsonWriter& w, const CalcData& data, const SetupRun& r) {
 void writeMessages(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     const TCalcContext& c = *r.context;
     w.beginArray();
+    for (const auto& m : r.importMessages) w.string(m);
     for (const auto& m : c.messages) w.string(m);
     w.endArray();
 }

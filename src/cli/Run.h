@@ -15,6 +15,7 @@
 
 #include "cli/Calculator.h"
 #include "core/characters/SkillRecords.h"
+#include "core/setups/ImportChanges.h"
 #include "core/setups/Setup.h"
 #include "core/util/Text.h"
 #include "present/ContextFigures.h"
@@ -43,8 +44,10 @@ const Record* findIgnoringCase(const std::vector<Record>& records, std::string_v
 }
 std::unique_ptr<TCharacter> loadCharacter(const CalcData& data, const std::filesystem::path& file);
 std::string readInputFile(const std::filesystem::path& file);
-// Imports one setup text into `store`.
-TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text);
+// Imports one setup text into `store`; `changes`, when given, gets what the
+// import rules left out or replaced.
+TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text,
+                    std::vector<ImportChange>* changes = nullptr);
 
 // A commander given on the command line, built once for every setup.
 struct CommanderSource {
@@ -86,6 +89,9 @@ RunEnvironment prepareEnvironment(const CalcData& data, const CalcOptions& optio
 struct SetupRun {
     TSetupCache store;
     TSetup* setup = nullptr;
+    // What the import left out or replaced, one line per item; reported
+    // before the engine's messages.
+    std::vector<std::string> importMessages;
     std::unique_ptr<TCalcContext> context;
     std::string requirements;
     TPanelView panel;

@@ -21,8 +21,10 @@ SetupRun::~SetupRun() {
 std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& options, const RunEnvironment& env,
                                    std::string_view text) {
     auto run = std::make_unique<SetupRun>();
-    TSetup* setup = importSetup(data, run->store, text);
+    std::vector<ImportChange> changes;
+    TSetup* setup = importSetup(data, run->store, text, &changes);
     run->setup = setup;
+    for (const ImportChange& change : changes) run->importMessages.push_back(ImportChangeText(change));
     for (int slot : options.online) {
         if (setup->slots[static_cast<std::size_t>(slot)].slotKind == kSlotNone) {
             throw CalcError{"--online " + std::to_string(slot) + ": the ship has no slot there."};

@@ -113,8 +113,9 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
            t(controls::Label_Price) + "\n";
     out += "\n" + t(controls::Label_FleetCom) + "\n" + t(controls::Label_WingCom) + "\n" + t(controls::Label_SquadCom) +
            "\n" + t(controls::SpeedButton_ActiveDrones) + "\n";
-    if (!c.messages.empty()) {
+    if (!r.importMessages.empty() || !c.messages.empty()) {
         out += "\nMessages:\n";
+        for (const auto& m : r.importMessages) out += lines(m, "  ");
         for (const auto& m : c.messages) out += lines(m, "  ");
     }
     if (!r.requirements.empty()) {

@@ -186,6 +186,10 @@ void TForm_Main::checkClipboard() {
     }
     if (!imported.notice.empty()) prompter_.showMessage(imported.notice);
     openSetup(*imported.setup);
+    const ImportedSetupChanges changed{imported.setup->ship->name + " - " + imported.setup->name, imported.changes};
+    if (const std::string message = ImportChangesMessage(std::span(&changed, 1)); !message.empty()) {
+        prompter_.showMessage(message);
+    }
 }
 
 }  // namespace zentyr

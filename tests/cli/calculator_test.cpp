@@ -297,6 +297,76 @@ TEST_F(Calculator, SeveralFilesAndAPilotAmongThem) {
     EXPECT_NE(partly.err.find("gone.txt"), std::string::npos);
 }
 
+TEST_F(Calculator, WhatTheImportLeftOutIsAMessageLine) {
+    const std::string input =
+        "[Testship, Odd]\r\nTest Plate\r\nTest Plate\r\nTest Plate\r\nGhost Plate\r\n\r\n"
+        "Test Turret, Ghost Ammo\r\n\r\nGhost Drone x3\r\n";
+    const std::vector<std::string> expected = {
+        "\"Test Plate\" was left out: the ship has no free low slot for it.",
+        "Unknown module \"Ghost Plate\" was left out.",
+        "Unknown charge \"Ghost Ammo\" of Test Turret was replaced by Test Ammo.",
+        "Unknown drone \"Ghost Drone\" was left out.",
+    };
+    const CalcRun j = run({"--json"}, input);
+    ASSERT_EQ(j.status, 0) << j.err;
+    const json doc = json::parse(j.out);
+    ASSERT_GE(doc["messages"].size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(doc["messages"][i], expected[i]);
+
+    const CalcRun t = run({}, input);
+    ASSERT_EQ(t.status, 0) << t.err;
+    std::string lines = "\nMessages:\n";
+    for (const auto& line : expected) lines += "  " + line + "\n";
+    EXPECT_NE(t.out.find(lines), std::string::npos) << t.out;
+
+    // A setup the rules keep whole says nothing.
+    const CalcRun clean = run({"--json"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_TRUE(json::parse(clean.out)["messages"].empty());
+}
+
+TEST_F(Calculator, FilesThatAreNotWhatTheirNamesSay) {
+    fixture.work.write("junk.chr", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    fixture.work.write("empty.chr", "");
+    fixture.work.write("setup.chr", kSetup);
+    fixture.work.write("Folder.chr/x", "");
+    fixture.work.write("Setups/x", "");
+    const std::string work = fixture.work.path().string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;  // the whole line on standard error
+    };
+    const std::vector<Case> cases = {
+        {{work + "/Setups"}, "Cannot read " + work + "/Setups: it is a folder, not a file."},
+        {{work + "/gone.txt"}, "Cannot read " + work + "/gone.txt: cannot open the file: No such file or directory."},
+        {{work + "/junk.chr"}, "The character file " + work + "/junk.chr is not a character: it is not a text file."},
+        {{"--character", work + "/empty.chr"},
+         "The character file " + work + "/empty.chr is not a character: it names no skill (lines such as \"Skill "
+                                        "name=5\")."},
+        {{work + "/setup.chr"},
+         "The character file " + work + "/setup.chr is not a character: it names no skill (lines such as \"Skill "
+                                        "name=5\")."},
+        {{"--character", work + "/Folder.chr"},
+         "Cannot read the character file " + work + "/Folder.chr: it is a folder, not a file."},
+        {{"--character", work + "/gone.chr"},
+         "Cannot read the character file " + work + "/gone.chr: cannot open the file: No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CalcRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "zentyr-calc: " + c.message + "\n");
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST(CalculatorVersion, NamesTheCalculator) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck({"--version"}, "/nonexistent/zentyr-calc", out, err), 0);
+    EXPECT_EQ(out.str().rfind("zentyr-calc ", 0), 0u) << out.str();
+    EXPECT_TRUE(err.str().empty()) << err.str();
+}
+
 TEST_F(Calculator, ShipsPrintsTheComparisonTable) {
     fixture.work.write("Setups/Testship.cfg", std::string("[One]\r\n[Two]\r\n"));
     const std::string setups = (fixture.work / "Setups").string();

@@ -95,7 +95,11 @@ TEST(ImportWindowGuiTest, ExportTickImportAndDeleteAsAPlayerDoes) {
     ASSERT_EQ(window.setupWindows().size(), 1u);
     EXPECT_EQ(window.setupWindows()[0]->ship(), &rifter);
     EXPECT_NE(s.setups.findSetup(&rifter, "R&D <1> import 1"), nullptr);
-    EXPECT_TRUE(prompter.messages.empty());
+    // The fixture's Rifter has no high slot: the import tells that the turret was left out.
+    EXPECT_EQ(prompter.messages, (std::vector<std::string>{
+                                     "The setup \"Rifter - R&D <1> import 1\" was imported with these changes:\n"
+                                     "\"Small Turret I\" was left out: the ship has no free high slot for it."}));
+    prompter.messages.clear();
     EXPECT_EQ(form->Button_Import->text(), "Import");
     EXPECT_FALSE(form->Button_Delete->isEnabled());
 

@@ -146,6 +146,23 @@ TEST_F(SetupWindowGuiTest, ClipboardImportIsOfferedOnceAndOpensTheSetup) {
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
 }
 
+TEST_F(SetupWindowGuiTest, ClipboardImportTellsWhatItLeftOutOrReplaced) {
+    std::string text = PackProgram::example("Kestrin - Brawler.txt");
+    const std::string gun = "Dual 150mm Railgun I, Cobalt Slug S";
+    text.replace(text.find(gun), gun.size(), "Dual 150mm Railgun I, Ghost Slug S");
+    text.replace(text.find("Co-Processor I"), 14, "Co-Processor I\r\nGhost Plating II");
+    QGuiApplication::clipboard()->setText(toQt(text));
+    prompter.answers.push_back(true);
+    window->checkClipboard();
+    ASSERT_EQ(window->setupForms().size(), 1u);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0],
+              "The setup \"Kestrin - Brawler\" was imported with these changes:\n"
+              "Unknown module \"Ghost Plating II\" was left out.\n"
+              "Unknown charge \"Ghost Slug S\" of Dual 150mm Railgun I was replaced by " +
+                  window->setupForms().front()->setup()->slots[6].charge->name + ".");
+}
+
 // Every control name the panel pass and the calculator use is exactly one
 // widget of a real setup window (a missing one would be skipped silently).
 TEST_F(SetupWindowGuiTest, EveryPanelControlNameIsOneWidget) {

@@ -137,7 +137,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         return result;
     }
 
-    std::vector<TSlot> entries;
+    ImportedItems items;
     std::vector<TSetupDrone> drones;
     // Line numbers for the messages count from the text's first line.
     const auto bodyAt = static_cast<std::size_t>(header->body.data() - offer.text.data());
@@ -167,12 +167,12 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
                 continue;
             }
         }
-        if (entries.size() >= kSlotCount) continue;
+        const bool full = items.entryCount() >= kSlotCount;
 
         bool marker = false;
         for (std::size_t k = 0; k < kEmptySlotTexts.size(); ++k) {
             if (line == kEmptySlotTexts[k]) {
-                entries.push_back(TSlot{static_cast<std::uint8_t>(k + 1), kStateOnline, nullptr, nullptr});
+                if (!full) items.addEmptySlot(static_cast<std::uint8_t>(k + 1));
                 marker = true;
                 break;
             }
@@ -186,24 +186,36 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         }
         const TModule* module = nullptr;
         const TCharge* charge = nullptr;
+        std::string_view moduleName = line;
+        std::string_view chargeName;
         std::size_t comma = line.find(',');
         if (comma == std::string_view::npos) {
             module = findModule(context, line);
         } else {
-            module = findModule(context, line.substr(0, comma));
-            std::string_view chargeName = line.substr(comma + 1);
+            moduleName = line.substr(0, comma);
+            module = findModule(context, moduleName);
+            chargeName = line.substr(comma + 1);
             chargeName = chargeName.substr(0, chargeName.find(','));
             if (chargeName.size() > 1 && chargeName.front() == ' ') chargeName.remove_prefix(1);
             charge = findCharge(context, chargeName);
         }
-        if (module == nullptr) continue;
-        entries.push_back(TSlot{module->slotKind, offline ? kStateOffline : kStateActive, module, charge});
+        if (module == nullptr && comma == std::string_view::npos && mark != std::string_view::npos &&
+            parseInt32(line.substr(mark + 2))) {
+            // "name xCOUNT" that names neither a drone nor a module
+            items.addUnknown(ImportChange::Kind::UnknownDrone, line.substr(0, mark));
+        } else if (module == nullptr) {
+            items.addUnknown(ImportChange::Kind::UnknownModule, moduleName);
+        } else if (full) {
+            items.addSurplus(*module);
+        } else {
+            items.addModule(TSlot{module->slotKind, offline ? kStateOffline : kStateActive, module, charge},
+                            charge == nullptr ? chargeName : std::string_view());
+        }
     }
 
     TSetup* setup = store.createSetup(UniqueImportName(store, &ship, offer.setupName), ship, context.keywords);
-    setup->slots = LayoutImportedSlots(ship, entries, context.keywords);
+    result.changes = items.layOut(*setup, context.charges, context.keywords);
     for (const auto& d : drones) setup->drones.push_back(d);
-    setup->loadDefaultCharges(context.charges, context.keywords);
     setup->modified = true;
     result.setup = setup;
     if (auto notice = ProtectedShipNotice(store, &ship)) result.notice = *notice;

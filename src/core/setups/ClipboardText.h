@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/setups/ImportChanges.h"
 #include "core/setups/Setup.h"
 
 namespace zentyr {
@@ -48,6 +49,7 @@ struct ClipboardImport {
     TSetup* setup = nullptr;  // the new setup (modified), null on failure
     std::string error;        // why nothing was imported
     std::string notice;       // worth telling after a successful import
+    std::vector<ImportChange> changes;  // what the import rules left out or replaced, in the order met
 };
 
 // Second half, after the player said Yes: creates the setup (a clash with an

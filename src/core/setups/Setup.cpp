@@ -128,7 +128,8 @@ std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const Attrib
 }
 
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
-                                                  const AttributeKeywords& keywords) {
+                                                  const AttributeKeywords& keywords, std::vector<int>* places) {
+    if (places != nullptr) places->assign(entries.size(), -1);
     // The entries each kind keeps: the first `capacity` entries of that kind,
     // while places remain.
     auto layOut = [&](const std::array<std::int64_t, 5>& capacities, std::array<TSlot, kSlotCount>* slots) {
@@ -137,10 +138,12 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
         for (std::size_t k = 0; k < capacities.size(); ++k) {
             std::int64_t capacity = capacities[k];
             const auto kind = static_cast<std::uint8_t>(k + 1);
-            for (const auto& entry : entries) {
+            for (std::size_t e = 0; e < entries.size(); ++e) {
+                const TSlot& entry = entries[e];
                 if (capacity <= 0 || place >= kSlotCount) break;
                 if (entry.slotKind != kind) continue;
                 if (slots != nullptr) (*slots)[place] = entry;
+                if (slots != nullptr && places != nullptr) (*places)[e] = static_cast<int>(place);
                 if (entry.module != nullptr) kept.push_back(entry.module);
                 ++place;
                 --capacity;

@@ -123,8 +123,10 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords);
 // SlotCapacitiesOfKept); the entries of the
 // kind are taken in order while capacity remains (the rest are dropped), then
 // empty online slots fill the remaining capacity. Later places are kind 0.
+// `places`, when given, gets each entry's slot place, or -1 for an entry left out.
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
-                                                  const AttributeKeywords& keywords);
+                                                  const AttributeKeywords& keywords,
+                                                  std::vector<int>* places = nullptr);
 
 // The slot capacities of a list of fitted modules, kind by kind (low, med,
 // high, rig, subsystem): the ship's slot counts plus the slot modifiers of

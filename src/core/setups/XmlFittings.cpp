@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/itemdb/ItemDatabase.h"
+#include "core/setups/ImportChanges.h"
 #include "core/setups/ItemNames.h"
 #include "core/setups/SetupNames.h"
 #include "core/util/Error.h"
@@ -486,18 +487,12 @@ bool isExistingFile(const fs::path& file) {
 }
 
 // A name as it can stand in a one-line message: control characters as '?'.
-std::string shownName(std::string_view name) {
-    std::string out(name.substr(0, 80));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    if (name.size() > 80) out += "...";
-    return out;
-}
+std::string shownName(std::string_view name) { return ShownImportName(name); }
 
 struct ParsedFitting {
     const TShip* ship = nullptr;
     std::string shipName;
-    std::vector<TSlot> modules;
+    ImportedItems items;
     std::vector<TSetupDrone> drones;
     std::string error;
 };
@@ -552,12 +547,18 @@ ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const
     if (parsed.ship == nullptr) return parsed;
     for (const auto& h : hardware) {
         if (!h.qty) {
-            if (const TModule* module = findModule(context, h.type))
-                parsed.modules.push_back(TSlot{module->slotKind, kStateActive, module, nullptr});
+            if (const TModule* module = findModule(context, h.type)) {
+                parsed.items.addModule(TSlot{module->slotKind, kStateActive, module, nullptr});
+            } else {
+                parsed.items.addUnknown(ImportChange::Kind::UnknownModule, h.type);
+            }
             continue;
         }
         const TDrone* drone = findDrone(context, h.type);
-        if (drone == nullptr) continue;
+        if (drone == nullptr) {
+            parsed.items.addUnknown(ImportChange::Kind::UnknownDrone, h.type);
+            continue;
+        }
         const auto count = parseInt32(trimmedBlanks(*h.qty));
         if (!count) {
             parsed.error = FileError::atOffset(fileName, h.qtyAt,
@@ -718,6 +719,7 @@ std::vector<XmlFittingsFile> ListXmlFittings(const fs::path& folder) {
 std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& context,
                                        std::span<const XmlFittingRef> fittings, Prompter& prompter) {
     std::vector<TSetup*> result(fittings.size(), nullptr);
+    std::vector<ImportedSetupChanges> changed;
     std::optional<ItemNameIndex> localNames;
     SetupsContext indexed = context;
     if (indexed.names == nullptr && !fittings.empty()) indexed.names = &localNames.emplace(context);
@@ -765,11 +767,12 @@ std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& 
         }
         if (auto notice = ProtectedShipNotice(store, parsed.ship)) prompter.showMessage(*notice);
         TSetup* setup = store.createSetup(UniqueImportName(store, parsed.ship, name), *parsed.ship, context.keywords);
-        setup->slots = LayoutImportedSlots(*parsed.ship, parsed.modules, context.keywords);
+        std::vector<ImportChange> changes = parsed.items.layOut(*setup, context.charges, context.keywords);
         for (const auto& d : parsed.drones) setup->drones.push_back(d);
-        setup->loadDefaultCharges(context.charges, context.keywords);
+        if (!changes.empty()) changed.push_back({parsed.ship->name + " - " + setup->name, std::move(changes)});
         result[i] = setup;
     }
+    if (!changed.empty()) prompter.showMessage(ImportChangesMessage(changed));
     return result;
 }
 

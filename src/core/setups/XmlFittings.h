@@ -102,7 +102,9 @@ std::filesystem::path PrepareXmlFittingsFolder(const std::filesystem::path& docu
 // no longer in it is skipped. What cannot be read (no ship type, a drone
 // quantity that is not an integer, an element cut short, a name holding a
 // control character) shows a message naming the file and the fitting and
-// skips the fitting; unknown modules and drones are skipped silently.
+// skips the fitting. Unknown modules and drones, and modules a kind of slot
+// has no room for, are left out; after the last fitting one message lists
+// them per setup (ImportChangesMessage).
 // Returns one entry per reference: the new setup, or null when skipped.
 std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& context,
                                        std::span<const XmlFittingRef> fittings, Prompter& prompter);

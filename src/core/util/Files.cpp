@@ -53,8 +53,13 @@ std::vector<std::uint8_t> readFileBytes(const fs::path& file, std::uintmax_t max
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) throw FileError(displayPath(file), std::string("cannot open the file: ") + std::strerror(errno));
     struct stat info {};
-    if (::fstat(::fileno(f), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    const bool known = ::fstat(::fileno(f), &info) == 0;
+    // fopen opens a folder for reading on Linux; its first read fails with EISDIR.
+    if (known && S_ISDIR(info.st_mode)) {
+        std::fclose(f);
+        throw FileError(displayPath(file), "it is a folder, not a file");
+    }
+    if (known && S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
         std::fclose(f);
         throw FileError(displayPath(file), tooLarge(maxBytes));
     }

@@ -137,6 +137,7 @@ TEST(ClipboardText, ImportLineRules) {
         std::string body;
         std::vector<SlotView> slots;
         std::vector<std::pair<std::string, int>> drones;
+        std::vector<std::string> changes;  // what the import tells, in the order of the lines
     };
     const std::vector<Case> cases = {
         {"charges and offline markers",
@@ -146,27 +147,42 @@ TEST(ClipboardText, ImportLineRules) {
          {{1, "", "", 1}, {1, "", "", 1}, {1, "", "", 1}, {2, "Stasis Webifier", "", 0}, {2, "", "", 1},
           {3, "Autocannon", "EMP S", 0}, {3, "Autocannon", "Phased Plasma S", 3},
           {3, "Autocannon", "EMP S", 0}},  // "  EMP S" loses one space only: no charge, then the default
-         {}},
+         {},
+         {"Unknown charge \" EMP S\" of Autocannon was replaced by EMP S.",
+          "Unknown charge \"No Charge\" of Stasis Webifier was left out."}},
         {"drone lines, and a drone-like line that is a module",
          "Rifter",
          "\tWarrior I x4  \r\nSmartbomb x5\r\nUnknown Drone x2\r\nHobgoblin II x1\r\n",
          {{1, "", "", 1}, {1, "", "", 1}, {1, "", "", 1}, {2, "", "", 1}, {2, "", "", 1},
           {3, "Smartbomb x5", "", 0}, {3, "", "", 1}, {3, "", "", 1}},
-         {{"Warrior I", 4}, {"Hobgoblin II", 1}}},
+         {{"Warrior I", 4}, {"Hobgoblin II", 1}},
+         {"Unknown drone \"Unknown Drone\" was left out."}},
+        {"unknown modules, and a surplus module after an unknown one",
+         "Rifter",
+         "Gyrostabilizer\r\nGyrostabilizer\r\nNo Such Plate\r\nNo Such Gun, EMP S\r\nGyrostabilizer\r\n"
+         "Gyrostabilizer\r\n",
+         {{1, "Gyrostabilizer", "", 0}, {1, "Gyrostabilizer", "", 0}, {1, "Gyrostabilizer", "", 0},
+          {2, "", "", 1}, {2, "", "", 1}, {3, "", "", 1}, {3, "", "", 1}, {3, "", "", 1}},
+         {},
+         {"Unknown module \"No Such Plate\" was left out.", "Unknown module \"No Such Gun\" was left out.",
+          "\"Gyrostabilizer\" was left out: the ship has no free low slot for it."}},
         {"markers take capacity; surplus modules of a kind are dropped",
          "Rifter",
          "[empty low slot]\r\nGyrostabilizer\r\nGyrostabilizer\r\nGyrostabilizer\r\n[empty med slot]\r\n"
          "[empty rig slot]\r\n[Empty high slot]\r\n",
          {{1, "", "", 1}, {1, "Gyrostabilizer", "", 0}, {1, "Gyrostabilizer", "", 0}, {2, "", "", 1},
           {2, "", "", 1}, {3, "", "", 1}, {3, "", "", 1}, {3, "", "", 1}},
-         {}},
+         {},
+         {"\"Gyrostabilizer\" was left out: the ship has no free low slot for it.",
+          "Unknown module \"[Empty high slot]\" was left out."}},  // markers are matched in their own case
         {"subsystem modifiers add capacity",
          "Tengu",
          "Autocannon\r\nAutocannon\r\nAutocannon\r\nSub Offensive\r\nGyrostabilizer\r\n",
          {{1, "Gyrostabilizer", "", 0}, {3, "Autocannon", "EMP S", 0}, {3, "Autocannon", "EMP S", 0},
           {4, "", "", 1}, {4, "", "", 1}, {4, "", "", 1}, {5, "Sub Offensive", "", 0}, {5, "", "", 1},
           {5, "", "", 1}, {5, "", "", 1}, {5, "", "", 1}},
-         {}},
+         {},
+         {"\"Autocannon\" was left out: the ship has no free high slot for it."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -191,6 +207,9 @@ TEST(ClipboardText, ImportLineRules) {
             std::vector<std::pair<std::string, int>> drones;
             for (const auto& d : imported.setup->drones) drones.emplace_back(d.drone->name, d.count);
             EXPECT_EQ(drones, c.drones);
+            std::vector<std::string> changes;
+            for (const auto& change : imported.changes) changes.push_back(ImportChangeText(change));
+            EXPECT_EQ(changes, c.changes);
         }
     }
 }
@@ -229,6 +248,19 @@ TEST(ClipboardText, AtMost32EntriesAndGarbageNeverCrashes) {
     for (const auto& slot : imported.setup->slots) fitted += slot.module != nullptr;
     EXPECT_EQ(fitted, 20);
     EXPECT_EQ(imported.setup->drones.size(), 1u);
+    // Every Gyrostabilizer without a place is told, and the long line is cut in the message.
+    ASSERT_EQ(imported.changes.size(), 31u);
+    for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(imported.changes[i].kind, ImportChange::Kind::SurplusModule);
+    EXPECT_EQ(ImportChangeText(imported.changes[30]),
+              "Unknown module \"" + std::string(80, 'z') + "...\" was left out.");
+    const ImportedSetupChanges changed{"Huge - Many", imported.changes};
+    const std::string message = ImportChangesMessage(std::span(&changed, 1));
+    EXPECT_EQ(message.rfind("The setup \"Huge - Many\" was imported with these changes:\n\"Gyrostabilizer\" was left "
+                            "out",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("\n... and 11 more."), std::string::npos) << message;
 
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> byte(0, 255);

@@ -152,7 +152,8 @@ const std::string kForeignFile =
     "\t\t\t<hardware slot=\"hi slot 1\" type=\"Unknown Gun\"/>\n"
     "\t\t\t<hardware qty=\"3\" slot=\"drone bay\" type=\"Warrior I\"/>\n\t\t</fitting>\n"
     "\t\t<fitting name=\"Drones only\">\n\t\t\t<description value=\"\"/>\n\t\t\t<shipType value=\"Rifter\"/>\n"
-    "\t\t\t<hardware qty=\"1\" slot=\"drone bay\" type=\"Hobgoblin II\"/>\n\t\t</fitting>\n"
+    "\t\t\t<hardware qty=\"1\" slot=\"drone bay\" type=\"Hobgoblin II\"/>\n"
+    "\t\t\t<hardware qty=\"2\" slot=\"drone bay\" type=\"Ghost Drone\"/>\n\t\t</fitting>\n"
     "\t\t<fitting name=\"No ship\">\n\t\t\t<hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>\n\t\t</fitting>\n"
     "\t\t<fitting name=\"Twin\">\n\t\t\t<shipType value=\"Rifter\"/>\n"
     "\t\t\t<hardware slot=\"med slot 0\" type=\"Stasis Webifier\"/>\n\t\t</fitting>\n"
@@ -205,7 +206,15 @@ TEST(XmlFittingsFiles, ImportKeepsEachFittingToItself) {
     RecordingPrompter prompter;
     auto setups = ImportXmlFittings(store, *w.context, refs, prompter);
     ASSERT_EQ(setups.size(), refs.size());
-    EXPECT_EQ(prompter.messages.size(), 3u);
+    ASSERT_EQ(prompter.messages.size(), 4u);
+    // After the last fitting, one message tells what each setup left out.
+    EXPECT_EQ(prompter.messages[3],
+              "The setup \"Rifter - Brawler\" was imported with these changes:\n"
+              "Unknown module \"Unknown Gun\" was left out.\n\n"
+              "The setup \"Rifter - Drones only\" was imported with these changes:\n"
+              "Unknown drone \"Ghost Drone\" was left out.\n\n"
+              "The setup \"Rifter - Brawler import 1\" was imported with these changes:\n"
+              "Unknown module \"Unknown Gun\" was left out.");
     EXPECT_EQ(prompter.messages[0],
               "Cannot read the fitting \"No ship\" of " + displayPath(file) +
                   ": it names no ship type. The fitting was not imported.");

@@ -1,0 +1,136 @@
+#include "core/setups/ImportChanges.h"
+
+#include <array>
+
+#include "core/itemdb/ItemDatabase.h"
+
+namespace zentyr {
+
+namespace {
+
+constexpr std::size_t kShownNameMax = 80;
+// A message box lists at most this many changes, then how many more there are.
+constexpr std::size_t kMessageLinesMax = 20;
+
+std::string_view slotKindName(std::uint8_t kind) {
+    static constexpr std::array<std::string_view, 5> kNames = {"low", "medium", "high", "rig", "subsystem"};
+    return kind >= kSlotLow && kind <= kSlotSubsystem ? kNames[kind - kSlotLow] : std::string_view("matching");
+}
+
+std::string inQuotes(std::string_view name) { return "\"" + ShownImportName(name) + "\""; }
+
+}  // namespace
+
+std::string ShownImportName(std::string_view name) {
+    std::string out(name.substr(0, kShownNameMax));
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    if (name.size() > kShownNameMax) out += "...";
+    return out;
+}
+
+std::string ImportChangeText(const ImportChange& change) {
+    switch (change.kind) {
+        case ImportChange::Kind::UnknownModule:
+            return "Unknown module " + inQuotes(change.name) + " was left out.";
+        case ImportChange::Kind::UnknownDrone:
+            return "Unknown drone " + inQuotes(change.name) + " was left out.";
+        case ImportChange::Kind::SurplusModule:
+            return inQuotes(change.name) + " was left out: the ship has no free " +
+                   std::string(slotKindName(change.slotKind)) + " slot for it.";
+        case ImportChange::Kind::UnknownCharge:
+            if (change.replacement.empty()) {
+                return "Unknown charge " + inQuotes(change.name) + " of " + change.module + " was left out.";
+            }
+            return "Unknown charge " + inQuotes(change.name) + " of " + change.module + " was replaced by " +
+                   change.replacement + ".";
+    }
+    return {};
+}
+
+std::string ImportChangesMessage(std::span<const ImportedSetupChanges> setups) {
+    std::string text;
+    std::size_t shown = 0, left = 0;
+    for (const ImportedSetupChanges& setup : setups) {
+        if (setup.changes.empty()) continue;
+        if (shown >= kMessageLinesMax) {
+            left += setup.changes.size();
+            continue;
+        }
+        if (!text.empty()) text += "\n\n";
+        text += "The setup " + inQuotes(setup.title) + " was imported with these changes:";
+        for (const ImportChange& change : setup.changes) {
+            if (shown < kMessageLinesMax) {
+                text += "\n" + ImportChangeText(change);
+                ++shown;
+            } else {
+                ++left;
+            }
+        }
+    }
+    if (left > 0) text += "\n... and " + std::to_string(left) + " more.";
+    return text;
+}
+
+void ImportedItems::addModule(const TSlot& entry, std::string_view unknownCharge) {
+    Item item;
+    item.entry = entries_.size();
+    item.change.name = std::string(unknownCharge);
+    entries_.push_back(entry);
+    items_.push_back(std::move(item));
+}
+
+void ImportedItems::addEmptySlot(std::uint8_t slotKind) {
+    entries_.push_back(TSlot{slotKind, kStateOnline, nullptr, nullptr});
+}
+
+void ImportedItems::addUnknown(ImportChange::Kind kind, std::string_view name) {
+    Item item;
+    item.change.kind = kind;
+    item.change.name = std::string(name);
+    items_.push_back(std::move(item));
+}
+
+void ImportedItems::addSurplus(const TModule& module) {
+    Item item;
+    item.change.kind = ImportChange::Kind::SurplusModule;
+    item.change.name = module.name;
+    item.change.slotKind = module.slotKind;
+    items_.push_back(std::move(item));
+}
+
+std::vector<ImportChange> ImportedItems::layOut(TSetup& setup, const TChargeDatabase& charges,
+                                                const AttributeKeywords& keywords) const {
+    std::vector<int> places;
+    if (setup.ship != nullptr) setup.slots = LayoutImportedSlots(*setup.ship, entries_, keywords, &places);
+    places.resize(entries_.size(), -1);
+    setup.loadDefaultCharges(charges, keywords);
+    std::vector<ImportChange> changes;
+    for (const Item& item : items_) {
+        if (item.entry == kNoEntry) {
+            changes.push_back(item.change);
+            continue;
+        }
+        const TSlot& entry = entries_[item.entry];
+        const int place = places[item.entry];
+        if (place < 0) {
+            ImportChange surplus;
+            surplus.kind = ImportChange::Kind::SurplusModule;
+            surplus.name = entry.module != nullptr ? entry.module->name : std::string();
+            surplus.slotKind = entry.slotKind;
+            changes.push_back(std::move(surplus));
+        } else if (!item.change.name.empty()) {
+            const TSlot& slot = setup.slots[static_cast<std::size_t>(place)];
+            ImportChange charge;
+            charge.kind = ImportChange::Kind::UnknownCharge;
+            charge.name = item.change.name;
+            charge.module = entry.module != nullptr ? entry.module->name : std::string();
+            if (slot.charge != nullptr) charge.replacement = slot.charge->name;
+            changes.push_back(std::move(charge));
+        }
+    }
+    return changes;
+}
+
+}  // namespace zentyr
