@@ -241,6 +241,7 @@ void TFittingPanelHost::showFloating(bool show) {
         });
         floating_->installEventFilter(this);
         floating_->show();
+        main_.placeInsideWorkspace(floating_);
     } else if (floating_) {
         storePlacement();
         frame_->hide();

@@ -13,6 +13,7 @@
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
 #include "present/PanelControls.h"
+#include "present/WindowSizes.h"
 
 namespace zentyr {
 
@@ -167,6 +168,8 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
         grid->setColumnStretch(1, 1);
     }
     params->addWidget(hp);
+    // The effective-HP line belongs to the hitpoints group; it stays right under it.
+    params->addWidget(makeLabel(GroupBox_Parameters, controls::GroupBox_Hitpoints));
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(4);
@@ -207,7 +210,6 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
         params->addWidget(line);
     }
     params->addStretch(1);
-    params->addWidget(makeLabel(GroupBox_Parameters, controls::GroupBox_Hitpoints));
     column->addWidget(GroupBox_Parameters, 1);
 
     // Right-click menus sit on these; the window connects them.
@@ -220,6 +222,31 @@ QLabel* TParametersPanel::label(const char* name) const {
     QLabel* found = findChild<QLabel*>(QString::fromLatin1(name));
     Q_ASSERT_X(found != nullptr, "TParametersPanel::label", name);
     return found;
+}
+
+int TParametersPanel::leastWidth() {
+    // Each control shows its widest sample for the measurement, then its own text again.
+    std::vector<std::pair<QWidget*, QString>> kept;
+    for (const auto& [name, sample] : panelSampleTexts()) {
+        QWidget* w = findChild<QWidget*>(toQt(name));
+        if (!w) continue;
+        const QString text = toQt(sample);
+        auto* box = qobject_cast<QGroupBox*>(w);
+        auto* l = qobject_cast<QLabel*>(w);
+        if (!box && !l) continue;
+        const QString current = box ? box->title() : l->text();
+        const auto seen = std::find_if(kept.begin(), kept.end(), [w](const auto& k) { return k.first == w; });
+        if (seen == kept.end()) kept.emplace_back(w, current);
+        if (w->fontMetrics().horizontalAdvance(text) <= w->fontMetrics().horizontalAdvance(current)) continue;
+        if (box) box->setTitle(text);
+        else l->setText(text);
+    }
+    const int width = minimumSizeHint().width();
+    for (const auto& [w, text] : kept) {
+        if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(text);
+        else static_cast<QLabel*>(w)->setText(text);
+    }
+    return width;
 }
 
 namespace {

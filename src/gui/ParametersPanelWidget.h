@@ -28,6 +28,8 @@ public:
     QGroupBox* resources() const { return GroupBox_Resources; }
     QGroupBox* parameters() const { return GroupBox_Parameters; }
     QLabel* label(const char* name) const;
+    // The width the panel needs to show its widest texts (panelSampleTexts) whole, in its own font.
+    int leastWidth();
 
 private:
     QGroupBox* GroupBox_Resources = nullptr;

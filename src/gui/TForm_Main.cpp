@@ -25,6 +25,8 @@
 #include "core/engine/CalcContext.h"
 #include "core/setups/SetupFiles.h"
 #include "present/ContextFigures.h"
+#include "present/WindowSizes.h"
+#include "gui/FittingPanelHost.h"
 #include "gui/QtText.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_NewSetups.h"
@@ -113,6 +115,25 @@ StartupHooks TForm_Main::makeHooks() {
     hooks.restoreWindows = [this](Session& s) {
         const WindowPlacement p = MainWindowPlacementOf(s.options);
         QRect wanted(p.x, p.y, p.width, p.height);
+        QScreen* primary = QGuiApplication::primaryScreen();
+        if (mainWindowPlacementIsDefault(s.options) && primary && !s.ships.ships().empty()) {
+            // Never placed by the player: room for the docked fitting panel and
+            // a setup window in this font, on the screen's free area.
+            const QSize setup = setupWindowFirstSize();
+            QStyle* st = style();
+            const int frame = st->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+            const int docked = s.options.fittingPanelDocked && s.options.fittingPanelVisible
+                                   ? ClampFittingPanelWidth(s.options.fittingPanelWidth) + kFittingSplitterWidth
+                                   : 0;
+            const TSize chrome{2 * frame + 2 * mdiArea_->frameWidth() + 4,
+                               menuBar()->sizeHint().height() + st->pixelMetric(QStyle::PM_TitleBarHeight) +
+                                   2 * frame + 2 * mdiArea_->frameWidth() + 4};
+            // The window manager's frame lies outside the geometry set here.
+            const QRect free = primary->availableGeometry().adjusted(8, 32, -8, -8);
+            const TRect r = firstMainWindowPlacement({setup.width(), setup.height()}, docked, chrome,
+                                                     {free.x(), free.y(), free.width(), free.height()});
+            wanted = QRect(r.x, r.y, r.width, r.height);
+        }
         // Bounds that no screen shows any more fall back to the default place.
         bool visible = false;
         for (QScreen* screen : QGuiApplication::screens())
@@ -307,9 +328,17 @@ SetupWindowBase* TForm_Main::openSetupWindow(const TShip& ship) {
     if (!icon.isNull()) sub->setWindowIcon(icon);
     connect(sub, &QObject::destroyed, this, [this] { updateMenuStates(); });
     sub->show();
+    placeInsideWorkspace(sub);
     updateMenuStates();
     if (auto* form = qobject_cast<TForm_Setups*>(window)) toolsSetupOpened(*form);
     return window;
+}
+
+void TForm_Main::placeInsideWorkspace(QMdiSubWindow* sub) const {
+    const QRect g = sub->geometry();
+    const QSize area = mdiArea_->viewport()->size();
+    const TRect placed = placeInsideArea({g.x(), g.y(), g.width(), g.height()}, {area.width(), area.height()});
+    if (placed.x != g.x() || placed.y != g.y()) sub->move(placed.x, placed.y);
 }
 
 void TForm_Main::closeAllSetups() {

@@ -68,6 +68,8 @@ public:
     using SetupWindowFactory = std::function<SetupWindowBase*(TForm_Main&, const TShip&)>;
     void setSetupWindowFactory(SetupWindowFactory factory) { setupWindowFactory_ = std::move(factory); }
     SetupWindowBase* openSetupWindow(const TShip& ship);
+    // Moves a child window inside the visible part of the workspace.
+    void placeInsideWorkspace(QMdiSubWindow* sub) const;
     std::vector<SetupWindowBase*> setupWindows() const;
     void closeAllSetups();
 
@@ -194,6 +196,8 @@ private:
     std::vector<std::string> startupWarnings_;
     // Setup windows (TForm_Main_Setups.cpp).
     void installSetupServices();
+    // The size a setup window opens at in this font (TForm_Main_Setups.cpp).
+    QSize setupWindowFirstSize();
     TToolWindow* addToolWindow(TToolWindow* window, int icon);
     void installCharacterServices();
     QMdiSubWindow* characterEditorWindow_ = nullptr;

@@ -57,6 +57,15 @@ std::vector<TForm_Setups*> TForm_Main::setupForms() const {
     return out;
 }
 
+QSize TForm_Main::setupWindowFirstSize() {
+    // A window that is never shown, measured and dropped.
+    auto* probe = new TForm_Setups(*this, session_.ships.ships().front());
+    const QSize size = probe->size();
+    probe->releaseContext();
+    delete probe;
+    return size;
+}
+
 TForm_Setups* TForm_Main::openSetup(TSetup& setup) {
     if (!setup.ship || setup.openInWindow) return nullptr;
     auto* window = qobject_cast<TForm_Setups*>(openSetupWindow(*setup.ship));

@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -42,6 +43,7 @@
 #include "present/ItemInfo.h"
 #include "present/PanelControls.h"
 #include "present/SetupWindow.h"
+#include "present/WindowSizes.h"
 
 namespace zentyr {
 
@@ -52,7 +54,6 @@ TForm_Setups::SecondaryListFactory& secondaryFactory() {
     return factory;
 }
 
-constexpr int kPanelWidth = 272;
 
 }  // namespace
 
@@ -160,7 +161,7 @@ void TForm_Setups::FormCreate() {
     root->addWidget(workArea_, 1);
 
     panel_ = new TParametersPanel(images, this);
-    panel_->setFixedWidth(kPanelWidth);
+    panel_->setFixedWidth(parametersPanelWidth(panel_->leastWidth()));
     root->addWidget(panel_);
 
     hint_ = new THintWindow(this);
@@ -287,10 +288,13 @@ void TForm_Setups::FormCreate() {
             connect(w, &QWidget::customContextMenuRequested, this,
                     [this, w](const QPoint& p) { showLockSpeedMenu(w->mapToGlobal(p)); });
 
-    // The commander lines stay visible: the panel's height is the least height.
-    setMinimumWidth(600);
-    setMinimumHeight(panel_->minimumSizeHint().height() + 8);
-    resize(std::max(s.options.setupsWidth, 600), std::max(s.options.setupsHeight, minimumHeight()));
+    // Nothing is cut at the least size: the panel's height (the commander lines
+    // stay visible) and the widths the texts need in this font.
+    const TSize least = setupWindowLeastSize(measureNeeds());
+    setMinimumSize(std::max(600, least.width), least.height);
+    const TSize size = setupWindowSize({s.options.setupsWidth, s.options.setupsHeight}, {minimumWidth(), minimumHeight()});
+    openingSize_ = QSize(size.width, size.height);
+    resize(openingSize_);
     setMouseTracking(true);
 }
 
@@ -365,6 +369,48 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     Shape_Requirements->installEventFilter(this);
     inset->addWidget(Shape_Requirements);
     crow->addWidget(bevel);
+}
+
+TSetupWindowNeeds TForm_Setups::measureNeeds() {
+    TSetupWindowNeeds needs;
+    // A combo box's width showing `sample`, and its group's width around it.
+    auto groupNeed = [](QGroupBox* group, QComboBox* combo, std::string_view sample) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.frame = true;
+        const QFontMetrics fm = combo->fontMetrics();
+        const QSize text(fm.horizontalAdvance(toQt(sample)), fm.height());
+        const int comboNeed = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo).width();
+        const int was = combo->minimumWidth();
+        combo->setMinimumWidth(comboNeed);
+        const int need = group->minimumSizeHint().width();
+        combo->setMinimumWidth(was);
+        return need;
+    };
+    needs.currentSetupGroup = groupNeed(GroupBox_CurrentSetup, ComboBox_Setups, kSampleSetupName);
+    needs.characterGroup = groupNeed(GroupBox_Character, ComboBox_Characters, kSampleCharacterName);
+    QPushButton* toggles[] = {SpeedButton_ActiveDrones, SpeedButton_Boosters, SpeedButton_ProjectedEffects};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QString caption = toggles[i]->text();
+        toggles[i]->setText(toQt(kSampleToggleCaptions[i]));
+        needs.toggleButtons[i] = toggles[i]->sizeHint().width();
+        toggles[i]->setText(caption);
+    }
+    TColumnSizing columns;
+    columns.settings = main_.session().options.setupsColumnSizes;
+    const QFontMetrics fm = slotList_->fontMetrics();
+    columns.widestCaption = fm.horizontalAdvance(toQt(kSampleModuleCaption));
+    for (std::size_t c = 1; c < kSampleSlotCells.size(); ++c)
+        columns.widestCell[c] = kSampleSlotCells[c].empty() ? 0 : fm.horizontalAdvance(toQt(kSampleSlotCells[c]));
+    columns.headerWidth = slotList_->headerTextWidths();
+    columns.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    needs.slotList = slotListLeastWidth(columns) + 2 * slotList_->frameWidth();
+    needs.panelWidth = panel_->width();
+    needs.panelHeight = panel_->minimumSizeHint().height();
+    const QMargins m = layout()->contentsMargins();
+    needs.horizontalFrame = m.left() + m.right() + layout()->spacing();
+    needs.verticalFrame = m.top() + m.bottom();
+    return needs;
 }
 
 void TForm_Setups::layoutWorkArea() {

@@ -34,6 +34,7 @@
 #include "gui/TForm_NewRename.h"
 #include "present/NameDialog.h"
 #include "present/ParametersPanel.h"
+#include "present/WindowSizes.h"
 
 class QComboBox;
 class QGroupBox;
@@ -174,6 +175,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The size chosen at creation: the multiple-document frame opens the window at it.
+    QSize sizeHint() const override { return openingSize_; }
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -182,6 +185,9 @@ protected:
 private:
     void FormCreate();
     void buildTopRow(QWidget* parent);
+    QSize openingSize_;
+    // What the window's parts need to show their texts whole, measured in its font.
+    TSetupWindowNeeds measureNeeds();
     void layoutWorkArea();
     void ComboBox_SetupsChange();
     void ComboBox_CharactersChange();

@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
@@ -30,6 +33,7 @@
 #include "core/util/Files.h"
 #include "core/util/Numbers.h"
 #include "gui/QtText.h"
+#include "gui/ParametersPanelWidget.h"
 #include "gui/SlotList.h"
 #include "gui/TForm_Info.h"
 #include "gui/TForm_Main.h"
@@ -161,6 +165,57 @@ TEST_F(SetupWindowGuiTest, ClipboardImportTellsWhatItLeftOutOrReplaced) {
               "Unknown module \"Ghost Plating II\" was left out.\n"
               "Unknown charge \"Ghost Slug S\" of Dual 150mm Railgun I was replaced by " +
                   window->setupForms().front()->setup()->slots[6].charge->name + ".");
+}
+
+// At first start (the options' sizes), a fitted setup shows every text whole:
+// the module names, the top row's boxes, the toggle buttons and the panel.
+TEST_F(SetupWindowGuiTest, TheFirstLayoutCutsNothing) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_GE(sub->x(), 0);
+    EXPECT_GE(sub->y(), 0);
+
+    TSlotList* list = w->slotList();
+    const int nameColumn = list->header()->sectionSize(0);
+    EXPECT_GE(nameColumn, list->widestCaption() + 44) << "module names are cut";
+    for (QWidget* box : {static_cast<QWidget*>(w->setupCombo()), static_cast<QWidget*>(w->characterCombo())})
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->objectName().startsWith(QStringLiteral("SpeedButton_")))
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    TParametersPanel* panel = w->parametersPanel();
+    for (QLabel* l : panel->findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || !l->isVisible()) continue;
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        EXPECT_LE(l->mapTo(panel, QPoint(l->width(), 0)).x(), panel->width()) << l->text().toStdString();
+    }
+    for (QGroupBox* g : panel->findChildren<QGroupBox*>())
+        EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title()) + 8) << g->title().toStdString();
+    // The effective-HP line sits right under the hitpoints group, above the capacitor.
+    QLabel* ehp = panel->label("GroupBox_Hitpoints");
+    auto* hitpoints = panel->findChild<QGroupBox*>(QStringLiteral("GroupBox_Resistances"));
+    auto* capacitor = panel->findChild<QGroupBox*>(QStringLiteral("GroupBox_Capacitor"));
+    ASSERT_NE(hitpoints, nullptr);
+    ASSERT_NE(capacitor, nullptr);
+    const int below = ehp->mapTo(panel, QPoint(0, 0)).y() - hitpoints->mapTo(panel, QPoint(0, hitpoints->height())).y();
+    EXPECT_GE(below, 0);
+    EXPECT_LE(below, 12);
+    EXPECT_LT(ehp->mapTo(panel, QPoint(0, 0)).y(), capacitor->mapTo(panel, QPoint(0, 0)).y());
+
+    // A size the player chose is kept; one below the least size is raised to it.
+    const QSize least = w->minimumSize();
+    sub->close();
+    window->resize(1600, 1000);  // room for the larger window
+    QCoreApplication::processEvents();
+    window->session().options.setupsWidth = least.width() + 50;
+    window->session().options.setupsHeight = least.height() + 40;
+    TForm_Setups* second = importExample(*window, prompter, "Osprey - Shield Cruiser.txt");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->size(), QSize(least.width() + 50, least.height() + 40))
+        << window->session().options.setupsWidth;
 }
 
 // Every control name the panel pass and the calculator use is exactly one
