@@ -95,6 +95,7 @@ private:
     void createWidgets();
     void fillList(std::vector<FittingRow> rows);
     void treeSelectionChanged();
+    void nodeClicked(QTreeWidgetItem* node);
     void searchChanged();
     void startDrag();
     QTreeWidgetItem* selectedNode() const;
