@@ -130,7 +130,8 @@ TEST(FittingPanelGui, ListShowsTheRowsItActsOnAfterACategoryChange) {
     QTreeWidget* tree = p.frame->tree();
     QTreeWidget* list = p.frame->list();
     std::vector<std::string> added;
-    p.frame->addItem = [&](const FittingItem& item) { added.emplace_back(item.name()); };
+    QObject::disconnect(p.frame, &TFrame_Fitting::addItem, nullptr, nullptr);
+    QObject::connect(p.frame, &TFrame_Fitting::addItem, [&](const FittingItem& item) { added.emplace_back(item.name()); });
     auto node = [&](const char* name) {
         const auto found = tree->findItems(QLatin1String(name), Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.front();
@@ -357,8 +358,7 @@ TEST(SecondaryListGui, ImplantsProjectedEffectsAndCommanders) {
     listB->prepareMenu();
     EXPECT_TRUE(listB->effectsMenu()->findChild<QAction*>("ShowInfo")->isEnabled());
     listB->showInfo();
-    ASSERT_TRUE(p.frame->showInfo);
-    p.frame->showInfo(FittingItem{.module = s.modules.moduleByName("Armor Plate")});
+    Q_EMIT p.frame->showInfo(FittingItem{.module = s.modules.moduleByName("Armor Plate")});
     QStringList titles;
     for (TForm_Info* info : p.window->workspace()->findChildren<TForm_Info*>()) titles << info->Label1->text();
     titles.sort();
