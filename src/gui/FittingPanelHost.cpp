@@ -146,9 +146,10 @@ void TFittingPanelHost::File_PreferencesClick() {
 }
 
 void TFittingPanelHost::editDamageProfiles(QWidget* parent) {
-    TForm_DamageProfiles window(main_.session().options, [this](const TDamageProfile* profile) {
+    TForm_DamageProfiles window(main_.session().options, parent ? parent : &main_);
+    connect(&window, &TForm_DamageProfiles::profileDeleting, this, [this](const TDamageProfile* profile) {
         for (TForm_Setups* w : main_.setupForms()) w->forgetDamageProfile(profile);
-    }, parent ? parent : &main_);
+    });
     connect(&window, &TForm_DamageProfiles::profileChanged, this, [this](const TDamageProfile* profile) {
         for (TForm_Setups* w : main_.setupForms())
             if (!w->closing()) w->damageProfileChanged(profile);

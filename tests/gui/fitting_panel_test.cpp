@@ -435,7 +435,9 @@ TEST(DamageProfilesGui, LabelsUndoAndDeleteFallsBackToUniform) {
     TOptions options;
     options.damageProfiles.AddDamageProfile("Even", 1, 1, 1, 1);
     std::vector<const TDamageProfile*> forgotten;
-    TForm_DamageProfiles window(options, [&](const TDamageProfile* p) { forgotten.push_back(p); });
+    TForm_DamageProfiles window(options);
+    QObject::connect(&window, &TForm_DamageProfiles::profileDeleting,
+                     [&](const TDamageProfile* p) { forgotten.push_back(p); });
     for (int i = 0; i < 4; ++i) EXPECT_EQ(window.label(i)->text(), "what is 25% of 4 damage in total");
     window.field(0)->setText("0");
     window.field(1)->setText("0");
