@@ -409,8 +409,10 @@ TEST(Recalculate, ContextsOfOneEngineDataRunOnSeveralThreads) {
     EngineWorld w;
     w.skill({entry(kAttrX, 10.0f, ModifierKind::Percent, ModifierCondition::Online, key(10))});
     w.skill({entry(kAttrY, 2.0f, ModifierKind::Plain, ModifierCondition::Online, key(10))});
-    constexpr int kThreads = 4, kModulesEach = 150;
-    for (int i = 0; i < kThreads * kModulesEach; ++i) w.module({entry(kAttrX, 100.0f), entry(kAttrY, 1.0f)});
+    // Skills that reach no test module make every first lookup long.
+    for (int i = 0; i < 500; ++i) w.skill({entry(kAttrY, 1.0f, ModifierKind::Plain, ModifierCondition::Online, key(11))});
+    constexpr int kThreads = 4, kModules = 300;
+    for (int i = 0; i < kModules; ++i) w.module({entry(kAttrX, 100.0f), entry(kAttrY, 1.0f)});
     const TCharacter& pilot = w.character(5);
     w.build(&pilot);
     std::vector<std::unique_ptr<TSetup>> setups(kThreads);
@@ -421,8 +423,10 @@ TEST(Recalculate, ContextsOfOneEngineDataRunOnSeveralThreads) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             TCalcContext& c = *contexts[static_cast<std::size_t>(t)];
-            for (int i = 0; i < kModulesEach; ++i) {
-                const TModule& m = w.modules[static_cast<std::size_t>(t * kModulesEach + i)];
+            // Every thread fits the same modules in the same order: each one's
+            // first lookups meet.
+            for (int i = 0; i < kModules; ++i) {
+                const TModule& m = w.modules[static_cast<std::size_t>(i)];
                 c.setup->slots[static_cast<std::size_t>(i % 2)].module = &m;
                 Recalculate(c);
                 const TModuleCopy& copy = c.moduleCopies[static_cast<std::size_t>(i % 2)];
