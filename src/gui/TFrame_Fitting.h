@@ -94,6 +94,7 @@ protected:
 private:
     void createWidgets();
     void fillList(std::vector<FittingRow> rows);
+    void sizeFigureColumns();
     void treeSelectionChanged();
     void searchChanged();
     void startDrag();
