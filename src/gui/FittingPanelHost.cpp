@@ -11,7 +11,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "gui/ImageLists.h"
 #include "gui/QtText.h"
+#include "gui/SetupDocument.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
 #include "gui/TForm_Setups.h"
@@ -56,6 +58,7 @@ TFittingPanelHost::TFittingPanelHost(TForm_Main& main) : QObject(&main), main_(m
     qApp->installEventFilter(this);
     main_.installEventFilter(this);
     installPriceEvents();
+    connect(&main_, &TForm_Main::storingPlacement, this, &TFittingPanelHost::storePlacement);
     main_.editDamageProfiles = [this](QWidget* parent) { editDamageProfiles(parent); };
     main_.openMarketGroup = [this](const TModule* module) {
         if (frame_ && module) frame_->openMarketGroup(module->marketGroup);
@@ -130,6 +133,7 @@ void TFittingPanelHost::File_PreferencesClick() {
     TForm_Preferences dialog(PreferencesFromOptions(s.options), &main_);
     if (dialog.exec() != QDialog::Accepted) return;
     ApplyPreferences(dialog.values(), s.options);
+    for (SetupDocument* d : SetupDocument::documents()) d->followOptions();
     main_.TForm_Main_UpdateSetupsFormsWithCharacter(nullptr);
     if (frame_) {
         frame_->buildTree();
@@ -142,6 +146,10 @@ void TFittingPanelHost::editDamageProfiles(QWidget* parent) {
     TForm_DamageProfiles window(main_.session().options, [this](const TDamageProfile* profile) {
         for (TForm_Setups* w : main_.setupForms()) w->forgetDamageProfile(profile);
     }, parent ? parent : &main_);
+    connect(&window, &TForm_DamageProfiles::profileChanged, this, [this](const TDamageProfile* profile) {
+        for (TForm_Setups* w : main_.setupForms())
+            if (!w->closing()) w->damageProfileChanged(profile);
+    });
     window.exec();
 }
 
@@ -184,11 +192,21 @@ void TFittingPanelHost::storePlacement() {
     if (!floating_) return;
     TOptions& o = main_.session().options;
     const QRect g = floating_->geometry();
-    if (o.fittingPanelX != g.x() || o.fittingPanelY != g.y() || o.fittingPanelWidth != g.width() ||
-        o.fittingPanelHeight != g.height()) {
+    if (o.fittingPanelX != g.x() || o.fittingPanelY != g.y()) {
         o.fittingPanelX = g.x();
         o.fittingPanelY = g.y();
-        o.fittingPanelHeight = g.height();
+        o.modified = true;
+    }
+    storeSize();
+}
+
+void TFittingPanelHost::storeSize() {
+    if (!floating_) return;
+    TOptions& o = main_.session().options;
+    const QSize size = floating_->size();
+    if (o.fittingPanelWidth != size.width() || o.fittingPanelHeight != size.height()) {
+        o.fittingPanelWidth = size.width();
+        o.fittingPanelHeight = size.height();
         o.modified = true;
     }
 }
@@ -232,13 +250,12 @@ void TFittingPanelHost::showFloating(bool show) {
         frame_->show();
         floating_ = main_.workspace()->addSubWindow(window);
         floating_->setAttribute(Qt::WA_DeleteOnClose);
-        floating_->setWindowTitle(QStringLiteral("Fitting"));
+        floating_->setWindowTitle(toQt(kFittingPanelWindowCaption));
+        const QIcon icon = main_.imageLists().interfaceIcon(kInterfaceHighSlotIcon);
+        if (!icon.isNull()) floating_->setWindowIcon(icon);
         const int w = ClampFittingPanelWidth(o.fittingPanelWidth);
         floating_->setGeometry(o.fittingPanelX, o.fittingPanelY, w, std::max(200, o.fittingPanelHeight));
-        // Closing the window from its frame hides the panel.
-        connect(window, &QObject::destroyed, this, [this] {
-            if (frame_ && frame_->parentWidget() == nullptr) return;
-        });
+        // Resizes store the size, closing (from its frame too) the placement.
         floating_->installEventFilter(this);
         floating_->show();
         main_.placeInsideWorkspace(floating_);
@@ -384,6 +401,10 @@ bool TFittingPanelHost::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             default: break;
         }
+        return false;
+    }
+    if (floating_ && watched == floating_ && event->type() == QEvent::Resize && floating_->isVisible()) {
+        storeSize();
         return false;
     }
     if (floating_ && watched == floating_ && event->type() == QEvent::Close) {

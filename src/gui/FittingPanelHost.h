@@ -42,8 +42,10 @@ public:
     void create();
     // After the window placement: shows the panel when the options say so.
     void restore();
-    // At shutdown, before the placement is stored: the floating bounds.
+    // The floating window's bounds into the options (at its closing and at
+    // shutdown); storeSize only its width and height (every resize).
     void storePlacement();
+    void storeSize();
 
     void View_FittingClick();
     void toggleDock();

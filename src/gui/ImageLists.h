@@ -52,5 +52,6 @@ inline constexpr int kInterfaceShipIcon = 0;
 inline constexpr int kInterfaceSetupsIcon = 5;
 inline constexpr int kInterfaceInformationIcon = 7;
 inline constexpr int kInterfaceQuestionIcon = 10;
+inline constexpr int kInterfaceHighSlotIcon = 11;
 
 }  // namespace zentyr

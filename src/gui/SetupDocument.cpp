@@ -212,8 +212,11 @@ private:
 SetupDocument::SetupDocument(Session& session, const TEngineData& data, QObject* parent)
     : QObject(parent), session_(session), context_(std::make_unique<TCalcContext>(data, nullptr, nullptr)) {
     undo_.setUndoLimit(kUndoLimit);
+    followOptions();
     registry().push_back(this);
 }
+
+void SetupDocument::followOptions() { context_->dpsIncludeReloads = session_.options.dpsIncludeReloads; }
 
 SetupDocument::~SetupDocument() {
     auto& all = registry();

@@ -82,6 +82,10 @@ public:
     static std::vector<SetupDocument*> documents();
     static SetupDocument* of(const TCalcContext* context);
 
+    // The calculation context takes the options it depends on (reload time
+    // in DPS); done at creation and after Preferences. No engine run.
+    void followOptions();
+
     // ---- links to other documents
     // The document whose signature radius this one's lock time uses.
     SetupDocument* lockTarget() const { return lockTarget_; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -52,6 +53,11 @@ TSlotList::TSlotList(const ImageLists& images, QWidget* parent) : QTreeWidget(pa
     header()->setSectionsClickable(false);
     header()->setMinimumSectionSize(0);
     header()->setSectionResizeMode(QHeaderView::Interactive);
+    // The columns are sized to the list's width: it never scrolls sideways
+    // (the arrow keys and the item scrolling of the view would, with no bar to come back).
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != 0) horizontalScrollBar()->setValue(0);
+    });
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     header()->viewport()->installEventFilter(this);
     connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -270,10 +276,10 @@ void TSlotList::mousePressEvent(QMouseEvent* event) {
 
 void TSlotList::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    QTreeWidgetItem* item = itemAt(pos);
-    setToolTip(slotOf(item) >= 0 && inIconZone(item, pos) ? toQtLines(kStateIconHint) : QString());
     if (dragStart_ && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
         (pos - *dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        // The pointer goes back to where the button was pressed.
+        QCursor::setPos(viewport()->mapToGlobal(*dragStart_));
         dragStart_.reset();
         pendingMenu_.reset();
         auto* drag = new QDrag(this);
@@ -283,6 +289,26 @@ void TSlotList::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     QTreeWidget::mouseMoveEvent(event);
+}
+
+QString TSlotList::toolTipAt(const QPoint& pos) const {
+    QTreeWidgetItem* item = itemAt(pos);
+    if (slotOf(item) < 0) return {};
+    // The state icon's hint wins over the row's own (the name) in the icon zone.
+    if (inIconZone(item, pos)) return toQtLines(kStateIconHint);
+    const int column = columnAt(pos.x());
+    return column >= 0 ? item->toolTip(column) : QString();
+}
+
+bool TSlotList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 void TSlotList::mouseReleaseEvent(QMouseEvent* event) {

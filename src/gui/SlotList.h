@@ -68,6 +68,10 @@ public:
     QMimeData* slotDragData(int slot) const;
     bool fromThisList(const QMimeData* data) const;
 
+    // The hint shown at a point of the viewport: the state icon's in the icon
+    // zone, else the cell's own (the full name or charge).
+    QString toolTipAt(const QPoint& pos) const;
+
     bool suppressNextDrag = false;
     int draggedSlot() const { return dragSlot_; }
 
@@ -93,6 +97,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     QIcon rowIcon(std::int32_t stateIcon, std::int32_t icon);

@@ -128,6 +128,7 @@ void TForm_DamageProfiles::fieldEdited(int index) {
     *target[i] = *share;
     options_.modified = true;
     updateLabels();
+    Q_EMIT profileChanged(current_);
 }
 
 void TForm_DamageProfiles::updateLabels() {
@@ -164,6 +165,7 @@ void TForm_DamageProfiles::renameProfile() {
     current_->name = name->substr(0, kDamageProfileNameMax);
     options_.modified = true;
     fillChoice(current_);
+    Q_EMIT profileChanged(current_);
 }
 
 void TForm_DamageProfiles::deleteProfile() {

@@ -44,6 +44,11 @@ public:
     QMenu* menu() const { return PopupMenu_Profiles; }
     const TDamageProfile* current() const { return current_; }
 
+Q_SIGNALS:
+    // The shares or the name of a profile were changed (setup windows using
+    // it show their figures again).
+    void profileChanged(const TDamageProfile* profile);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -150,6 +150,7 @@ StartupHooks TForm_Main::makeHooks() {
     };
     hooks.closeSetupWindows = [this](Session&) { closeAllSetups(); };
     hooks.storeWindowPlacement = [this](Session& s) {
+        Q_EMIT storingPlacement();
         const QRect g = geometry();
         StoreMainWindowPlacement(s.options, {g.x(), g.y(), g.width(), g.height(), isMaximized()});
     };
@@ -228,7 +229,6 @@ void TForm_Main::createMenus() {
     connect(action(MainMenuItem::File_DPSGraph), &QAction::triggered, this, &TForm_Main::File_DPSGraphClick);
     connect(action(MainMenuItem::File_DDCalc), &QAction::triggered, this, &TForm_Main::File_DDCalcClick);
     connect(action(MainMenuItem::File_Exit), &QAction::triggered, this, &QWidget::close);
-    connect(action(MainMenuItem::View_Fitting), &QAction::triggered, this, &TForm_Main::View_FittingClick);
     connect(action(MainMenuItem::View_Browser), &QAction::triggered, this, &TForm_Main::View_BrowserClick);
     connect(action(MainMenuItem::File_Import), &QAction::triggered, this, &TForm_Main::File_ImportClick);
     connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
@@ -359,13 +359,25 @@ void TForm_Main::File_NewSetupsWindowClick() {
     }
 }
 
-void TForm_Main::View_FittingClick() {
-    session_.options.fittingPanelVisible = !session_.options.fittingPanelVisible;
-    session_.options.modified = true;
-    updateMenuStates();
-}
-
 void TForm_Main::Window_CloseSetupsClick() { closeAllSetups(); }
+
+void TForm_Main::showStatusNote(const QString& text, int milliseconds) {
+    QStatusBar* bar = statusBar();
+    if (!statusNoteConnected_) {
+        statusNoteConnected_ = true;
+        // The note gone: the bar is hidden again unless prices are being fetched.
+        connect(bar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+            if (!message.isEmpty()) return;
+            const bool fetching = session_.prices && session_.prices->Running();
+            statusAbort_->setVisible(true);
+            if (!fetching) statusBar()->hide();
+        });
+    }
+    const bool fetching = session_.prices && session_.prices->Running();
+    if (!fetching) statusAbort_->setVisible(false);
+    bar->show();
+    bar->showMessage(text, milliseconds);
+}
 
 void TForm_Main::Help_FAQClick() {
     const std::filesystem::path faq = session_.paths.programDirectory / "FAQ.txt";
@@ -387,6 +399,20 @@ void TForm_Main::Help_AboutClick() {
             label->setFont(f);
         }
         layout->addWidget(label);
+    }
+    // Link labels: a click opens the file or folder the label names.
+    int n = 0;
+    for (const std::filesystem::path& target : AboutBoxLinks(session_.paths)) {
+        const QString text = QString::fromStdString(target.string());
+        const QUrl url = QUrl::fromLocalFile(text);
+        auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString().toHtmlEscaped(), text.toHtmlEscaped()),
+                                &about);
+        link->setObjectName(QStringLiteral("Label_Link%1").arg(n++));
+        link->setTextFormat(Qt::RichText);
+        link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        link->setOpenExternalLinks(false);
+        connect(link, &QLabel::linkActivated, link, [](const QString& href) { QDesktopServices::openUrl(QUrl(href)); });
+        layout->addWidget(link);
     }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
     connect(box, &QDialogButtonBox::accepted, &about, &QDialog::accept);

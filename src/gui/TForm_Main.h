@@ -158,6 +158,16 @@ public:
     TForm_Import* importWindow() const;
     // The user's documents folder (the platform's; tests set their own).
     std::filesystem::path documentsFolder() const;
+    // A short note in the status bar (shown for `milliseconds`); the bar hides
+    // again afterwards unless prices are being fetched.
+    void showStatusNote(const QString& text, int milliseconds);
+
+Q_SIGNALS:
+    // The shutdown is about to store the window placement into the options
+    // (the floating fitting panel stores its own).
+    void storingPlacement();
+
+public:
     void setDocumentsFolder(std::filesystem::path folder) { documentsFolder_ = std::move(folder); }
 
 public Q_SLOTS:
@@ -166,7 +176,6 @@ public Q_SLOTS:
     void File_DDCalcClick();
     void View_BrowserClick();
     void File_ImportClick();
-    void View_FittingClick();
     void View_CharacterEditorClick();
     void Window_CloseSetupsClick();
     void Help_FAQClick();
@@ -206,6 +215,7 @@ private:
     TClipboardMemory clipboardMemory_;
     bool started_ = false;
     bool closed_ = false;
+    bool statusNoteConnected_ = false;
     // The ship comparison window and its column settings, kept for the run.
     void openBrowser();
     QPointer<QMdiSubWindow> browserWindow_;

@@ -82,7 +82,9 @@ TForm_Preferences::TForm_Preferences(const PreferencesValues& v, QWidget* parent
 
     QGroupBox* ui = group("Interface", right);
     auto* uiLayout = new QGridLayout(ui);
-    CheckBox_SlotGroups = check("Show slot groups (Win XP only)", "CheckBox_SlotGroups", ui, v.showSlotGroups);
+    CheckBox_SlotGroups = new QCheckBox(toQt(kShowSlotGroupsCaption), ui);
+    CheckBox_SlotGroups->setObjectName(QStringLiteral("CheckBox_SlotGroups"));
+    CheckBox_SlotGroups->setChecked(v.showSlotGroups);
     uiLayout->addWidget(CheckBox_SlotGroups, 0, 0, 1, 3);
     CheckBox_ModuleColors = check("Color modules by slot type", "CheckBox_ModuleColors", ui, v.enableModuleColors);
     uiLayout->addWidget(CheckBox_ModuleColors, 1, 0, 1, 3);

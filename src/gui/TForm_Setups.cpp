@@ -42,6 +42,7 @@
 #include "present/ContextFigures.h"
 #include "present/ItemInfo.h"
 #include "present/PanelControls.h"
+#include "present/MainWindow.h"
 #include "present/SetupWindow.h"
 #include "present/WindowSizes.h"
 
@@ -827,6 +828,10 @@ void TForm_Setups::forgetDamageProfile(const TDamageProfile* profile) {
     if (damageProfile_ == profile) setDamageProfile(nullptr);
 }
 
+void TForm_Setups::damageProfileChanged(const TDamageProfile* profile) {
+    if (damageProfile_ == profile && profile) UpdateParameters();
+}
+
 void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
     TDamageProfileList& profiles = main_.session().options.damageProfiles;
     const TDamageProfileMenu model = damageProfileMenu(profiles, damageProfile_, defenceMode_);
@@ -1069,6 +1074,7 @@ std::filesystem::path TForm_Setups::writeImageNow() {
         return {};
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(file.string()));
+    main_.showStatusNote(QString::fromStdString(PictureSavedStatusText(file)), kStatusNoteMs);
     return file;
 }
 

@@ -135,6 +135,8 @@ public:
     void releaseContext();
     // A damage profile deleted elsewhere.
     void forgetDamageProfile(const TDamageProfile* profile);
+    // The profile's shares or name were edited: the panel shows them when it uses it.
+    void damageProfileChanged(const TDamageProfile* profile);
 
     // Column sizing of the slot list (after every refresh and width change).
     void sizeColumns();

@@ -305,6 +305,9 @@ void TFrame_Fitting::createWidgets() {
         ToolButton_Lock->setIcon(QIcon(FittingGlyphLock(on)));
     });
     connect(TreeView_Categories, &QTreeWidget::itemSelectionChanged, this, &TFrame_Fitting::treeSelectionChanged);
+    connect(TreeView_Categories, &QTreeWidget::itemClicked, this, &TFrame_Fitting::nodeClicked);
+    // Entering the tree shows the selected node's items again.
+    TreeView_Categories->installEventFilter(this);
     connect(TreeView_Categories, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         // A right press selects the node under the pointer.
         if (QTreeWidgetItem* node = TreeView_Categories->itemAt(pos)) TreeView_Categories->setCurrentItem(node);
@@ -390,6 +393,16 @@ void TFrame_Fitting::treeSelectionChanged() {
     else showCategory(node->data(0, kNodeValueRole).toInt());
 }
 
+void TFrame_Fitting::nodeClicked(QTreeWidgetItem* node) {
+    // A click on the node that is already selected brings its items back
+    // when the list shows something else (a search).
+    if (!node || node != selectedNode()) return;
+    const bool recent = node->data(0, kNodeKindRole).toInt() == static_cast<int>(FittingNodeKind::Recent);
+    const bool shown = recent ? mode_ == FittingListMode::Recent
+                              : mode_ == FittingListMode::Category && categoryValue_ == node->data(0, kNodeValueRole).toInt();
+    if (!shown) treeSelectionChanged();
+}
+
 void TFrame_Fitting::prepareTreeMenu() {
     QTreeWidgetItem* node = selectedNode();
     std::optional<FittingTreeNode> n;
@@ -421,9 +434,20 @@ void TFrame_Fitting::addGroup() {
     }
     if (!name) return;
     TPriceDatabase& prices = *session_.prices;
-    prices.AddFavoriteGroup(*name, prices.NextFavoriteGroupId());
+    const std::int32_t id = prices.NextFavoriteGroupId();
+    prices.AddFavoriteGroup(*name, id);
     prices.modified = true;
-    buildTree();
+    // One child more under "Favorites"; every other node keeps its state.
+    for (int i = 0; i < TreeView_Categories->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = TreeView_Categories->topLevelItem(i);
+        if (root->data(0, kNodeKindRole).toInt() != static_cast<int>(FittingNodeKind::FavoritesRoot)) continue;
+        auto* node = new QTreeWidgetItem(root);
+        node->setText(0, toQt(name->substr(0, 255)));
+        node->setData(0, kNodeKindRole, static_cast<int>(FittingNodeKind::FavoritesGroup));
+        node->setData(0, kNodeValueRole, id);
+        root->setExpanded(true);
+        break;
+    }
 }
 
 void TFrame_Fitting::renameGroup() {
@@ -724,6 +748,11 @@ bool TFrame_Fitting::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Drop: static_cast<QDropEvent*>(event)->ignore(); return true;
             default: break;
         }
+    }
+    if (watched == TreeView_Categories && event->type() == QEvent::FocusIn) {
+        // The player entering it, not the window coming back to the front or a menu closing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) treeSelectionChanged();
     }
     if (watched == TreeView_Categories->viewport()) {
         switch (event->type()) {

@@ -96,6 +96,7 @@ private:
     void fillList(std::vector<FittingRow> rows);
     void sizeFigureColumns();
     void treeSelectionChanged();
+    void nodeClicked(QTreeWidgetItem* node);
     void searchChanged();
     void startDrag();
     QTreeWidgetItem* selectedNode() const;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -184,9 +185,10 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
     connect(removeBooster, &QAction::triggered, this, &TSecondaryList::removeSelected);
     for (QMenu* m : {PopupMenu_Secondary, PopupMenu_Effects, PopupMenu_Boosters})
         connect(m, &QMenu::aboutToShow, this, &TSecondaryList::prepareMenu);
-    // Del works on the list itself.
+    // The menus show Del beside their remove items; the key itself is the
+    // list's (eventFilter), in every mode, whatever state a menu was last prepared in.
     for (QAction* a : {removeDrone, removeEffect, removeBooster}) a->setShortcutContext(Qt::WidgetShortcut);
-    ListView_Secondary->addAction(removeDrone);
+    ListView_Secondary->installEventFilter(this);
 
     connect(ListView_Secondary, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu* menu = mode_ == SecondaryMode::Drones           ? PopupMenu_Secondary
@@ -597,8 +599,16 @@ bool TSecondaryList::drop(const QMimeData* data, QObject* source, QTreeWidgetIte
 }
 
 bool TSecondaryList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView_Secondary && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+        removeSelected();
+        return true;
+    }
     if (watched != ListView_Secondary->viewport()) return QObject::eventFilter(watched, event);
     switch (event->type()) {
+        case QEvent::Resize:
+            sizeColumns();
+            break;
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(event);
             pressPoint_ = me->position().toPoint();

@@ -29,6 +29,8 @@ inline constexpr std::string_view kFavoritesNodeText = "Favorites";
 inline constexpr std::string_view kRecentNodeText = "Recently Used";
 inline constexpr std::string_view kFilterButtonHint = "Hold <Ctrl> down to select multiple categories";
 inline constexpr std::int32_t kFavoritesRootValue = -1;
+// The caption of the fitting panel's own window while it floats.
+inline constexpr std::string_view kFittingPanelWindowCaption = "Fitting Panel";
 inline constexpr std::size_t kRecentItemsMax = 25;
 inline constexpr std::size_t kSearchTextMax = 255;
 inline constexpr int kShortcutRows = 10;

@@ -106,6 +106,14 @@ std::vector<std::string> AboutBoxLines(std::string_view version) {
             "A ship-fitting calculator for Vastell."};
 }
 
+std::vector<std::filesystem::path> AboutBoxLinks(const ProgramPaths& paths) {
+    return {paths.programDirectory / "FAQ.txt", paths.userRoot()};
+}
+
+std::string PictureSavedStatusText(const std::filesystem::path& file) {
+    return "Picture saved to " + file.string() + " (the path is on the clipboard)";
+}
+
 bool StoreMainWindowPlacement(TOptions& options, const WindowPlacement& placement) {
     const WindowPlacement before = MainWindowPlacementOf(options);
     if (placement.maximized) {

@@ -5,6 +5,7 @@
 // not end ready, the about box, and the window placement kept in the options.
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/options/Options.h"
+#include "core/startup/ProgramPaths.h"
 #include "core/startup/Session.h"
 
 namespace zentyr {
@@ -92,6 +94,15 @@ std::string UncaughtErrorText(std::string_view what);
 
 // The lines of the about box.
 std::vector<std::string> AboutBoxLines(std::string_view version);
+// The About box's link labels, each opened by the desktop when clicked: the
+// questions and answers beside the program, and the folder of the player's
+// own files (config.ini, Setups, Characters, pictures).
+std::vector<std::filesystem::path> AboutBoxLinks(const ProgramPaths& paths);
+
+// The status bar's note after a picture of a setup window was saved (UTF-8,
+// as the path), shown for kStatusNoteMs milliseconds.
+inline constexpr int kStatusNoteMs = 5000;
+std::string PictureSavedStatusText(const std::filesystem::path& file);
 
 struct WindowPlacement {
     std::int32_t x = 0;

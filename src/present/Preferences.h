@@ -16,6 +16,9 @@ namespace zentyr {
 inline constexpr std::string_view kEnableShortcutsHint =
     "Assigns <Ctrl+Number> shortcuts for fast fitting to first 10 search results on fitting panel";
 
+// The group-view box: the slot groups show on every platform here.
+inline constexpr std::string_view kShowSlotGroupsCaption = "Show slot groups";
+
 // The rate list's fixed entries (days).
 inline constexpr std::array<std::int32_t, 6> kPriceRateDays = {0, 1, 2, 3, 5, 7};
 

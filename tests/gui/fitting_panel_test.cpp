@@ -17,6 +17,9 @@
 #include <QToolButton>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QScrollBar>
+#include <QTimer>
+#include <map>
 
 #include "gui_fixture.h"
 #include "fakeservices/FakeServices.h"
@@ -29,6 +32,7 @@
 #include "gui/TForm_Setups.h"
 #include "gui/TFrame_Fitting.h"
 #include "gui/TSecondaryList.h"
+#include "present/PanelControls.h"
 
 namespace zentyr {
 namespace {
@@ -204,11 +208,72 @@ TEST(FittingPanelGui, ListShowsTheRowsItActsOnAfterACategoryChange) {
     EXPECT_EQ(added.back(), list->topLevelItem(1)->text(0).toStdString());
 }
 
+// After a search, clicking the selected category again or entering the tree
+// brings its items back; adding a favourites group keeps the open categories open.
+TEST(FittingPanelGui, ReenteringTheCategoryAndAddingAGroupKeepTheTree) {
+    Program p;
+    QTreeWidget* tree = p.frame->tree();
+    QTreeWidgetItem* weapons = tree->topLevelItem(0);
+    ASSERT_EQ(weapons->text(0), "Weapons");
+    weapons->setExpanded(true);
+    p.frame->askGroupName = [](bool, const std::string&) { return std::optional<std::string>("Brawl"); };
+    p.frame->addGroup();
+    EXPECT_TRUE(weapons->isExpanded());  // the same node: the tree was not rebuilt
+    QTreeWidgetItem* favourites = tree->topLevelItem(3);
+    ASSERT_EQ(favourites->text(0), "Favorites");
+    EXPECT_TRUE(favourites->isExpanded());
+    ASSERT_EQ(favourites->childCount(), 1);
+    QTreeWidgetItem* group = favourites->child(0);
+    EXPECT_EQ(group->text(0), "Brawl");
+
+    const auto click = [tree](QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    };
+    ASSERT_TRUE(p.frame->putIntoGroup(*p.window->session().modules.moduleByName("Armor Plate"), group));
+    click(group);
+    const std::vector<std::string> shown{"Armor Plate"};
+    EXPECT_EQ(p.rows(), shown);
+    p.frame->search("Drone");
+    ASSERT_NE(p.rows(), shown);
+    click(group);
+    EXPECT_EQ(p.rows(), shown);
+    p.frame->search("Drone");
+    // Tabbing into the tree, as the window system reports it.
+    QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(tree, &enter);
+    EXPECT_EQ(p.rows(), shown);
+}
+
+// The floating panel: its caption, its size stored on every resize and its
+// place stored at shutdown.
+TEST(FittingPanelGui, TheFloatingPanelStoresItsBounds) {
+    Program p("FittingPanel_Docked=0\r\nFittingPanel_X=20\r\nFittingPanel_Y=30\r\n");
+    QMdiSubWindow* floating = p.host->floatingWindow();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->windowTitle(), "Fitting Panel");
+    TOptions& o = p.window->session().options;
+    o.modified = false;
+    floating->resize(380, 420);
+    EXPECT_EQ(o.fittingPanelWidth, 380);
+    EXPECT_EQ(o.fittingPanelHeight, 420);
+    EXPECT_TRUE(o.modified);
+    floating->move(70, 40);
+    EXPECT_EQ(o.fittingPanelX, 20);  // the place waits for closing or shutdown
+    p.window->close();
+    EXPECT_EQ(o.fittingPanelX, 70);
+    EXPECT_EQ(o.fittingPanelY, 40);
+    const std::string config = readFileText(p.folder.home.path() / "config.ini");
+    EXPECT_NE(config.find("FittingPanel_X=70\r\n"), std::string::npos);
+    EXPECT_NE(config.find("FittingPanel_Width=380\r\n"), std::string::npos);
+}
+
 TEST(FittingPanelGui, FavouritesGroupsTakeFreeIdsAndGiveModulesBack) {
     Program p;
     TPriceDatabase& prices = *p.window->session().prices;
     prices.AddFavoriteGroup("Two", -2);
     prices.AddFavoriteGroup("Four", -4);
+    p.frame->buildTree();  // as the start-up builds it from the stored groups
     std::deque<std::string> names{"Three", "Five"};
     p.frame->askGroupName = [&](bool, const std::string&) -> std::optional<std::string> {
         std::string n = names.front();
@@ -327,6 +392,62 @@ TEST(SecondaryListGui, ImplantsProjectedEffectsAndCommanders) {
     EXPECT_TRUE(listB->gangMenu()->findChild<QAction*>("NoBonuses")->isEnabled());
 }
 
+// Del removes the selected row in every mode, also after a menu was opened
+// with no row selected; the columns follow the list's width.
+TEST(SecondaryListGui, DelKeyInEveryModeAndColumnsFollowResizes) {
+    Program p;
+    TForm_Setups* a = p.open();
+    TForm_Setups* b = p.open();
+    ASSERT_TRUE(a && b);
+    TSecondaryList* list = TSecondaryList::of(*b);
+    ASSERT_NE(list, nullptr);
+    const TDrone& drone = p.window->session().modules.drones()[0];
+    b->parentWidget()->activateWindow();
+    b->parentWidget()->setFocus();
+
+    // Drones: the drone menu prepared on empty space, then Del on a row.
+    list->modeChanged(1);
+    ASSERT_TRUE(AddDroneToWindow(*b, drone));
+    ASSERT_TRUE(AddDroneToWindow(*b, drone));
+    list->UpdateSecondaryList();
+    ASSERT_GE(list->list()->topLevelItemCount(), 1);
+    list->list()->clearSelection();
+    list->prepareMenu();
+    list->selectRow(0);
+    list->list()->setFocus();
+    const int dronesBefore = static_cast<int>(b->setup()->drones.size());
+    QTest::keyClick(list->list(), Qt::Key_Delete);
+    EXPECT_LT(static_cast<int>(b->setup()->drones.size()), dronesBefore);
+
+    // Projected effects: the same after the effects menu was prepared without a row.
+    list->modeChanged(2);
+    b->context()->addProjectedDroneOf(*a->context(), &drone);
+    list->UpdateSecondaryList();
+    ASSERT_EQ(list->list()->topLevelItemCount(), 1);
+    list->list()->clearSelection();
+    list->prepareMenu();
+    list->selectRow(0);
+    list->list()->setFocus();
+    QTest::keyClick(list->list(), Qt::Key_Delete);
+    EXPECT_TRUE(b->context()->projectedEffects().empty());
+
+    // Resizing the list re-sizes the columns.
+    list->modeChanged(1);
+    QTreeWidget* tree = list->list();
+    const int w0 = tree->columnWidth(0);
+    const int before = tree->columnWidth(1);
+    const int viewportBefore = tree->viewport()->width();
+    QWidget* frame = b->parentWidget();
+    frame->resize(frame->width() + 120, frame->height());
+    QApplication::processEvents();
+    ASSERT_GT(tree->viewport()->width(), viewportBefore);
+    EXPECT_EQ(tree->columnWidth(0), w0);
+    int expected = tree->viewport()->width() - w0 - 4;
+    if (tree->verticalScrollBar()->isVisible()) expected -= tree->verticalScrollBar()->width();
+    EXPECT_EQ(tree->columnWidth(1), std::max(0, expected));
+    EXPECT_NE(tree->columnWidth(1), before);
+}
+
 TEST(DamageProfilesGui, LabelsUndoAndDeleteFallsBackToUniform) {
     TOptions options;
     options.damageProfiles.AddDamageProfile("Even", 1, 1, 1, 1);
@@ -362,6 +483,7 @@ TEST(PreferencesGui, RulesOkAndCancel) {
     {
         TForm_Preferences dialog(PreferencesFromOptions(options));
         EXPECT_EQ(dialog.ComboBox_PriceRate->count(), 7);
+        EXPECT_FALSE(dialog.CheckBox_SlotGroups->text().contains("Win"));  // true on every platform here
         EXPECT_EQ(dialog.ComboBox_PriceRate->currentText(), "4 days");
         dialog.CheckBox_Proxy->setChecked(false);
         EXPECT_FALSE(dialog.Edit_Server->isEnabled());
@@ -427,6 +549,95 @@ TEST(PriceFetchGui, PricesArriveFromTheLoopbackServiceAndAbortTurnsUpdatesOff) {
     EXPECT_EQ(p.prompter.messages.back().rfind("Connection has been terminated.", 0), 0u);
     EXPECT_EQ(s.options.priceUpdateRate, 0);
 }
+
+#ifdef ZENTYR_PACK_DIR
+
+// The bundled pack with the fitting panel host joined, as the program starts.
+struct PackPanelProgram {
+    PackPanelProgram() {
+        window = std::make_unique<TForm_Main>(prompter);
+        host = InstallFittingPanel(*window);
+        EXPECT_TRUE(program.start(*window));
+        window->showAsStored();
+    }
+    ~PackPanelProgram() { window->close(); }
+    test::PackProgram program;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<TForm_Main> window;
+    TFittingPanelHost* host = nullptr;
+};
+
+std::map<std::string, std::string> panelTexts(const TForm_Setups& w) {
+    std::map<std::string, std::string> out;
+    for (const TPanelItem& item : w.panelView().items())
+        if (item.text) out[item.name] = *item.text;
+    return out;
+}
+
+// Preferences' "Include reload time in DPS" reaches every setup window's
+// calculation: new windows take it, and OK recalculates the open ones.
+TEST(PreferencesGui, ReloadTimeInDpsReachesEverySetupWindow) {
+    PackPanelProgram p;
+    p.window->session().options.dpsIncludeReloads = true;
+    TForm_Setups* w = test::importExample(*p.window, p.prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->context()->dpsIncludeReloads);
+    const std::string withReloads = panelTexts(*w)[controls::Label_DPS];
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TForm_Preferences*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen = true;
+        EXPECT_TRUE(dialog->CheckBox_DPSReloads->isChecked());
+        dialog->CheckBox_DPSReloads->setChecked(false);
+        dialog->accept();
+    });
+    p.window->action(MainMenuItem::File_Preferences)->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(p.window->session().options.dpsIncludeReloads);
+    EXPECT_FALSE(w->context()->dpsIncludeReloads);
+    const std::string withoutReloads = panelTexts(*w)[controls::Label_DPS];
+    EXPECT_FALSE(withReloads.empty());
+    EXPECT_NE(withoutReloads, withReloads);  // railguns with slugs reload
+}
+
+// Editing a profile's shares refreshes the figures of the windows using it
+// (and only those); deleting it sends them back to uniform.
+TEST(DamageProfilesGui, EditedSharesRefreshTheWindowsUsingTheProfile) {
+    PackPanelProgram p;
+    TOptions& options = p.window->session().options;
+    options.damageProfiles.AddDamageProfile("Even", 1, 1, 1, 1);
+    const TDamageProfile* even = options.damageProfiles.at(0);
+    TForm_Setups* a = test::importExample(*p.window, p.prompter, "Kestrin - Brawler.txt");
+    TForm_Setups* b = test::importExample(*p.window, p.prompter, "Osprey - Shield Cruiser.txt");
+    ASSERT_TRUE(a && b);
+    a->setDamageProfile(even);
+    const auto aBefore = panelTexts(*a);
+    const auto bBefore = panelTexts(*b);
+    int step = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TForm_DamageProfiles*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        step = 1;
+        dialog->field(0)->setText("10");  // mostly EM now
+        const auto aAfter = panelTexts(*a);
+        EXPECT_NE(aAfter, aBefore);  // before the dialog closes
+        EXPECT_EQ(panelTexts(*b), bBefore);
+        a->setDamageProfile(nullptr);
+        const auto uniform = panelTexts(*a);
+        a->setDamageProfile(dialog->current());
+        EXPECT_EQ(panelTexts(*a), aAfter);
+        dialog->deleteProfile();
+        EXPECT_EQ(a->damageProfile(), nullptr);
+        EXPECT_EQ(panelTexts(*a), uniform);
+        step = 2;
+        dialog->reject();
+    });
+    p.host->editDamageProfiles(a);
+    EXPECT_EQ(step, 2);
+}
+
+#endif  // ZENTYR_PACK_DIR
 
 }  // namespace
 }  // namespace zentyr

@@ -20,6 +20,10 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolTip>
+#include <QUrl>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QTest>
@@ -351,6 +355,66 @@ TEST_F(SetupWindowGuiTest, TheSlotMenuOpensOnRightReleaseWhenNoDragStarted) {
     EXPECT_EQ(menus, 2);
 }
 
+// The slot list never stays scrolled sideways; the state icon's hint wins
+// over the row's name in the icon zone; a slot drag starts with the pointer
+// back at the press point.
+TEST_F(SetupWindowGuiTest, SlotListScrollingHintsAndTheDragPointer) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    TSlotList* list = w->slotList();
+    const int gun = firstSlotOf(*w->setup(), kSlotHigh, true);
+    ASSERT_GE(gun, 0);
+    QTreeWidgetItem* row = list->itemOfSlot(gun);
+    list->setColumnWidth(0, 3000);  // wider than the list: there is room to scroll
+    list->setCurrentItem(row);
+    list->setFocus();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(list, Qt::Key_Right);
+    list->scrollToItem(row);
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+
+    const QRect rect = list->visualItemRect(row);
+    const QPoint icon(rect.left() + 5, rect.center().y());
+    const QPoint name(rect.left() + 60, rect.center().y());
+    EXPECT_EQ(list->toolTipAt(icon), toQtLines(kStateIconHint));
+    EXPECT_EQ(list->toolTipAt(name), row->text(0));
+    QHelpEvent help(QEvent::ToolTip, icon, list->viewport()->mapToGlobal(icon));
+    QApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), toQtLines(kStateIconHint));
+    QToolTip::hideText();
+
+    // A left drag from the row's name: the pointer goes back to the press
+    // point before the drag runs (offscreen it ends at once, no button is down).
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, name);
+    const QPoint moved = name + QPoint(40, 0);
+    QCursor::setPos(list->viewport()->mapToGlobal(moved));
+    QMouseEvent move(QEvent::MouseMove, QPointF(moved), QPointF(list->viewport()->mapToGlobal(moved)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(QCursor::pos(), list->viewport()->mapToGlobal(name));
+}
+
+// Help, About: the program's name and version and two link labels, the FAQ
+// and the folder of the player's files.
+TEST_F(SetupWindowGuiTest, TheAboutBoxHasItsLinkLabels) {
+    QStringList links;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        if (!about) return;
+        for (int i = 0; i < 2; ++i)
+            if (auto* l = about->findChild<QLabel*>(QStringLiteral("Label_Link%1").arg(i))) links << l->text();
+        about->close();
+    });
+    window->Help_AboutClick();
+    const auto href = [](const fs::path& p) {
+        return QUrl::fromLocalFile(QString::fromStdString(p.string())).toString();
+    };
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0].contains(href(program.home.path() / "FAQ.txt"))) << links[0].toStdString();
+    EXPECT_TRUE(links[0].contains(QString::fromStdString((program.home.path() / "FAQ.txt").string())));
+    EXPECT_TRUE(links[1].contains(href(window->session().paths.userRoot()))) << links[1].toStdString();
+}
+
 TEST_F(SetupWindowGuiTest, StateClicksAndTheActiveModuleLimit) {
     TForm_Setups* w = importExample(*window, prompter, "Warden - Fleet Command.txt");
     ASSERT_NE(w, nullptr);
@@ -499,6 +563,12 @@ TEST_F(SetupWindowGuiTest, SaveAsImageWritesAJpegAfterADelayWithoutBlocking) {
     const QWidget* frame = w->parentWidget();
     EXPECT_EQ(image.size(), frame->size());  // the whole sub-window, frame included
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(written.string()));
+    // The status bar says where it went, for a while.
+    QStatusBar* bar = window->statusBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->currentMessage().contains(QString::fromStdString(written.string())));
+    bar->clearMessage();  // as its time running out does
+    EXPECT_FALSE(bar->isVisible());
     // The path on the clipboard is no setup: nothing is offered.
     const std::size_t asked = prompter.questions.size();
     window->checkClipboard();
