@@ -59,10 +59,13 @@ TFittingPanelHost::TFittingPanelHost(TForm_Main& main) : QObject(&main), main_(m
     main_.installEventFilter(this);
     installPriceEvents();
     connect(&main_, &TForm_Main::storingPlacement, this, &TFittingPanelHost::storePlacement);
-    main_.editDamageProfiles = [this](QWidget* parent) { editDamageProfiles(parent); };
-    main_.openMarketGroup = [this](const TModule* module) {
-        if (frame_ && module) frame_->openMarketGroup(module->marketGroup);
-    };
+    connect(&main_, &TForm_Main::damageProfilesRequested, this, &TFittingPanelHost::editDamageProfiles);
+    connect(&main_, &TForm_Main::marketGroupRequested, this, [this](std::int64_t group) {
+        if (frame_) frame_->openMarketGroup(group);
+    });
+    connect(&main_, &TForm_Main::recentItemUsed, this, [this](const TModule* module) {
+        if (frame_) frame_->pushRecentItem(module);
+    });
     // View, Fitting Panel shows and hides the panel itself.
     if (QAction* view = main_.action(MainMenuItem::View_Fitting)) {
         disconnect(view, &QAction::triggered, &main_, nullptr);
@@ -143,9 +146,10 @@ void TFittingPanelHost::File_PreferencesClick() {
 }
 
 void TFittingPanelHost::editDamageProfiles(QWidget* parent) {
-    TForm_DamageProfiles window(main_.session().options, [this](const TDamageProfile* profile) {
+    TForm_DamageProfiles window(main_.session().options, parent ? parent : &main_);
+    connect(&window, &TForm_DamageProfiles::profileDeleting, this, [this](const TDamageProfile* profile) {
         for (TForm_Setups* w : main_.setupForms()) w->forgetDamageProfile(profile);
-    }, parent ? parent : &main_);
+    });
     connect(&window, &TForm_DamageProfiles::profileChanged, this, [this](const TDamageProfile* profile) {
         for (TForm_Setups* w : main_.setupForms())
             if (!w->closing()) w->damageProfileChanged(profile);
@@ -165,19 +169,16 @@ void TFittingPanelHost::create() {
     Panel_Fitting->layout()->addWidget(frame_);
     frame_->loadCategories();
     frame_->applyOptions();
-    frame_->addItem = [this](const FittingItem& item) { addItemToSetupWindow(item); };
-    frame_->dockToggle = [this] { toggleDock(); };
-    frame_->closePanel = [this] { View_FittingClick(); };
-    frame_->dragLeftList = [this] { HideFittingPanel(); };
-    frame_->showInfo = [this](const FittingItem& item) {
+    connect(frame_, &TFrame_Fitting::addItem, this, &TFittingPanelHost::addItemToSetupWindow);
+    connect(frame_, &TFrame_Fitting::dockToggle, this, &TFittingPanelHost::toggleDock);
+    connect(frame_, &TFrame_Fitting::closePanel, this, &TFittingPanelHost::View_FittingClick);
+    connect(frame_, &TFrame_Fitting::dragLeftList, this, &TFittingPanelHost::HideFittingPanel);
+    connect(frame_, &TFrame_Fitting::showInfo, this, [this](const FittingItem& item) {
         if (item.module) main_.showInfo(InfoRequest::Module(*item.module));
         else if (item.drone) main_.showInfo(InfoRequest::Drone(*item.drone));
         else if (item.implant) main_.showInfo(InfoRequest::Implant(*item.implant));
         else if (item.booster) main_.showInfo(InfoRequest::Booster(*item.booster));
-    };
-    main_.pushRecentItem = [this](const TModule* module) {
-        if (frame_) frame_->pushRecentItem(module);
-    };
+    });
 }
 
 void TFittingPanelHost::restore() {

@@ -248,6 +248,23 @@ std::vector<SetupDocument*> SetupDocument::dependants() const {
     return out;
 }
 
+void SetupDocument::dropProjectedDrone(const TDrone* drone) {
+    if (!context_) return;
+    for (SetupDocument* d : registry()) {
+        if (d == this || !d->context() || !d->setup()) continue;
+        TCalcContext& other = *d->context();
+        bool changed = false;
+        for (std::size_t i = other.projectedEffects().size(); i-- > 0;) {
+            const TProjectedEffect& e = other.projectedEffects()[i];
+            if (e.source == context_.get() && e.drone == drone) {
+                other.removeProjected(i);
+                changed = true;
+            }
+        }
+        if (changed) d->refresh(true, true);
+    }
+}
+
 bool SetupDocument::validSlot(int slot) const {
     return setup() && slot >= 0 && slot < static_cast<int>(kSlotCount);
 }

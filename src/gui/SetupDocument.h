@@ -92,6 +92,9 @@ public:
     void setLockTarget(SetupDocument* target) { lockTarget_ = target; }
     // The documents that name this one as commander or projected source, or use it as lock target.
     std::vector<SetupDocument*> dependants() const;
+    // No stack of `drone` is left in this setup: the effects other documents
+    // project from it go, and those documents refresh (engine and secondary list).
+    void dropProjectedDrone(const TDrone* drone);
 
     // ---- the setup
     // Makes `setup` the document's (already marked open by the caller's rules).

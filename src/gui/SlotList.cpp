@@ -406,7 +406,7 @@ void TSlotList::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TSlotList::dragLeaveEvent(QDragLeaveEvent* event) {
-    if (itemDragLeft) itemDragLeft();
+    Q_EMIT itemDragLeft();
     QTreeWidget::dragLeaveEvent(event);
 }
 
@@ -423,8 +423,8 @@ void TSlotList::dropEvent(QDropEvent* event) {
         Q_EMIT slotDropped(from, slot, rightDrag_, mapToGlobal(pos));
     } else if (const auto item = readItemDrag(event->mimeData())) {
         suppressNextDrag = true;
-        if (itemDragLeft) itemDragLeft();
-        if (dropItem) dropItem(slot, *item);
+        Q_EMIT itemDragLeft();
+        Q_EMIT itemDropped(slot, *item);
     }
 }
 

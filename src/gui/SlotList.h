@@ -58,10 +58,6 @@ public:
 
     // Whether a drop of an item over a row is accepted (hardpoints, slot kind).
     std::function<bool(int slot, const TItemDrag& item)> acceptItem;
-    // A drag of an item left the list (labels go back to normal).
-    std::function<void()> itemDragLeft;
-    // The drop of an accepted item.
-    std::function<void(int slot, const TItemDrag& item)> dropItem;
 
     // The drag data of a slot: the slot and the list it comes from. A slot
     // drag is accepted only by the list it started in.
@@ -83,6 +79,10 @@ Q_SIGNALS:
     void columnMenuRequested(int column, QPoint globalPos);
     void columnResizedByUser(int column, int width);
     void widthChanged();
+    // A drag of an item left the list (labels go back to normal).
+    void itemDragLeft();
+    // The drop of an accepted item.
+    void itemDropped(int slot, const TItemDrag& item);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

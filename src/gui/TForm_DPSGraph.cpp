@@ -119,12 +119,12 @@ void TGraphPaintBox::paintEvent(QPaintEvent*) {
 }
 
 void TGraphPaintBox::mousePressEvent(QMouseEvent* event) {
-    if (onPress) onPress(event);
+    Q_EMIT pressed(event->button(), event->position().toPoint());
 }
 
 void TGraphPaintBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (onResize) onResize();
+    Q_EMIT resized();
 }
 
 // ---------------------------------------------------------------- window
@@ -202,11 +202,11 @@ TForm_DPSGraph::TForm_DPSGraph(TForm_Main& main, QWidget* parent) : TToolWindow(
         buildListMenu()->popup(ListView_Items->viewport()->mapToGlobal(pos));
     });
 
-    PaintBox_Graph->onPress = [this](QMouseEvent* e) { clickGraph(e->button(), e->position().toPoint()); };
-    PaintBox_Graph->onResize = [this] {
+    connect(PaintBox_Graph, &TGraphPaintBox::pressed, this, &TForm_DPSGraph::clickGraph);
+    connect(PaintBox_Graph, &TGraphPaintBox::resized, this, [this] {
         graph_.setPoints(PaintBox_Graph->width());
         PaintBox_Graph->update();
-    };
+    });
     graph_.setPoints(PaintBox_Graph->width());
     updateLabels();
 }

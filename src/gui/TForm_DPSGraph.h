@@ -27,9 +27,11 @@ public:
     explicit TGraphPaintBox(TDpsGraph& graph, QWidget* parent = nullptr);
     // The y axis for the box's current size and font.
     TGraphYAxis yAxis() const;
+
+Q_SIGNALS:
     // Left click selects a curve, right click sets the selected distance.
-    std::function<void(QMouseEvent*)> onPress;
-    std::function<void()> onResize;
+    void pressed(Qt::MouseButton button, QPoint position);
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,9 +19,8 @@ namespace {
 constexpr const char* kFieldNames[4] = {"EM:", "Thermal:", "Kinetic:", "Explosive:"};
 }
 
-TForm_DamageProfiles::TForm_DamageProfiles(TOptions& options, std::function<void(const TDamageProfile*)> beforeDelete,
-                                           QWidget* parent)
-    : QDialog(parent), options_(options), beforeDelete_(std::move(beforeDelete)) {
+TForm_DamageProfiles::TForm_DamageProfiles(TOptions& options, QWidget* parent)
+    : QDialog(parent), options_(options) {
     setObjectName(QStringLiteral("TForm_DamageProfiles"));
     setWindowTitle(QStringLiteral("Damage type ratio profiles"));
     auto* layout = new QVBoxLayout(this);
@@ -170,7 +169,7 @@ void TForm_DamageProfiles::renameProfile() {
 
 void TForm_DamageProfiles::deleteProfile() {
     if (!current_) return;
-    if (beforeDelete_) beforeDelete_(current_);
+    Q_EMIT profileDeleting(current_);
     options_.damageProfiles.DeleteDamageProfile(current_);
     current_ = nullptr;
     options_.modified = true;

@@ -25,10 +25,7 @@ struct TDamageProfile;
 class TForm_DamageProfiles : public QDialog {
     Q_OBJECT
 public:
-    // `beforeDelete` runs before a profile is deleted (setup windows using it
-    // fall back to uniform).
-    TForm_DamageProfiles(TOptions& options, std::function<void(const TDamageProfile*)> beforeDelete,
-                         QWidget* parent = nullptr);
+    explicit TForm_DamageProfiles(TOptions& options, QWidget* parent = nullptr);
 
     // The name dialog; tests replace it. Returns nothing on Cancel.
     std::function<std::optional<std::string>(bool rename, const std::string& current)> askName;
@@ -48,6 +45,8 @@ Q_SIGNALS:
     // The shares or the name of a profile were changed (setup windows using
     // it show their figures again).
     void profileChanged(const TDamageProfile* profile);
+    // A profile is about to be deleted (setup windows using it fall back to uniform).
+    void profileDeleting(const TDamageProfile* profile);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -60,7 +59,6 @@ private:
     void updateMenu();
 
     TOptions& options_;
-    std::function<void(const TDamageProfile*)> beforeDelete_;
     TDamageProfile* current_ = nullptr;
     std::array<std::string, 4> accepted_;
     bool filling_ = false;

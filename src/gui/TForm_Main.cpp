@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
@@ -360,6 +361,14 @@ void TForm_Main::File_NewSetupsWindowClick() {
 }
 
 void TForm_Main::Window_CloseSetupsClick() { closeAllSetups(); }
+
+bool TForm_Main::opensMarketGroups() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&TForm_Main::marketGroupRequested));
+}
+
+bool TForm_Main::editsDamageProfiles() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&TForm_Main::damageProfilesRequested));
+}
 
 void TForm_Main::showStatusNote(const QString& text, int milliseconds) {
     QStatusBar* bar = statusBar();

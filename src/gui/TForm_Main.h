@@ -127,12 +127,10 @@ public:
     // it after Yes and opens it in a new window.
     void checkClipboard();
     TClipboardMemory& clipboardMemory() { return clipboardMemory_; }
-    // The recently used list belongs to the fitting panel; it installs this.
-    std::function<void(const TModule*)> pushRecentItem;
-    // "Edit custom profiles..." of the damage profile menu (the damage profiles window installs it).
-    std::function<void(QWidget* parent)> editDamageProfiles;
-    // "Open Market Group" of the slot menu (the fitting panel installs it).
-    std::function<void(const TModule*)> openMarketGroup;
+    // Whether something answers marketGroupRequested / damageProfilesRequested
+    // (the fitting panel host); the menu entries are disabled otherwise.
+    bool opensMarketGroups() const;
+    bool editsDamageProfiles() const;
 
     // ---- DPS graphs and doomsday tests (TForm_Main_Tools.cpp)
     std::vector<TToolWindow*> toolWindows() const;
@@ -166,6 +164,12 @@ Q_SIGNALS:
     // The shutdown is about to store the window placement into the options
     // (the floating fitting panel stores its own).
     void storingPlacement();
+    // A module was fitted or left a slot (the fitting panel's recently used list).
+    void recentItemUsed(const TModule* module);
+    // "Edit custom profiles..." of a setup window's damage profile menu.
+    void damageProfilesRequested(QWidget* parent);
+    // "Open Market Group" of a slot, drone or implant menu: the fitting panel shows the group.
+    void marketGroupRequested(std::int64_t marketGroup);
 
 public:
     void setDocumentsFolder(std::filesystem::path folder) { documentsFolder_ = std::move(folder); }

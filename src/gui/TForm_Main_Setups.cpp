@@ -118,7 +118,8 @@ void TForm_Main::SetSkillLevel(TCharacter& character, int skill, int level) {
 // ---------------------------------------------------------------- characters
 
 void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* character) {
-    const std::vector<TForm_Setups*> forms = setupForms();
+    // Through the documents' contexts: their pilots and their commanders' pilots.
+    const std::vector<TForm_Setups*> forms = TForm_Setups::openWindows();
     std::vector<TForm_Setups*> done;
     const auto tellTools = [&] {
         std::vector<const TCalcContext*> contexts;
@@ -150,12 +151,11 @@ void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* cha
 }
 
 void TForm_Main::TForm_Main_UpdateAllCharacterLists() {
-    for (TForm_Setups* w : setupForms()) w->UpdateCharacterList();
+    for (TForm_Setups* w : TForm_Setups::openWindows()) w->UpdateCharacterList();
 }
 
 void TForm_Main::TForm_Main_SetupForms_DeleteCharacter(const TCharacter& character) {
-    for (TForm_Setups* w : setupForms())
-        if (!w->closing()) w->ExtEvent_DeleteCharacter(character);
+    for (TForm_Setups* w : TForm_Setups::openWindows()) w->ExtEvent_DeleteCharacter(character);
 }
 
 void TForm_Main::refreshSetupLists(TForm_Setups* except) {

@@ -75,6 +75,13 @@ TForm_Setups* TForm_Setups::of(const SetupDocument* document) {
     return document ? qobject_cast<TForm_Setups*>(document->parent()) : nullptr;
 }
 
+std::vector<TForm_Setups*> TForm_Setups::openWindows() {
+    std::vector<TForm_Setups*> out;
+    for (SetupDocument* d : SetupDocument::documents())
+        if (TForm_Setups* w = of(d); w && !w->closing()) out.push_back(w);
+    return out;
+}
+
 // ---------------------------------------------------------------- creation
 
 void TForm_Setups::FormCreate() {
@@ -83,9 +90,7 @@ void TForm_Setups::FormCreate() {
     document_ = new SetupDocument(s, main_.engineData(), this);
     connect(document_, &SetupDocument::refreshed, this, &TForm_Setups::documentRefreshed);
     connect(document_, &SetupDocument::nameChanged, this, &TForm_Setups::documentRenamed);
-    connect(document_, &SetupDocument::moduleUsed, this, [this](const TModule* m) {
-        if (main_.pushRecentItem) main_.pushRecentItem(m);
-    });
+    connect(document_, &SetupDocument::moduleUsed, &main_, &TForm_Main::recentItemUsed);
     document_->selectSetup = [this](TSetup& setup) { return selectSetup(setup.name); };
     if (QUndoGroup* group = main_.undoGroup()) group->addStack(&document_->undoStack());
     const ImageLists& images = main_.imageLists();
@@ -93,26 +98,46 @@ void TForm_Setups::FormCreate() {
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
     root->setSpacing(5);
+    buildCargohold();
+    root->addWidget(GroupBox_Cargohold);
+    buildWorkArea();
+    root->addWidget(workArea_, 1);
+    panel_ = new TParametersPanel(images, this);
+    panel_->setFixedWidth(parametersPanelWidth(panel_->leastWidth()));
+    root->addWidget(panel_);
+    hint_ = new THintWindow(this);
+    connectSlotList();
+    connectPanelMouse();
 
+    // Nothing is cut at the least size: the panel's height (the commander lines
+    // stay visible) and the widths the texts need in this font.
+    const TSize least = setupWindowLeastSize(measureNeeds());
+    setMinimumSize(std::max(600, least.width), least.height);
+    const TSize size = setupWindowSize({s.options.setupsWidth, s.options.setupsHeight}, {minimumWidth(), minimumHeight()});
+    openingSize_ = QSize(size.width, size.height);
+    resize(openingSize_);
+    setMouseTracking(true);
+}
+
+void TForm_Setups::buildCargohold() {
     GroupBox_Cargohold = new QGroupBox(toQt(cargoholdCaption(0)), this);
     GroupBox_Cargohold->setObjectName(QStringLiteral("GroupBox_Cargohold"));
     GroupBox_Cargohold->setFixedWidth(85);
-    {
-        auto* v = new QVBoxLayout(GroupBox_Cargohold);
-        v->setContentsMargins(2, 2, 2, 2);
-        auto* bar = new QProgressBar(GroupBox_Cargohold);
-        bar->setTextVisible(false);
-        bar->setFixedHeight(8);
-        v->addWidget(bar);
-        auto* list = new QTreeWidget(GroupBox_Cargohold);
-        list->setColumnCount(2);
-        list->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Qty")});
-        list->setRootIsDecorated(false);
-        v->addWidget(list, 1);
-    }
+    auto* v = new QVBoxLayout(GroupBox_Cargohold);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QProgressBar(GroupBox_Cargohold);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(8);
+    v->addWidget(bar);
+    auto* list = new QTreeWidget(GroupBox_Cargohold);
+    list->setColumnCount(2);
+    list->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Qty")});
+    list->setRootIsDecorated(false);
+    v->addWidget(list, 1);
     GroupBox_Cargohold->hide();
-    root->addWidget(GroupBox_Cargohold);
+}
 
+void TForm_Setups::buildWorkArea() {
     workArea_ = new QWidget(this);
     workArea_->setObjectName(QStringLiteral("Panel_WorkArea"));
     workArea_->installEventFilter(this);
@@ -128,7 +153,7 @@ void TForm_Setups::FormCreate() {
     work->addLayout(top);
 
     splitter_ = new QSplitter(Qt::Vertical, workArea_);
-    slotList_ = new TSlotList(images, splitter_);
+    slotList_ = new TSlotList(main_.imageLists(), splitter_);
     secondaryArea_ = new QWidget(splitter_);
     secondaryArea_->setObjectName(QStringLiteral("ListView_Secondary"));
     new QVBoxLayout(secondaryArea_);
@@ -146,157 +171,165 @@ void TForm_Setups::FormCreate() {
         b->setObjectName(QString::fromLatin1(name));
         b->setCheckable(true);
         b->setProperty("mode", mode);
-        connect(b, &QPushButton::clicked, this, [this, b] {
-            // One group: at most one down, all may be up.
-            for (QPushButton* other : {SpeedButton_ActiveDrones, SpeedButton_ProjectedEffects, SpeedButton_Boosters})
-                if (other != b) other->setChecked(false);
-            SpeedButton_Click();
-        });
+        connect(b, &QPushButton::clicked, this, &TForm_Setups::toggleButtonClicked);
         buttons->addWidget(b);
         return b;
     };
     SpeedButton_ActiveDrones = button(controls::SpeedButton_ActiveDrones, "Active drones: 0 / 0", 1);
-    SpeedButton_Boosters = button("SpeedButton_Boosters", "Boosters and Implants", 3);
-    SpeedButton_ProjectedEffects = button("SpeedButton_ProjectedEffects", "Projected effects", 2);
+    SpeedButton_Boosters = button(controls::SpeedButton_Boosters, "Boosters and Implants", 3);
+    SpeedButton_ProjectedEffects = button(controls::SpeedButton_ProjectedEffects, "Projected effects", 2);
     work->addLayout(buttons);
-    root->addWidget(workArea_, 1);
+}
 
-    panel_ = new TParametersPanel(images, this);
-    panel_->setFixedWidth(parametersPanelWidth(panel_->leastWidth()));
-    root->addWidget(panel_);
+void TForm_Setups::toggleButtonClicked() {
+    // One group: at most one down, all may be up.
+    auto* clicked = qobject_cast<QPushButton*>(sender());
+    for (QPushButton* other : {SpeedButton_ActiveDrones, SpeedButton_ProjectedEffects, SpeedButton_Boosters})
+        if (other != clicked) other->setChecked(false);
+    SpeedButton_Click();
+}
 
-    hint_ = new THintWindow(this);
+void TForm_Setups::connectSlotList() {
+    connect(slotList_, &TSlotList::stateClicked, this, &TForm_Setups::stateClick);
+    connect(slotList_, &TSlotList::removeRequested, this, &TForm_Setups::removeSelectedModules);
+    connect(slotList_, &TSlotList::slotMenuRequested, this, &TForm_Setups::showSlotMenu);
+    connect(slotList_, &TSlotList::widthChanged, this, &TForm_Setups::slotListWidthChanged);
+    connect(slotList_, &TSlotList::slotDropped, this, &TForm_Setups::slotDropped);
+    slotList_->acceptItem = [this](int slot, const TItemDrag& item) { return acceptsItemDrag(slot, item); };
+    connect(slotList_, &TSlotList::itemDragLeft, this, &TForm_Setups::resetHardpointLabels);
+    connect(slotList_, &TSlotList::itemDropped, this, &TForm_Setups::itemDropped);
+    connect(slotList_, &TSlotList::columnMenuRequested, this, &TForm_Setups::showColumnMenu);
+    connect(slotList_, &TSlotList::columnResizedByUser, this, &TForm_Setups::columnResizedByUser);
+}
 
-    // The slot list's events.
-    connect(slotList_, &TSlotList::stateClicked, this, [this](int slot, bool left, bool ctrl) { stateClick(slot, left, ctrl); });
-    connect(slotList_, &TSlotList::removeRequested, this, [this] { removeSelectedModules(); });
-    connect(slotList_, &TSlotList::slotMenuRequested, this, [this](QPoint p) { showSlotMenu(p); });
-    connect(slotList_, &TSlotList::widthChanged, this, [this] {
-        if (slotList_->width() != lastListWidth_) sizeColumns();
-    });
-    connect(slotList_, &TSlotList::slotDropped, this, [this](int from, int to, bool right, QPoint global) {
-        if (!setup()) return;
-        const TSlot& source = setup()->slots[static_cast<std::size_t>(from)];
-        const TSlot& target = setup()->slots[static_cast<std::size_t>(to)];
-        auto move = [this, from, to] {
-            const TSlot& src = setup()->slots[static_cast<std::size_t>(from)];
-            if (CanFit(*setup(), src.module, to, from, main_.session().ships.classNames(), main_.session().keywords,
-                       main_.prompter()))
-                document_->moveModule(from, to);
-        };
-        if (!right) {
-            move();
-            return;
-        }
-        const TPanelKeywords& k = main_.panelKeywords();
-        const THardpoints hp = hardpointsAfterDrop(
-            context()->shipAttribute(k.turrets), context()->shipAttribute(k.launchers),
-            source.module ? source.module->attribute(k.turrets) : 0, source.module ? source.module->attribute(k.launchers) : 0,
-            target.module ? target.module->attribute(k.turrets) : 0, target.module ? target.module->attribute(k.launchers) : 0);
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("PopupMenu_Module"));
-        QAction* moveItem = menu.addAction(QStringLiteral("Move"));
-        QFont bold = moveItem->font();
-        bold.setBold(true);
-        moveItem->setFont(bold);
-        QAction* copyItem = menu.addAction(QStringLiteral("Copy"));
-        copyItem->setEnabled(hp.fit() || !source.module);
-        QAction* swapItem = menu.addAction(QStringLiteral("Swap"));
-        menu.addAction(QStringLiteral("Cancel"));
-        menu.setActiveAction(moveItem);
-        QAction* chosen = menu.exec(global);
-        if (chosen == moveItem) {
-            move();
-        } else if (chosen == copyItem) {
-            if (CanFit(*setup(), source.module, to, -1, main_.session().ships.classNames(), main_.session().keywords,
-                       main_.prompter()))
-                document_->copyModule(from, to);
-        } else if (chosen == swapItem) {
-            document_->swapModules(from, to);
-        }
-    });
-    slotList_->acceptItem = [this](int slot, const TItemDrag& item) {
-        QLabel* turrets = panel_->label("Label_Turrets");
-        QLabel* launchers = panel_->label("Label_Launchers");
-        auto colour = [](QLabel* l, bool red) {
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : QApplication::palette(l).color(QPalette::WindowText));
-            l->setPalette(p);
-        };
-        const auto modules = main_.session().modules.modules();
-        if (item.kind != 'M' || !setup() || item.index >= static_cast<int>(modules.size())) return false;
-        const TModule& module = modules[static_cast<std::size_t>(item.index)];
-        const TModule* replaced = slot >= 0 ? setup()->slots[static_cast<std::size_t>(slot)].module : nullptr;
-        const TPanelKeywords& k = main_.panelKeywords();
-        const THardpoints hp = hardpointsAfterDrop(context()->shipAttribute(k.turrets), context()->shipAttribute(k.launchers),
-                                                   module.attribute(k.turrets), module.attribute(k.launchers),
-                                                   replaced ? replaced->attribute(k.turrets) : 0,
-                                                   replaced ? replaced->attribute(k.launchers) : 0);
-        colour(turrets, hp.turrets < 0);
-        colour(launchers, hp.turrets >= 0 && hp.launchers < 0);
-        if (!hp.fit() || slot < 0) return false;
-        return setup()->slots[static_cast<std::size_t>(slot)].slotKind == module.slotKind;
-    };
-    slotList_->itemDragLeft = [this] {
-        for (const char* n : {"Label_Turrets", "Label_Launchers"}) {
-            QLabel* l = panel_->label(n);
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, QApplication::palette(l).color(QPalette::WindowText));
-            l->setPalette(p);
-        }
-    };
-    slotList_->dropItem = [this](int slot, const TItemDrag& item) {
-        const auto modules = main_.session().modules.modules();
-        if (item.kind == 'M' && item.index < static_cast<int>(modules.size()))
-            fitModuleInto(modules[static_cast<std::size_t>(item.index)], slot);
-    };
-    connect(slotList_, &TSlotList::columnMenuRequested, this, [this](int column, QPoint global) {
-        if (column < 0 || column >= kSlotColumns) return;
-        TOptions& options = main_.session().options;
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("PopupMenu_Columns"));
-        auto* group = new QActionGroup(&menu);
-        const TColumnMode current = columnMode(options.setupsColumnSizes[static_cast<std::size_t>(column)]);
-        for (int m = 0; m < 3; ++m) {
-            QAction* a = menu.addAction(toQt(kColumnMenuCaptions[static_cast<std::size_t>(m)]));
-            a->setCheckable(true);
-            a->setChecked(static_cast<int>(current) == m);
-            a->setData(m);
-            group->addAction(a);
-        }
-        QAction* chosen = menu.exec(global);
-        if (!chosen) return;
-        chooseColumnMode(options.setupsColumnSizes, column, static_cast<TColumnMode>(chosen->data().toInt()),
-                         slotList_->columnWidths());
-        options.modified = true;
-        main_.refreshSlotColumns();
-    });
-    connect(slotList_, &TSlotList::columnResizedByUser, this, [this](int column, int width) {
-        TOptions& options = main_.session().options;
-        options.setupsColumnSizes[static_cast<std::size_t>(column)] = width;
-        options.modified = true;
-        main_.refreshSlotColumns();
-    });
-
+void TForm_Setups::connectPanelMouse() {
     // The panel's mouse: suggestion clicks, menus and the custom hints.
-    for (const char* n : {"Label_CPUImp", "Label_PGImp"}) panel_->label(n)->installEventFilter(this);
-    for (const char* n : {"GroupBox_Defence", "Image_Defence", "Label_SustainableTank", "Label_ReinforcedTank"})
+    for (const char* n : {controls::Label_CPUImp, controls::Label_PGImp}) panel_->label(n)->installEventFilter(this);
+    for (const char* n : {controls::GroupBox_Defence, controls::Image_Defence, controls::Label_SustainableTank,
+                          controls::Label_ReinforcedTank})
         if (QWidget* w = panel_->findChild<QWidget*>(QString::fromLatin1(n)))
             connect(w, &QWidget::customContextMenuRequested, this,
                     [this, w](const QPoint& p) { showDamageProfileMenu(w->mapToGlobal(p)); });
-    for (const char* n : {"Image_ScanRes", "Label_ScanResolution"})
+    for (const char* n : {controls::Image_ScanRes, controls::Label_ScanResolution})
         if (QWidget* w = panel_->findChild<QWidget*>(QString::fromLatin1(n)))
             connect(w, &QWidget::customContextMenuRequested, this,
                     [this, w](const QPoint& p) { showLockSpeedMenu(w->mapToGlobal(p)); });
+}
 
-    // Nothing is cut at the least size: the panel's height (the commander lines
-    // stay visible) and the widths the texts need in this font.
-    const TSize least = setupWindowLeastSize(measureNeeds());
-    setMinimumSize(std::max(600, least.width), least.height);
-    const TSize size = setupWindowSize({s.options.setupsWidth, s.options.setupsHeight}, {minimumWidth(), minimumHeight()});
-    openingSize_ = QSize(size.width, size.height);
-    resize(openingSize_);
-    setMouseTracking(true);
+// ---------------------------------------------------------------- slot list events
+
+NameTaken TForm_Setups::setupNameTaken() const {
+    const TSetupCache& store = main_.setups();
+    return [&store, ship = ship_](std::string_view n) { return store.findSetup(ship, n) != nullptr; };
+}
+
+void TForm_Setups::slotListWidthChanged() {
+    if (slotList_->width() != lastListWidth_) sizeColumns();
+}
+
+THardpoints TForm_Setups::hardpointsWith(const TModule* added, const TModule* replaced) const {
+    const TPanelKeywords& k = main_.panelKeywords();
+    return hardpointsAfterDrop(context()->shipAttribute(k.turrets), context()->shipAttribute(k.launchers),
+                               added ? added->attribute(k.turrets) : 0, added ? added->attribute(k.launchers) : 0,
+                               replaced ? replaced->attribute(k.turrets) : 0,
+                               replaced ? replaced->attribute(k.launchers) : 0);
+}
+
+bool TForm_Setups::canFit(const TModule* module, int slot, int from) {
+    const Session& s = main_.session();
+    return CanFit(*setup(), module, slot, from, s.ships.classNames(), s.keywords, main_.prompter());
+}
+
+void TForm_Setups::slotDropped(int from, int to, bool rightDrag, QPoint globalPos) {
+    if (!setup()) return;
+    const TSlot& source = setup()->slots[static_cast<std::size_t>(from)];
+    const TSlot& target = setup()->slots[static_cast<std::size_t>(to)];
+    const auto move = [this, from, to] {
+        if (canFit(setup()->slots[static_cast<std::size_t>(from)].module, to, from)) document_->moveModule(from, to);
+    };
+    if (!rightDrag) {
+        move();
+        return;
+    }
+    const THardpoints hp = hardpointsWith(source.module, target.module);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("PopupMenu_Module"));
+    QAction* moveItem = menu.addAction(QStringLiteral("Move"));
+    QFont bold = moveItem->font();
+    bold.setBold(true);
+    moveItem->setFont(bold);
+    QAction* copyItem = menu.addAction(QStringLiteral("Copy"));
+    copyItem->setEnabled(hp.fit() || !source.module);
+    QAction* swapItem = menu.addAction(QStringLiteral("Swap"));
+    menu.addAction(QStringLiteral("Cancel"));
+    menu.setActiveAction(moveItem);
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == moveItem) {
+        move();
+    } else if (chosen == copyItem) {
+        if (canFit(source.module, to, -1)) document_->copyModule(from, to);
+    } else if (chosen == swapItem) {
+        document_->swapModules(from, to);
+    }
+}
+
+void TForm_Setups::colourHardpointLabels(bool turretsRed, bool launchersRed) {
+    const std::pair<const char*, bool> labels[] = {{controls::Label_Turrets, turretsRed},
+                                                   {controls::Label_Launchers, launchersRed}};
+    for (const auto& [name, red] : labels) {
+        QLabel* l = panel_->label(name);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : QApplication::palette(l).color(QPalette::WindowText));
+        l->setPalette(p);
+    }
+}
+
+bool TForm_Setups::acceptsItemDrag(int slot, const TItemDrag& item) {
+    const auto modules = main_.session().modules.modules();
+    if (item.kind != 'M' || !setup() || item.index >= static_cast<int>(modules.size())) return false;
+    const TModule& module = modules[static_cast<std::size_t>(item.index)];
+    const TModule* replaced = slot >= 0 ? setup()->slots[static_cast<std::size_t>(slot)].module : nullptr;
+    const THardpoints hp = hardpointsWith(&module, replaced);
+    colourHardpointLabels(hp.turrets < 0, hp.turrets >= 0 && hp.launchers < 0);
+    if (!hp.fit() || slot < 0) return false;
+    return setup()->slots[static_cast<std::size_t>(slot)].slotKind == module.slotKind;
+}
+
+void TForm_Setups::resetHardpointLabels() { colourHardpointLabels(false, false); }
+
+void TForm_Setups::itemDropped(int slot, const TItemDrag& item) {
+    const auto modules = main_.session().modules.modules();
+    if (item.kind == 'M' && item.index < static_cast<int>(modules.size()))
+        fitModuleInto(modules[static_cast<std::size_t>(item.index)], slot);
+}
+
+void TForm_Setups::showColumnMenu(int column, QPoint globalPos) {
+    if (column < 0 || column >= kSlotColumns) return;
+    TOptions& options = main_.session().options;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("PopupMenu_Columns"));
+    auto* group = new QActionGroup(&menu);
+    const TColumnMode current = columnMode(options.setupsColumnSizes[static_cast<std::size_t>(column)]);
+    for (int m = 0; m < 3; ++m) {
+        QAction* a = menu.addAction(toQt(kColumnMenuCaptions[static_cast<std::size_t>(m)]));
+        a->setCheckable(true);
+        a->setChecked(static_cast<int>(current) == m);
+        a->setData(m);
+        group->addAction(a);
+    }
+    QAction* chosen = menu.exec(globalPos);
+    if (!chosen) return;
+    chooseColumnMode(options.setupsColumnSizes, column, static_cast<TColumnMode>(chosen->data().toInt()),
+                     slotList_->columnWidths());
+    options.modified = true;
+    main_.refreshSlotColumns();
+}
+
+void TForm_Setups::columnResizedByUser(int column, int width) {
+    TOptions& options = main_.session().options;
+    options.setupsColumnSizes[static_cast<std::size_t>(column)] = width;
+    options.modified = true;
+    main_.refreshSlotColumns();
 }
 
 void TForm_Setups::buildTopRow(QWidget* parent) {
@@ -466,7 +499,7 @@ bool TForm_Setups::ensureFreeSetup() {
     while (store.countSetupsOfShip(ship_, true) == 0) {
         const bool hasSetups = store.countSetupsOfShip(ship_, false) > 0;
         if (!main_.prompter().askYesNo(noFreeSetupQuestion(hasSetups))) return false;
-        const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
+        const NameTaken taken = setupNameTaken();
         const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
         if (r.accepted && !r.text.empty() && !store.findSetup(ship_, r.text)) {
             store.createSetup(r.text, *ship_, main_.session().keywords);
@@ -481,8 +514,7 @@ NameDialogResult TForm_Setups::askName(NameDialogUse use, const std::string& pro
     inputs.duplicateInNew = checked;
     NameDialogLayout layout = NameDialogFor(use, inputs);
     layout.text = proposal;
-    TSetupCache& store = main_.setups();
-    const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
+    const NameTaken taken = setupNameTaken();
     if (nameDialog_) return nameDialog_(use, layout, taken);
     TForm_NewRename dialog(layout, taken, this);
     NameDialogResult result;
@@ -676,15 +708,8 @@ bool TForm_Setups::fitModuleInto(const TModule& module, int slot) {
     if (!setup() || slot < 0 || slot >= static_cast<int>(kSlotCount)) return false;
     const TSlot& target = setup()->slots[static_cast<std::size_t>(slot)];
     if (target.slotKind != module.slotKind) return false;
-    const TPanelKeywords& k = main_.panelKeywords();
-    const THardpoints hp = hardpointsAfterDrop(context()->shipAttribute(k.turrets), context()->shipAttribute(k.launchers),
-                                               module.attribute(k.turrets), module.attribute(k.launchers),
-                                               target.module ? target.module->attribute(k.turrets) : 0,
-                                               target.module ? target.module->attribute(k.launchers) : 0);
-    if (!hp.fit()) return false;
-    if (!CanFit(*setup(), &module, slot, -1, main_.session().ships.classNames(), main_.session().keywords,
-                main_.prompter()))
-        return false;
+    if (!hardpointsWith(&module, target.module).fit()) return false;
+    if (!canFit(&module, slot, -1)) return false;
     document_->fitModule(module, slot);
     return true;
 }
@@ -721,9 +746,7 @@ void TForm_Setups::removeSelectedModules() {
     for (int slot : slots) {
         const TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
         if (!s.module) continue;
-        if (CanFit(*setup(), nullptr, slot, -1, main_.session().ships.classNames(), main_.session().keywords,
-                   main_.prompter()))
-            document_->removeModule(slot);
+        if (canFit(nullptr, slot, -1)) document_->removeModule(slot);
     }
     SetupDocument::refreshMarked();
 }
@@ -775,12 +798,10 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
     });
     QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
     market->setVisible(view.marketVisible);
-    market->setEnabled(view.marketEnabled && main_.openMarketGroup != nullptr);
+    market->setEnabled(view.marketEnabled && main_.opensMarketGroups());
     if (first && first->module) {
-        const TModule* m = first->module;
-        connect(market, &QAction::triggered, this, [this, m] {
-            if (main_.openMarketGroup) main_.openMarketGroup(m);
-        });
+        const std::int64_t group = first->module->marketGroup;
+        connect(market, &QAction::triggered, this, [this, group] { Q_EMIT main_.marketGroupRequested(group); });
     }
     if (view.skillVisible) {
         QMenu* skillMenu = menu.addMenu(QStringLiteral("Change Affecting Skill"));
@@ -856,10 +877,8 @@ void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
     }
     menu.addSeparator();
     QAction* edit = menu.addAction(QStringLiteral("Edit custom profiles..."));
-    edit->setEnabled(main_.editDamageProfiles != nullptr);
-    connect(edit, &QAction::triggered, this, [this] {
-        if (main_.editDamageProfiles) main_.editDamageProfiles(this);
-    });
+    edit->setEnabled(main_.editsDamageProfiles());
+    connect(edit, &QAction::triggered, this, [this] { Q_EMIT main_.damageProfilesRequested(this); });
     QMenu* show = menu.addMenu(QStringLiteral("Show Defence"));
     auto* modes = new QActionGroup(show);
     for (const TMenuItemView& item : model.defence) {
@@ -893,8 +912,8 @@ void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
     const TPanelKeywords& k = main_.panelKeywords();
     std::vector<TLockSpeedTarget> targets;
     std::vector<TForm_Setups*> windows;
-    for (TForm_Setups* w : main_.setupForms()) {
-        if (w->closing() || !w->setup()) continue;
+    for (TForm_Setups* w : openWindows()) {
+        if (!w->setup()) continue;
         TLockSpeedTarget t;
         t.shipName = w->ship()->name;
         t.setupName = w->setup()->name;
@@ -953,7 +972,7 @@ void TForm_Setups::Label_ImpClick(bool cpu) {
 
 void TForm_Setups::newSetup() {
     TSetupCache& store = main_.setups();
-    const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
+    const NameTaken taken = setupNameTaken();
     const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
     if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
     store.createSetup(r.text, *ship_, main_.session().keywords);
@@ -978,7 +997,7 @@ void TForm_Setups::duplicateSetup() {
     if (!setup()) return;
     TSetupCache& store = main_.setups();
     TOptions& options = main_.session().options;
-    const NameTaken taken = [&store, this](std::string_view n) { return store.findSetup(ship_, n) != nullptr; };
+    const NameTaken taken = setupNameTaken();
     const NameDialogResult r = askName(NameDialogUse::DuplicateSetup, duplicateSetupNameProposal(setup()->name, taken),
                                        options.setupsDuplicateInNew);
     if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;

@@ -31,10 +31,12 @@
 
 #include "core/engine/CalcContext.h"
 #include "gui/SetupDocument.h"
+#include "gui/ItemDrag.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_NewRename.h"
 #include "present/NameDialog.h"
 #include "present/ParametersPanel.h"
+#include "present/SetupWindow.h"
 #include "present/WindowSizes.h"
 
 class QComboBox;
@@ -82,6 +84,8 @@ public:
     SetupDocument* document() const { return document_; }
     // The window that shows `document` (its parent), or null.
     static TForm_Setups* of(const SetupDocument* document);
+    // The windows of the open documents that are not closing, oldest first.
+    static std::vector<TForm_Setups*> openWindows();
     TForm_Main& mainWindow() const { return main_; }
     bool closing() const { return closing_; }
     const TCharacter* character() const { return context() ? context()->character : nullptr; }
@@ -191,6 +195,26 @@ private:
     // The control of a panel item's name below this window.
     QWidget* panelControl(const std::string& name);
     QHash<QString, QPointer<QWidget>> panelControls_;
+    void buildCargohold();
+    void buildWorkArea();
+    void connectSlotList();
+    void connectPanelMouse();
+    void toggleButtonClicked();
+    // The slot list's events.
+    void slotListWidthChanged();
+    void slotDropped(int from, int to, bool rightDrag, QPoint globalPos);
+    bool acceptsItemDrag(int slot, const TItemDrag& item);
+    void resetHardpointLabels();
+    void itemDropped(int slot, const TItemDrag& item);
+    void showColumnMenu(int column, QPoint globalPos);
+    void columnResizedByUser(int column, int width);
+    // Turret and launcher labels red while a dragged module would exceed them.
+    void colourHardpointLabels(bool turretsRed, bool launchersRed);
+    // The ship's free hardpoints after `added` takes the place of `replaced` (either may be null).
+    THardpoints hardpointsWith(const TModule* added, const TModule* replaced) const;
+    // The fitting rules for `module` (null: removal) into `slot`, moved from `from` (-1: none); tells refusals.
+    bool canFit(const TModule* module, int slot, int from);
+    NameTaken setupNameTaken() const;
     QSize openingSize_;
     // What the window's parts need to show their texts whole, measured in its font.
     TSetupWindowNeeds measureNeeds();

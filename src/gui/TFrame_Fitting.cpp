@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
@@ -278,7 +279,7 @@ void TFrame_Fitting::createWidgets() {
     QAction* info = named(PopupMenu_Modules->addAction(QStringLiteral("Show Info")), "ShowInfo");
     info->setData(QStringLiteral("info"));
     connect(info, &QAction::triggered, this, [this] {
-        if (const FittingRow* row = selectedRow(); row && showInfo) showInfo(row->item);
+        if (const FittingRow* row = selectedRow()) Q_EMIT showInfo(row->item);
     });
     QAction* open = named(PopupMenu_Modules->addAction(QStringLiteral("Open Market Group")), "OpenMarketGroup");
     connect(open, &QAction::triggered, this, [this] {
@@ -297,8 +298,8 @@ void TFrame_Fitting::createWidgets() {
     connect(PopupMenu_Modules, &QMenu::aboutToShow, this, &TFrame_Fitting::prepareRowMenu);
 
     // Signals.
-    connect(ToolButton_Dock, &QToolButton::clicked, this, [this] { if (dockToggle) dockToggle(); });
-    connect(ToolButton_Close, &QToolButton::clicked, this, [this] { if (closePanel) closePanel(); });
+    connect(ToolButton_Dock, &QToolButton::clicked, this, &TFrame_Fitting::dockToggle);
+    connect(ToolButton_Close, &QToolButton::clicked, this, &TFrame_Fitting::closePanel);
     connect(ToolButton_Lock, &QToolButton::toggled, this, [this](bool on) {
         session_.options.fittingPanelLocked = on;
         session_.options.modified = true;
@@ -321,7 +322,7 @@ void TFrame_Fitting::createWidgets() {
     connect(ListView_Modules, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         // The row double-clicked, whatever the current row is.
         // A copy: fitting it may refill the list (the recent items).
-        if (const FittingRow* row = rowOf(item); row && addItem) addItem(FittingItem(row->item));
+        if (const FittingRow* row = rowOf(item)) Q_EMIT addItem(FittingItem(row->item));
     });
     connect(ListView_Modules->header(), &QHeaderView::sectionClicked, this, &TFrame_Fitting::columnClicked);
     connect(Edit_Search, &QLineEdit::textEdited, this, &TFrame_Fitting::searchChanged);
@@ -623,7 +624,7 @@ void TFrame_Fitting::prepareRowMenu() {
         favouritesGroup = node->data(0, kNodeKindRole).toInt() != static_cast<int>(FittingNodeKind::Market);
     const RowMenuState s = FittingRowMenuState(row, mode_, favouritesGroup && mode_ == FittingListMode::Category);
     auto act = [this](const char* name) { return PopupMenu_Modules->findChild<QAction*>(QLatin1String(name)); };
-    act("ShowInfo")->setEnabled(s.showInfoEnabled && showInfo != nullptr);
+    act("ShowInfo")->setEnabled(s.showInfoEnabled && isSignalConnected(QMetaMethod::fromSignal(&TFrame_Fitting::showInfo)));
     act("OpenMarketGroup")->setVisible(s.openMarketGroupVisible);
     act("RemoveFromFavorites")->setVisible(s.removeFromFavoritesVisible);
 }
@@ -683,11 +684,11 @@ void TFrame_Fitting::searchChanged() {
 void TFrame_Fitting::shortcut(int digit) {
     if (!session_.options.enableShortcuts) return;
     const int index = ShortcutRowIndex(digit);
-    if (mode_ == FittingListMode::Search && index < static_cast<int>(rows_.size()) && addItem) {
+    if (mode_ == FittingListMode::Search && index < static_cast<int>(rows_.size())) {
         // The row shown at that position.
         QTreeWidgetItem* item = ListView_Modules->topLevelItem(index);
         const auto i = item ? item->data(0, kRowRole).toULongLong() : rows_.size();
-        if (i < rows_.size()) addItem(FittingItem(rows_[i].item));
+        if (i < rows_.size()) Q_EMIT addItem(FittingItem(rows_[i].item));
     }
     Edit_Search->selectAll();
 }
@@ -743,7 +744,7 @@ bool TFrame_Fitting::eventFilter(QObject* watched, QEvent* event) {
             }
             case QEvent::DragMove: static_cast<QDragMoveEvent*>(event)->ignore(); return true;
             case QEvent::DragLeave:
-                if (dragLeftList) dragLeftList();
+                Q_EMIT dragLeftList();
                 return true;
             case QEvent::Drop: static_cast<QDropEvent*>(event)->ignore(); return true;
             default: break;

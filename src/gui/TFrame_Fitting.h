@@ -36,12 +36,6 @@ class TFrame_Fitting : public QWidget {
 public:
     TFrame_Fitting(Session& session, const ImageLists& icons, QWidget* parent = nullptr);
 
-    // Calls into the main window.
-    std::function<void(const FittingItem&)> addItem;  // double click, shortcut
-    std::function<void()> dockToggle;
-    std::function<void()> closePanel;
-    std::function<void()> dragLeftList;               // HideFittingPanel
-    std::function<void(const FittingItem&)> showInfo;  // "Show Info" of the row menu
 
     // Takes the market categories the start-up read (a missing file leaves
     // the market tree empty).
@@ -87,6 +81,14 @@ public:
     void columnClicked(int column);
     void prepareRowMenu();
     void prepareTreeMenu();
+
+Q_SIGNALS:
+    // What the panel asks of the main window.
+    void addItem(const FittingItem& item);   // double click, shortcut
+    void dockToggle();
+    void closePanel();
+    void dragLeftList();                     // HideFittingPanel
+    void showInfo(const FittingItem& item);  // "Show Info" of the row menu
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -136,8 +136,7 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
     connect(named(PopupMenu_Secondary->addAction(QStringLiteral("Open Market Group")), "OpenMarketGroup"),
             &QAction::triggered, this, [this] {
                 const SecondaryRow* row = rowAt(selectedRowIndex());
-                auto* host = window_.mainWindow().findChild<TFrame_Fitting*>();
-                if (row && row->stack && host) host->openMarketGroup(row->stack->drone->marketGroup);
+                if (row && row->stack) Q_EMIT window_.mainWindow().marketGroupRequested(row->stack->drone->marketGroup);
             });
     named(PopupMenu_Secondary->addMenu(QStringLiteral("Change Affecting Skill"))->menuAction(), "ChangeAffectingSkill");
     PopupMenu_Secondary->addSeparator();
@@ -169,13 +168,13 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
     connect(named(PopupMenu_Boosters->addAction(QStringLiteral("Open Market Group")), "OpenMarketGroup"),
             &QAction::triggered, this, [this] {
                 const SecondaryRow* row = rowAt(selectedRowIndex());
-                auto* panel = window_.mainWindow().findChild<TFrame_Fitting*>();
                 TSetup* setup = window_.setup();
-                if (!row || !panel || !setup) return;
+                if (!row || !setup) return;
+                TForm_Main& main = window_.mainWindow();
                 if (row->data >= 1 && row->data <= 10 && setup->implants[static_cast<std::size_t>(row->data - 1)])
-                    panel->openMarketGroup(setup->implants[static_cast<std::size_t>(row->data - 1)]->marketGroup);
+                    Q_EMIT main.marketGroupRequested(setup->implants[static_cast<std::size_t>(row->data - 1)]->marketGroup);
                 if (row->data >= 11 && row->data <= 13 && setup->boosters[static_cast<std::size_t>(row->data - 11)])
-                    panel->openMarketGroup(setup->boosters[static_cast<std::size_t>(row->data - 11)]->marketGroup);
+                    Q_EMIT main.marketGroupRequested(setup->boosters[static_cast<std::size_t>(row->data - 11)]->marketGroup);
             });
     named(PopupMenu_Boosters->addMenu(QStringLiteral("Change Affecting Skill"))->menuAction(), "ChangeAffectingSkill");
     PopupMenu_Boosters->addSeparator()->setObjectName(QStringLiteral("PenaltiesStart"));
@@ -328,21 +327,7 @@ void TSecondaryList::removeSelected() {
             // Effects other windows project from this drone go when no stack of it remains.
             const bool remains = std::any_of(setup->drones.begin(), setup->drones.end(),
                                              [&](const TSetupDrone& s) { return s.drone == drone; });
-            if (!remains) {
-                for (TForm_Setups* other : window_.mainWindow().setupForms()) {
-                    TCalcContext* oc = other->context();
-                    if (!oc || other == &window_) continue;
-                    bool changed = false;
-                    for (std::size_t i = oc->projectedEffects().size(); i-- > 0;) {
-                        const TProjectedEffect& e = oc->projectedEffects()[i];
-                        if (e.source == context && e.drone == drone) {
-                            oc->removeProjected(i);
-                            changed = true;
-                        }
-                    }
-                    if (changed) other->recalculateAndRefresh();
-                }
-            }
+            if (!remains) window_.document()->dropProjectedDrone(drone);
             window_.setupContentChanged();
             break;
         }
@@ -475,8 +460,8 @@ void TSecondaryList::prepareGangMenu(int role) {
     characters->setEnabled(!characters->isEmpty());
     QMenu* ships = PopupMenu_Gang->addMenu(QStringLiteral("Bonuses From Ship"));
     ships->setObjectName(QStringLiteral("BonusesFromShip"));
-    for (TForm_Setups* other : main.setupForms()) {
-        if (other == &window_ || other->closing() || !other->context() || !other->setup()) continue;
+    for (TForm_Setups* other : TForm_Setups::openWindows()) {
+        if (other == &window_ || !other->context() || !other->setup()) continue;
         if (!other->context()->shipHasFleetBonuses) continue;
         const std::string caption = CommanderSetupCaption(other->ship()->name, other->setup()->name);
         connect(ships->addAction(toQt(caption)), &QAction::triggered, this,

@@ -99,6 +99,9 @@ inline constexpr std::array<const char*, 3> Label_Commanders = {Label_FleetCom, 
 // --- controls of the setup window outside the panel that the pass writes
 inline constexpr const char* Shape_Requirements = "Shape_Requirements";
 inline constexpr const char* SpeedButton_ActiveDrones = "SpeedButton_ActiveDrones";
+// The other two toggle buttons of the secondary list (their captions never change).
+inline constexpr const char* SpeedButton_ProjectedEffects = "SpeedButton_ProjectedEffects";
+inline constexpr const char* SpeedButton_Boosters = "SpeedButton_Boosters";
 
 // Every name above.
 inline constexpr std::array kPanelControls = {

@@ -147,7 +147,8 @@ TEST(FittingPanelGui, ListShowsTheRowsItActsOnAfterACategoryChange) {
     QTreeWidget* tree = p.frame->tree();
     QTreeWidget* list = p.frame->list();
     std::vector<std::string> added;
-    p.frame->addItem = [&](const FittingItem& item) { added.emplace_back(item.name()); };
+    QObject::disconnect(p.frame, &TFrame_Fitting::addItem, nullptr, nullptr);
+    QObject::connect(p.frame, &TFrame_Fitting::addItem, [&](const FittingItem& item) { added.emplace_back(item.name()); });
     auto node = [&](const char* name) {
         const auto found = tree->findItems(QLatin1String(name), Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.front();
@@ -374,8 +375,7 @@ TEST(SecondaryListGui, ImplantsProjectedEffectsAndCommanders) {
     listB->prepareMenu();
     EXPECT_TRUE(listB->effectsMenu()->findChild<QAction*>("ShowInfo")->isEnabled());
     listB->showInfo();
-    ASSERT_TRUE(p.frame->showInfo);
-    p.frame->showInfo(FittingItem{.module = s.modules.moduleByName("Armor Plate")});
+    Q_EMIT p.frame->showInfo(FittingItem{.module = s.modules.moduleByName("Armor Plate")});
     QStringList titles;
     for (TForm_Info* info : p.window->workspace()->findChildren<TForm_Info*>()) titles << info->Label1->text();
     titles.sort();
@@ -452,7 +452,9 @@ TEST(DamageProfilesGui, LabelsUndoAndDeleteFallsBackToUniform) {
     TOptions options;
     options.damageProfiles.AddDamageProfile("Even", 1, 1, 1, 1);
     std::vector<const TDamageProfile*> forgotten;
-    TForm_DamageProfiles window(options, [&](const TDamageProfile* p) { forgotten.push_back(p); });
+    TForm_DamageProfiles window(options);
+    QObject::connect(&window, &TForm_DamageProfiles::profileDeleting,
+                     [&](const TDamageProfile* p) { forgotten.push_back(p); });
     for (int i = 0; i < 4; ++i) EXPECT_EQ(window.label(i)->text(), "what is 25% of 4 damage in total");
     window.field(0)->setText("0");
     window.field(1)->setText("0");
