@@ -18,7 +18,11 @@ namespace {
 
 TGroupKey key(std::uint32_t a, std::uint32_t b = 0) { return TGroupKey{a, b, 0, 0, 0}; }
 
-TItemAttribute entry(std::int32_t id, float value, std::uint8_t kind = 0, std::uint8_t cond = 0, TGroupKey t = {}) {
+using enum ModifierKind;
+using enum ModifierCondition;
+
+TItemAttribute entry(std::int32_t id, float value, ModifierKind kind = Plain, ModifierCondition cond = Online,
+                     TGroupKey t = {}) {
     TItemAttribute a;
     a.attribute = id;
     a.value = value;
@@ -58,13 +62,13 @@ struct Universe {
         for (int s = 0; s < 400; ++s) {
             TSkill& sk = skills.skills.emplace_back();
             sk.name = "Skill " + std::to_string(s);
-            const std::uint8_t kinds[] = {0, 2, 2, 2, 4, 5};
+            const ModifierKind kinds[] = {Plain, Percent, Percent, Percent, BonusScaling, ModifierPercent};
             for (int e = 0; e < 2; ++e) {
                 const bool ship = pick(4) == 0;
-                sk.effects.push_back(entry(common[pick(14)], float(1 + pick(5)), kinds[pick(6)], 0,
+                sk.effects.push_back(entry(common[pick(14)], float(1 + pick(5)), kinds[pick(6)], Online,
                                            ship ? TGroupKey{} : key(10 + pick(30))));
             }
-            if (s % 50 == 0) sk.effects.push_back(entry(kw.shield, 2, 8));
+            if (s % 50 == 0) sk.effects.push_back(entry(kw.shield, 2, Fleet));
         }
         pilot.name = "Pilot";
         pilot.skillLevels.assign(skills.skills.size(), 5);
@@ -81,18 +85,20 @@ struct Universe {
                                         kw.shieldResistExplosive, kw.armorResistEm, kw.armorResistThermal,
                                         kw.armorResistKinetic, kw.armorResistExplosive};
         for (std::int32_t r : resists) ship.attributes.push_back({r, 0.3f});
-        while (ship.attributes.size() < 120) ship.attributes.push_back({firstFree + std::int32_t(ship.attributes.size()), 10});
+        while (ship.attributes.size() < 120)
+            ship.attributes.push_back({firstFree + std::int32_t(ship.attributes.size()), 10});
         for (int b = 0; b < 4; ++b) {
             TShipBonus bonus;
             bonus.attribute = common[pick(14)];
             bonus.value = 5;
-            bonus.kind = 2;
+            bonus.kind = Percent;
             bonus.selector = pick(400);
             bonus.targets = key(10 + pick(30));
             ship.bonuses.push_back(bonus);
         }
 
-        auto makeModule = [&](std::uint8_t slotKind, std::uint32_t group, std::vector<TItemAttribute> extra) -> TModule& {
+        auto makeModule = [&](std::uint8_t slotKind, std::uint32_t group,
+                              std::vector<TItemAttribute> extra) -> TModule& {
             TModule& m = modules.emplace_back();
             m.name = "Module " + std::to_string(modules.size());
             m.slotKind = slotKind;
@@ -103,29 +109,32 @@ struct Universe {
             for (auto& e : extra) m.entries.push_back(e);
             return m;
         };
-        const TModule& turret = makeModule(kSlotHigh, 11, {entry(kw.damageMod, 3), entry(kw.duration, 8),
-                                                           entry(kw.activation, 20), entry(kw.capacity, 1),
-                                                           entry(kw.tracking, 0.05f), entry(kw.damageMod, 1.1f, 15),
-                                                           entry(kw.chargeGroup, 5)});
+        const TModule& turret = makeModule(
+            kSlotHigh, 11,
+            {entry(kw.damageMod, 3), entry(kw.duration, 8), entry(kw.activation, 20), entry(kw.capacity, 1),
+             entry(kw.tracking, 0.05f), entry(kw.damageMod, 1.1f, OverloadMultiplier), entry(kw.chargeGroup, 5)});
         const TCharge& ammo = [&]() -> const TCharge& {
             TCharge& c = charges.emplace_back();
             c.name = "Ammo";
             c.volume = 0.025f;
             c.groups = key(40);
-            c.entries = {{kw.emDamage, 12, 0}, {kw.thermalDamage, 8, 0}, {kw.optimal, 1.2f, 1}};
+            c.entries = {{kw.emDamage, 12, Plain}, {kw.thermalDamage, 8, Plain}, {kw.optimal, 1.2f, AddOrMultiply}};
             return c;
         }();
-        const TModule& hardener = makeModule(kSlotMedium, 12, {entry(kw.shieldResistEm, 1.3f, 6, 1),
-                                                               entry(kw.shieldResistThermal, 1.3f, 6, 1),
-                                                               entry(kw.duration, 10), entry(kw.activation, 30),
-                                                               entry(kw.shieldResistEm, 1.2f, 16)});
+        const TModule& hardener =
+            makeModule(kSlotMedium, 12,
+                       {entry(kw.shieldResistEm, 1.3f, InactiveScaling, Active),
+                        entry(kw.shieldResistThermal, 1.3f, InactiveScaling, Active), entry(kw.duration, 10),
+                        entry(kw.activation, 30), entry(kw.shieldResistEm, 1.2f, OverloadScaling)});
         const TModule& booster = makeModule(kSlotMedium, 13, {entry(kw.shieldBoost, 300), entry(kw.duration, 4),
                                                               entry(kw.activation, 160)});
-        const TModule& damageMod = makeModule(kSlotLow, 14, {entry(kw.damageMod, 1.1f, 3, 0, key(11)),
-                                                             entry(kw.duration, 0.9f, 3, 0, key(11))});
-        const TModule& plate = makeModule(kSlotLow, 15, {entry(kw.armor, 1200, 1), entry(kw.mass, 1.1f, 2),
-                                                         entry(kw.armorResistKinetic, 1.2f, 6)});
-        const TModule& rig = makeModule(kSlotRig, 16, {entry(kw.shield, 1.1f, 2), entry(kw.signatureRadius, 1.05f, 2)});
+        const TModule& damageMod = makeModule(kSlotLow, 14, {entry(kw.damageMod, 1.1f, Stacked, Online, key(11)),
+                                                             entry(kw.duration, 0.9f, Stacked, Online, key(11))});
+        const TModule& plate = makeModule(kSlotLow, 15,
+                                          {entry(kw.armor, 1200, AddOrMultiply), entry(kw.mass, 1.1f, Percent),
+                                           entry(kw.armorResistKinetic, 1.2f, InactiveScaling)});
+        const TModule& rig =
+            makeModule(kSlotRig, 16, {entry(kw.shield, 1.1f, Percent), entry(kw.signatureRadius, 1.05f, Percent)});
 
         for (int d = 0; d < 5; ++d) {
             TDrone& dr = drones.emplace_back();
@@ -139,14 +148,14 @@ struct Universe {
             imp.name = "Implant " + std::to_string(i);
             imp.slot = i + 1;
             imp.groupKey = i < 6 ? key(70) : TGroupKey{};
-            imp.effects = {entry(common[pick(14)], 3, 2, 0, i % 2 ? key(10 + pick(30)) : TGroupKey{})};
-            if (i < 6) imp.effects.push_back(entry(kw.cpu, 2, 2, 0, key(70)));
+            imp.effects = {entry(common[pick(14)], 3, Percent, Online, i % 2 ? key(10 + pick(30)) : TGroupKey{})};
+            if (i < 6) imp.effects.push_back(entry(kw.cpu, 2, Percent, Online, key(70)));
             pilot.implants[static_cast<std::size_t>(i)] = &imp;
         }
         boosterRecord.name = "Booster";
         boosterRecord.groupKey = key(60);
-        boosterRecord.effects = {entry(kw.damageMod, 1.1f, 9), entry(kw.velocity, 0.9f, 10),
-                                 entry(kw.optimal, 0.95f, 10, 0, key(11)), entry(kw.shield, 0.9f, 10)};
+        boosterRecord.effects = {entry(kw.damageMod, 1.1f, StackedModifier), entry(kw.velocity, 0.9f, Rescale),
+                                 entry(kw.optimal, 0.95f, Rescale, Online, key(11)), entry(kw.shield, 0.9f, Rescale)};
 
         data = std::make_unique<TEngineData>(&skills, kw);
         setup = std::make_unique<TSetup>("Full", &ship);
@@ -165,17 +174,18 @@ struct Universe {
         ctx = std::make_unique<TCalcContext>(*data, setup.get(), &pilot);
 
         // A fleet commander setup with links, and two projected effects.
-        const TModule& link = makeModule(kSlotHigh, 17, {entry(kw.shieldResistEm, 1.1f, 12),
-                                                         entry(kw.velocity, 1.1f, 11),
-                                                         entry(kw.optimal, 1.1f, 11, 0, key(11))});
+        const TModule& link = makeModule(kSlotHigh, 17, {entry(kw.shieldResistEm, 1.1f, StrongestResistLink),
+                                                         entry(kw.velocity, 1.1f, StrongestLink),
+                                                         entry(kw.optimal, 1.1f, StrongestLink, Online, key(11))});
         commanderSetup = std::make_unique<TSetup>("Command", &ship);
         LayoutShipSlots(*commanderSetup, kw);
         for (int k = 16; k < 19; ++k) commanderSetup->slots[k] = TSlot{kSlotHigh, kStateActive, &link, nullptr};
         commander = std::make_unique<TCalcContext>(*data, commanderSetup.get(), &pilot);
         Recalculate(*commander);
         ctx->setCommanderContext(kFleetCommander, commander.get());
-        const TModule& web = makeModule(kSlotMedium, 18, {entry(kw.velocity, 0.5f, 3, 3)});
-        const TModule& remote = makeModule(kSlotHigh, 19, {entry(kw.armorBonus, 400, 0, 3), entry(kw.duration, 6)});
+        const TModule& web = makeModule(kSlotMedium, 18, {entry(kw.velocity, 0.5f, Stacked, Projected)});
+        const TModule& remote =
+            makeModule(kSlotHigh, 19, {entry(kw.armorBonus, 400, Plain, Projected), entry(kw.duration, 6)});
         ctx->addProjectedModule(&web);
         ctx->addProjectedModule(&remote);
         Recalculate(*ctx);  // warms the lookup lists

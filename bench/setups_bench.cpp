@@ -75,8 +75,9 @@ struct Universe {
             m.name = numbered("Module", i);
             m.slotKind = static_cast<std::uint8_t>(1 + i % 4);
             if (m.slotKind == kSlotHigh && i % 3 == 0) {
-                m.entries.push_back({kChargeGroup, float(100 + i % 50), 0, 0, {}});
-                m.entries.push_back({kCapacity, 1.0f, 0, 0, {}});
+                m.entries.push_back(
+                    {kChargeGroup, float(100 + i % 50), ModifierKind::Plain, ModifierCondition::Online, {}});
+                m.entries.push_back({kCapacity, 1.0f, ModifierKind::Plain, ModifierCondition::Online, {}});
             }
             moduleList.push_back(std::move(m));
         }

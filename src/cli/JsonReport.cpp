@@ -25,8 +25,8 @@ void writeItemEntries(JsonWriter& w, const CalcData& data, const std::vector<TIt
     for (const auto& e : entries) {
         w.beginArray();
         writeAttributeName(w, data, e.attribute);
-        w.integer(e.kind);
-        w.integer(e.condition);
+        w.integer(ToByte(e.kind));
+        w.integer(ToByte(e.condition));
         w.number(e.value);
         w.endArray();
     }
@@ -146,7 +146,7 @@ void writeSlots(JsonWriter& w, const CalcData& data, const SetupRun& r) {
         for (const auto& e : charge.entries) {
             w.beginArray();
             writeAttributeName(w, data, e.attribute);
-            w.integer(e.kind);
+            w.integer(ToByte(e.kind));
             w.number(e.value);
             w.endArray();
         }

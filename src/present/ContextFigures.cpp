@@ -143,7 +143,8 @@ std::vector<float> implantPercents(const TCharacter* character, std::int32_t att
     for (const TImplant* implant : character->implants) {
         if (implant == nullptr) continue;
         for (const auto& e : implant->effects) {
-            if (e.attribute == attribute && e.kind == 2 && e.targets[0] == 0) percents.push_back(e.value);
+            if (e.attribute == attribute && e.kind == ModifierKind::Percent && e.targets[0] == 0)
+                percents.push_back(e.value);
         }
     }
     return percents;

@@ -76,7 +76,8 @@ TGraphShip GraphShipOf(const TCalcContext& context) {
             g.flightTime = ch.attribute(kw.flightTime);
         }
         for (const TItemAttribute& e : m.entries) {
-            if (e.condition != 3 || e.kind != 3 || e.attribute < 0) continue;
+            if (e.condition != ModifierCondition::Projected || e.kind != ModifierKind::Stacked || e.attribute < 0)
+                continue;
             if (e.attribute == kw.speed) g.targetSpeed.push_back(e.value);
             else if (e.attribute == kw.signatureRadius) g.targetSignature.push_back(e.value);
         }
@@ -97,7 +98,7 @@ TGraphShip GraphShipOf(const TCalcContext& context) {
         g.mwdSpeed = d->attribute(kw.mwdSpeed);
         LD factor = 1, damage = 0;
         for (const TItemAttribute& e : d->entries) {
-            if (e.kind != 0 || e.attribute < 0) continue;
+            if (e.kind != ModifierKind::Plain || e.attribute < 0) continue;
             if (e.attribute == kw.damageMod) factor *= e.value;
             if (e.attribute == kw.duration) {
                 if (e.value == 0.0f) g.timed = false;

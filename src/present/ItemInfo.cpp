@@ -14,17 +14,7 @@ namespace zentyr {
 
 namespace {
 
-// Modifier kinds as the parameter lines tell them apart.
-constexpr std::uint8_t kKindPlain = 0;
-constexpr std::uint8_t kKindAdd = 1;
-constexpr std::uint8_t kKindStackedMultiplier = 3;
-constexpr std::uint8_t kKindModifierScaling = 7;
-constexpr std::uint8_t kKindStrongestFleetLink = 11;
-constexpr std::uint8_t kBoosterMainBonusKind = 9;
-
-// Conditions with a label.
-constexpr std::uint8_t kConditionInactive = 2;
-constexpr std::uint8_t kConditionOverloaded = 4;
+using enum ModifierKind;
 
 constexpr std::string_view kTrainingAttributes[] = {"INTELLIGENCE", "PERCEPTION", "CHARISMA", "WILLPOWER", "MEMORY"};
 constexpr std::string_view kSectionNames[] = {"REQUIREMENTS", "AFFECTING SKILLS", "AFFECTING IMPLANTS"};
@@ -104,7 +94,7 @@ void appendBonusLines(std::vector<std::string>& lines, std::span<const TItemAttr
 void appendBoosterLines(std::vector<std::string>& lines, const TBooster& booster, const InfoSources& sources) {
     for (const TItemAttribute& e : booster.effects) {
         if (e.attribute < 0 || e.attribute == sources.effectChance || e.value == 1.0f) continue;
-        if (e.kind != kBoosterMainBonusKind && e.kind != kBoosterPenaltyKind) continue;
+        if (e.kind != StackedModifier && e.kind != kBoosterPenaltyKind) continue;
         const std::string line = attributeName(sources.attributeNames, e.attribute) +
                                  joined(percentOver1(e.value), 2, e.value > 1.0f) + "%";
         lines.push_back(e.kind == kBoosterPenaltyKind ? "PENALTY " + line : line);
@@ -265,43 +255,48 @@ std::optional<std::string> ModuleAttributeLine(const TItemAttribute& entry, cons
         line = name + " " + (known ? sources.itemGroups->name(static_cast<std::int32_t>(group)) : std::to_string(group));
     } else {
         switch (entry.kind) {
-            case kKindPlain: line = name + " " + formatTrimmed(v, 5); break;
-            case kKindAdd: line = name + joined(v, 5, v >= 0); break;
-            case 2: case 3: case 4: case 8: case 9: case 10: case 11: case 12: case 13: case 14:
+            case Plain: line = name + " " + formatTrimmed(v, 5); break;
+            case AddOrMultiply: line = name + joined(v, 5, v >= 0); break;
+            case Percent: case Stacked: case BonusScaling: case Fleet: case StackedModifier: case Rescale:
+            case StrongestLink: case StrongestResistLink: case StrongestModifierLink: case StrongestRescale:
                 if (v == 1.0f) return std::nullopt;
                 line = name + joined(percentOver1(v), 2, v > 1.0f) + "%";
                 break;
             // Shown with the sign of the number: "+-10%" would read as nonsense.
-            case 5: case 6: line = name + joined(percentOver1(v), 4, v >= 1.0f) + "%"; break;
-            case kKindModifierScaling: line = name + joined(v, 5, v >= 0) + "%"; break;
-            case 15: case 16: case 17: line = name + joined(percentOver1(v), 2, v >= 1.0f) + "%"; break;
+            case ModifierPercent:
+            case InactiveScaling: line = name + joined(percentOver1(v), 4, v >= 1.0f) + "%"; break;
+            case ModifierScaling: line = name + joined(v, 5, v >= 0) + "%"; break;
+            case OverloadMultiplier: case OverloadScaling: case OverloadStacked:
+                line = name + joined(percentOver1(v), 2, v >= 1.0f) + "%";
+                break;
             default: return std::nullopt;
         }
     }
-    if (entry.condition == kConditionOverloaded) line += " (When overloaded)";
-    else if (entry.condition == kConditionInactive) line += " (When inactive)";
+    if (entry.condition == ModifierCondition::Overload) line += " (When overloaded)";
+    else if (entry.condition == ModifierCondition::Inactive) line += " (When inactive)";
     return line;
 }
 
 std::optional<std::string> BonusLine(const TItemAttribute& entry, const TNameTable* attributeNames) {
     const double v = entry.value;
     switch (entry.kind) {
-        case kKindStrongestFleetLink: return "PENALTY" + joined(v, 5, v > 0) + "%";
-        case kKindPlain: case 2: case 4: case 5: case 6: case 8: case kKindModifierScaling: break;
+        case StrongestLink: return "PENALTY" + joined(v, 5, v > 0) + "%";
+        case Plain: case Percent: case BonusScaling: case ModifierPercent: case InactiveScaling: case Fleet:
+        case ModifierScaling: break;
         default: return std::nullopt;
     }
     if (entry.attribute < 0) return std::nullopt;
     const std::string name = attributeName(attributeNames, entry.attribute);
-    if (entry.kind == kKindPlain) return name + joined(v, 5, v > 0);
-    if (entry.kind == kKindModifierScaling) return name + joined(v * 100.0, 5, v > 0) + "%";
+    if (entry.kind == Plain) return name + joined(v, 5, v > 0);
+    if (entry.kind == ModifierScaling) return name + joined(v * 100.0, 5, v > 0) + "%";
     return name + joined(v, 5, v > 0) + "%";
 }
 
 std::optional<std::string> ChargeAttributeLine(const TChargeAttribute& entry, const TNameTable* attributeNames) {
     if (entry.attribute < 0) return std::nullopt;
     const std::string name = attributeName(attributeNames, entry.attribute);
-    if (entry.kind == kKindPlain) return name + " " + formatTrimmed(entry.value, 5);
-    if (entry.kind >= kKindAdd && entry.kind <= kKindStackedMultiplier) return name + " x" + formatTrimmed(entry.value, 5);
+    if (entry.kind == Plain) return name + " " + formatTrimmed(entry.value, 5);
+    if (entry.kind >= AddOrMultiply && entry.kind <= Stacked) return name + " x" + formatTrimmed(entry.value, 5);
     return std::nullopt;
 }
 

@@ -205,7 +205,7 @@ void RandomizeBoosterPenalties(TBooster& copy, std::int32_t effectChanceId, cons
     for (std::size_t n = 0; n < copy.effects.size(); ++n) {
         if (!isPenalty(copy.effects[n])) continue;
         float chance = 0.0f;
-        if (n + 1 < copy.effects.size() && copy.effects[n + 1].kind == 9 &&
+        if (n + 1 < copy.effects.size() && copy.effects[n + 1].kind == ModifierKind::StackedModifier &&
             (effectChanceId < 0 || copy.effects[n + 1].attribute == effectChanceId))
             chance = copy.effects[n + 1].value;
         if (draw() > static_cast<double>(chance)) copy.effects[n].value = recordValue(copy, n);

@@ -52,13 +52,15 @@ public:
         std::vector<TImplant> implants(1);
         implants[0].name = "Test Implant";
         implants[0].slot = 1;
-        implants[0].effects = {{DURATION, -10.0f, 2, 0, {TurretGroup, 0, 0, 0, 0}}};
+        implants[0].effects = {
+            {DURATION, -10.0f, ModifierKind::Percent, ModifierCondition::Online, {TurretGroup, 0, 0, 0, 0}}};
         data.write("Implants.dat", serializeImplantsFile(implants, skills));
         std::vector<TBooster> boosters(1);
         boosters[0].typeId = 900;
         boosters[0].name = "Test Booster";
         boosters[0].slot = 1;
-        boosters[0].effects = {{SHIELD, 0.9f, 10, 0, {0, 0, 0, 0, 0}}, {ARMOR, 0.8f, 10, 0, {0, 0, 0, 0, 0}}};
+        boosters[0].effects = {{SHIELD, 0.9f, kBoosterPenaltyKind, ModifierCondition::Online, {0, 0, 0, 0, 0}},
+                               {ARMOR, 0.8f, kBoosterPenaltyKind, ModifierCondition::Online, {0, 0, 0, 0, 0}}};
         data.write("Boosters.dat", serializeBoostersFile(boosters, skills));
 
         TNameTable chargeGroups;
@@ -68,7 +70,7 @@ public:
         ammo.volume = 0.1f;
         ammo.chargeGroup = 83;
         ammo.groups = {AmmoGroup, 0, 0, 0, 0};
-        ammo.entries = {{EMDAMAGE, 100.0f, 0}};
+        ammo.entries = {{.attribute = EMDAMAGE, .value = 100.0f}};
         data.write("Charges.dat", TChargeDatabase({ammo}, std::move(chargeGroups)).serialize(skills));
 
         TModule turret;

@@ -19,7 +19,7 @@ TEST(AffectingSkillsTest, DronesAndBoosters) {
         s.name = name;
         TItemAttribute e;
         e.attribute = attribute;
-        e.kind = 2;
+        e.kind = ModifierKind::Percent;
         e.targets = targets;
         s.effects.push_back(e);
         db.skills.push_back(s);
@@ -33,7 +33,7 @@ TEST(AffectingSkillsTest, DronesAndBoosters) {
 
     TDrone drone;
     drone.groups = {20, 21, 0, 0, 0};
-    drone.entries.push_back({kDamage, 10.0f, 0, 0, {}});
+    drone.entries.push_back({kDamage, 10.0f, ModifierKind::Plain, ModifierCondition::Online, {}});
     TShip ship;
     TShipBonus bonus;
     bonus.selector = 5;
@@ -46,7 +46,7 @@ TEST(AffectingSkillsTest, DronesAndBoosters) {
 
     TBooster record;
     record.groupKey = {40, 0, 0, 0, 0};
-    record.effects.push_back({kSpeed, 1.1f, 10, 0, {}});
+    record.effects.push_back({kSpeed, 1.1f, kBoosterPenaltyKind, ModifierCondition::Online, {}});
     EXPECT_EQ(boosterAffectingSkills(db, record).skills, (std::vector<int>{3, 4}));
     // A setup's copy with every side effect off is judged by its record.
     TBooster copy = BoosterStateOff(record);

@@ -25,27 +25,29 @@ struct InfoFixture {
 
         db.skills.resize(3);
         db.skills[0].name = "Gunnery";
-        db.skills[0].effects = {{.attribute = 1, .value = -5, .kind = 2, .targets = {2}}};
+        db.skills[0].effects = {{.attribute = 1, .value = -5, .kind = ModifierKind::Percent, .targets = {2}}};
         db.skills[1].name = "Navigation";
-        db.skills[1].effects = {{.attribute = 0, .value = 5, .kind = 2}};  // the ship's CPU
+        db.skills[1].effects = {{.attribute = 0, .value = 5, .kind = ModifierKind::Percent}};  // the ship's CPU
         db.skills[2].name = "Weapon Upgrades";
         db.skills[2].description = "Cuts CPU needs.|Per level.";
         db.skills[2].rank = 2;
         db.skills[2].primary = 0;
         db.skills[2].secondary = 4;
-        db.skills[2].effects = {{.attribute = 0, .value = -5, .kind = 2, .targets = {2}}};
+        db.skills[2].effects = {{.attribute = 0, .value = -5, .kind = ModifierKind::Percent, .targets = {2}}};
         db.skills[2].prerequisites[0] = {&db.skills[0], 2};
         db.implants.resize(1);
         db.implants[0].name = "Gunner Implant";
         db.implants[0].slot = 7;
-        db.implants[0].effects = {{.attribute = 0, .value = 3, .kind = 2, .targets = {2}},
-                                  {.attribute = -1, .value = -2, .kind = 11}};
+        db.implants[0].effects = {{.attribute = 0, .value = 3, .kind = ModifierKind::Percent, .targets = {2}},
+                                  {.attribute = -1, .value = -2, .kind = ModifierKind::StrongestLink}};
 
         gun.typeId = 77;
         gun.name = "Small Gun I";
         gun.groups = {2};
         gun.categoryBits = 1;  // a market item: it can be queued
-        gun.entries = {{.attribute = 0, .value = 25}, {.attribute = 1, .value = 1.1f, .kind = 2, .condition = 4}};
+        gun.entries = {
+            {.attribute = 0, .value = 25},
+            {.attribute = 1, .value = 1.1f, .kind = ModifierKind::Percent, .condition = ModifierCondition::Overload}};
         gun.requirements[0] = {&db.skills[0], 4};
         ship.name = "Skiff";
         ship.typeId = 5;
@@ -59,7 +61,10 @@ struct InfoFixture {
     TShip ship;
 
     std::optional<std::string> line(std::uint8_t kind, float value, std::uint8_t condition = 0, std::int32_t attribute = 0) {
-        return ModuleAttributeLine({.attribute = attribute, .value = value, .kind = kind, .condition = condition}, sources);
+        // Kinds and conditions as the files store them, unknown numbers included.
+        return ModuleAttributeLine({.attribute = attribute, .value = value, .kind = ModifierKindFromByte(kind),
+                                    .condition = ModifierConditionFromByte(condition)},
+                                   sources);
     }
 };
 
@@ -107,7 +112,7 @@ TEST(ItemInfoLines, ModuleAttributeLinesFollowTheModifierKind) {
 TEST(ItemInfoLines, BonusAndChargeLines) {
     InfoFixture f;
     auto bonus = [&](std::uint8_t kind, float value, std::int32_t attribute = 0) {
-        return BonusLine({.attribute = attribute, .value = value, .kind = kind}, &f.names);
+        return BonusLine({.attribute = attribute, .value = value, .kind = ModifierKindFromByte(kind)}, &f.names);
     };
     EXPECT_EQ(bonus(0, 5), "CPU +5");
     EXPECT_EQ(bonus(0, 0), "CPU 0");
@@ -120,9 +125,9 @@ TEST(ItemInfoLines, BonusAndChargeLines) {
     EXPECT_EQ(bonus(1, 1.1f), std::nullopt);
     EXPECT_EQ(bonus(9, 1.1f), std::nullopt);
 
-    EXPECT_EQ(ChargeAttributeLine({0, 7.5f, 0}, &f.names), "CPU 7.5");
-    EXPECT_EQ(ChargeAttributeLine({1, 1.25f, 2}, &f.names), "POWER x1.25");
-    EXPECT_EQ(ChargeAttributeLine({1, 1.25f, 4}, &f.names), std::nullopt);
+    EXPECT_EQ(ChargeAttributeLine({0, 7.5f, ModifierKind::Plain}, &f.names), "CPU 7.5");
+    EXPECT_EQ(ChargeAttributeLine({1, 1.25f, ModifierKind::Percent}, &f.names), "POWER x1.25");
+    EXPECT_EQ(ChargeAttributeLine({1, 1.25f, ModifierKind::BonusScaling}, &f.names), std::nullopt);
 }
 
 TEST(ItemInfoLines, PriceLinesGroupThePriceAndTellItsAge) {
@@ -192,17 +197,17 @@ TEST(ItemInfoContent, ShipSkillImplantAndChargePages) {
     TBooster booster;
     booster.name = "Tonic";
     booster.slot = 1;
-    booster.effects = {{.attribute = 0, .value = 1.1f, .kind = 1, .targets = {2}},
-                       {.attribute = 0, .value = 1.1f, .kind = 9},
-                       {.attribute = 1, .value = 0.9f, .kind = 10},
-                       {.attribute = 3, .value = 0.7f, .kind = 9}};
+    booster.effects = {{.attribute = 0, .value = 1.1f, .kind = ModifierKind::AddOrMultiply, .targets = {2}},
+                       {.attribute = 0, .value = 1.1f, .kind = ModifierKind::StackedModifier},
+                       {.attribute = 1, .value = 0.9f, .kind = kBoosterPenaltyKind},
+                       {.attribute = 3, .value = 0.7f, .kind = ModifierKind::StackedModifier}};
     EXPECT_EQ(BuildInfoContent(InfoRequest::Booster(booster), f.sources).parameters,
               (Lines{"SLOT 1", "CPU +10%", "PENALTY POWER -10%"}));
 
     TCharge charge;
     charge.name = "Slug S";
     charge.volume = 0.01f;
-    charge.entries = {{0, 7, 0}, {1, 1.5f, 2}};
+    charge.entries = {{0, 7, ModifierKind::Plain}, {1, 1.5f, ModifierKind::Percent}};
     const InfoContent chargeInfo = BuildInfoContent(InfoRequest::Charge(charge), f.sources);
     EXPECT_EQ(chargeInfo.parameters, (Lines{"VOLUME 0.01", "CPU 7", "POWER x1.5"}));
 }

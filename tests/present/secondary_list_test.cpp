@@ -84,9 +84,9 @@ TEST(SecondaryBoosters, PenaltiesSwitchRandomizeAndStayOffAcrossRuns) {
     TBooster record;
     record.name = "Blue Pill";
     record.slot = 1;
-    record.effects = {{.attribute = 2, .value = 1.2f, .kind = 1},
+    record.effects = {{.attribute = 2, .value = 1.2f, .kind = ModifierKind::AddOrMultiply},
                       {.attribute = 2, .value = 0.9f, .kind = kBoosterPenaltyKind},
-                      {.attribute = 1, .value = 0.3f, .kind = 9}};
+                      {.attribute = 1, .value = 0.3f, .kind = ModifierKind::StackedModifier}};
     PutBooster(d.setup, record);
     TBooster& copy = *d.setup.boosters[0];
     auto items = BoosterPenaltyItems(copy, d.names);

@@ -149,9 +149,9 @@ TEST(SetupWindowRules, ChargesOfferedToTheSelection) {
     list.push_back(TCharge{.name = "Other", .volume = 1.0f, .chargeGroup = 85, .groupName = 1});
     const TChargeDatabase charges(std::move(list), std::move(groups));
 
-    TModule gun{.name = "Gun", .entries = {{0, 83.0f, 0, 0, {}}, {1, 4.0f, 0, 0, {}}}};
-    TModule other{.name = "Other gun", .entries = {{0, 85.0f, 0, 0, {}}, {1, 4.0f, 0, 0, {}}}};
-    TModule empty{.name = "Zero", .entries = {{0, 83.0f, 0, 0, {}}, {1, 0.0f, 0, 0, {}}}};
+    TModule gun{.name = "Gun", .entries = {{.attribute = 0, .value = 83.0f}, {.attribute = 1, .value = 4.0f}}};
+    TModule other{.name = "Other gun", .entries = {{.attribute = 0, .value = 85.0f}, {.attribute = 1, .value = 4.0f}}};
+    TModule empty{.name = "Zero", .entries = {{.attribute = 0, .value = 83.0f}, {.attribute = 1, .value = 0.0f}}};
 
     const TModule* three[] = {&gun, &gun, &gun};
     TChargeOffer offer = chargesOffered(three, false, charges, k);
@@ -167,7 +167,7 @@ TEST(SetupWindowRules, ChargesOfferedToTheSelection) {
     EXPECT_TRUE(chargesOffered(zero, false, charges, k).groups.empty());
 
     EXPECT_EQ(defaultChargeFor(gun, charges, k)->name, "Iron S");
-    TModule noCapacity{.name = "No capacity", .entries = {{0, 83.0f, 0, 0, {}}}};
+    TModule noCapacity{.name = "No capacity", .entries = {{.attribute = 0, .value = 83.0f}}};
     EXPECT_EQ(defaultChargeFor(noCapacity, charges, k), nullptr);
 }
 

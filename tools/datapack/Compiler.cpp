@@ -226,17 +226,19 @@ private:
 
     // ------------------------------------------------------------ entries
 
-    static std::uint8_t conditionOf(const Json& v, const Where& where) {
+    static ModifierCondition conditionOf(const Json& v, const Where& where) {
         if (v.is_string()) {
-            static const std::map<std::string, std::uint8_t> names = {
-                {"online", 0}, {"active", 1}, {"inactive", 2}, {"projected", 3}, {"overloaded", 4}};
+            static const std::map<std::string, ModifierCondition> names = {
+                {"online", ModifierCondition::Online},       {"active", ModifierCondition::Active},
+                {"inactive", ModifierCondition::Inactive},   {"projected", ModifierCondition::Projected},
+                {"overloaded", ModifierCondition::Overload}};
             auto it = names.find(v.get<std::string>());
             if (it == names.end()) fail(where, "unknown condition " + q(v.get<std::string>()));
             return it->second;
         }
         double c = numberOf(v, where, "cond");
         if (c < 0 || c > 4 || c != std::floor(c)) fail(where, "condition must be 0 to 4");
-        return static_cast<std::uint8_t>(c);
+        return ModifierConditionFromByte(static_cast<std::uint8_t>(c));
     }
     static Scale scaleOf(const std::string& name, const Where& where) {
         static const std::map<std::string, Scale> names = {
@@ -271,7 +273,7 @@ private:
         out.value = numberOf(required(e, "value", where), where, attr);
         double kind = numberOr(e, "kind", 0, where);
         if (kind < 0 || kind > 17 || kind != std::floor(kind)) fail(where, attr + ": kind must be 0 to 17");
-        out.entry.kind = static_cast<std::uint8_t>(kind);
+        out.entry.kind = ModifierKindFromByte(static_cast<std::uint8_t>(kind));
         if (const Json* c = member(e, "cond")) {
             if (!allowCondition) fail(where, attr + ": this kind of item has no conditions");
             out.entry.condition = conditionOf(*c, where);
@@ -586,14 +588,15 @@ private:
                     TItemAttribute c;
                     c.attribute = chance;
                     c.value = static_cast<float>(p);
-                    c.kind = 9;
+                    c.kind = ModifierKind::StackedModifier;
                     b.effects.push_back(side);
                     b.effects.push_back(c);
                 }
             }
             for (std::size_t i = 0; i < b.effects.size(); ++i)
                 if (b.effects[i].kind == kBoosterPenaltyKind &&
-                    (i + 1 == b.effects.size() || b.effects[i + 1].kind != 9 || b.effects[i + 1].attribute != chance))
+                    (i + 1 == b.effects.size() || b.effects[i + 1].kind != ModifierKind::StackedModifier ||
+                     b.effects[i + 1].attribute != chance))
                     fail(w, "every side effect (kind 10) must be followed by its EFFECTCHANCE entry (kind 9)");
             b.requirements = requirements<3>(v, w);
             pack_.skills.boosters.push_back(std::move(b));
@@ -630,7 +633,7 @@ private:
             c.groupName = groupNames.findOrAdd(groupName);
             c.groups = groupKey(member(v, "groups"), w, false);
             for (const auto& e : entries(v, "attributes", w, false, false)) {
-                if (e.entry.kind > 3) fail(w, "charge entries have kinds 0 to 3");
+                if (e.entry.kind > ModifierKind::Stacked) fail(w, "charge entries have kinds 0 to 3");
                 c.entries.push_back({e.entry.attribute, toFloat(e.value, w), e.entry.kind});
             }
             c.requirements = requirements<3>(v, w);

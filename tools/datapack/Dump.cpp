@@ -94,8 +94,8 @@ struct Beside {
         Json out = Json::object();
         out["attr"] = e.attribute < 0 ? Json("*") : attribute(e.attribute);
         out["value"] = shortest(e.value);
-        out["kind"] = e.kind;
-        if (withCondition) out["cond"] = e.condition;
+        out["kind"] = ToByte(e.kind);
+        if (withCondition) out["cond"] = ToByte(e.condition);
         if (e.targets[0] != 0) out["targets"] = key(e.targets);
         return out;
     }
@@ -238,7 +238,8 @@ std::string dumpFile(const fs::path& file) {
                 j["groups"] = b.key(c.groups);
                 Json e = Json::array();
                 for (const auto& a : c.entries)
-                    e.push_back(Json{{"attr", b.attribute(a.attribute)}, {"value", shortest(a.value)}, {"kind", a.kind}});
+                    e.push_back(Json{
+                        {"attr", b.attribute(a.attribute)}, {"value", shortest(a.value)}, {"kind", ToByte(a.kind)}});
                 j["entries"] = e;
                 j["requires"] = b.requirements(c.requirements);
                 out.push_back(j);
@@ -264,7 +265,7 @@ std::string dumpFile(const fs::path& file) {
                     Json bj;
                     bj["attr"] = x.attribute < 0 ? Json("*") : b.attribute(x.attribute);
                     bj["value"] = shortest(x.value);
-                    bj["kind"] = x.kind;
+                    bj["kind"] = ToByte(x.kind);
                     bj["skill"] = x.selector < 0 ? Json(nullptr)
                                                  : (static_cast<std::size_t>(x.selector) < b.skillSpan().size()
                                                         ? Json(utf8(b.skillSpan()[static_cast<std::size_t>(x.selector)].name))

@@ -57,7 +57,8 @@ private:
     template <typename Entry>
     void vary(std::vector<Entry>& entries) {
         for (auto& e : entries)
-            if (e.kind == 0 && !structural_.count(e.attribute)) e.value = static_cast<float>(e.value * random_.around(0.08));
+            if (e.kind == ModifierKind::Plain && !structural_.count(e.attribute))
+                e.value = static_cast<float>(e.value * random_.around(0.08));
     }
     std::uint32_t freshTypeId(std::string_view kind, const std::string& name) {
         std::uint32_t id = defaultTypeId(kind, name);

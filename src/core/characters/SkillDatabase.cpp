@@ -34,7 +34,7 @@ TItemAttribute readEffect(ByteReader& in, const TSkillLoadContext* context) {
     TItemAttribute effect;
     effect.attribute = in.i32();
     effect.value = in.f32();
-    effect.kind = in.u8();
+    effect.kind = ModifierKindFromByte(in.u8());
     effect.targets = in.groupIds();
     if (context && context->attributeNames && effect.attribute >= 0 &&
         !context->attributeNames->contains(effect.attribute)) {
@@ -114,7 +114,7 @@ void writeEffects(ByteWriter& out, const std::vector<TItemAttribute>& effects) {
     for (const auto& effect : effects) {
         out.i32(effect.attribute);
         out.f32(effect.value);
-        out.u8(effect.kind);
+        out.u8(ToByte(effect.kind));
         out.groupIds(effect.targets);
     }
 }

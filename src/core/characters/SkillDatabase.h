@@ -41,7 +41,7 @@ inline constexpr std::size_t kMaxImplantNameLength = 60;
 inline constexpr std::size_t kMaxBoosterNameLength = 60;
 // Side effects of a booster are its entries of this kind (a multiplier shown
 // as a percentage).
-inline constexpr std::uint8_t kBoosterPenaltyKind = 10;
+inline constexpr ModifierKind kBoosterPenaltyKind = ModifierKind::Rescale;
 
 struct TSkillDatabase {
     TSkillDatabase() = default;

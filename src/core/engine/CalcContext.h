@@ -73,7 +73,7 @@ float StackFactorWith(const TStackingChain& chain, float v);
 
 struct TEffectGroup {
     std::int32_t attribute = -1;
-    std::uint8_t kind = 0;
+    ModifierKind kind = ModifierKind::Plain;
     TGroupKey targets{};
     float scale = 1.0f;
     float strongest = 1.0f;  // unset while 1.0
@@ -92,7 +92,7 @@ public:
     TEffectGroup* head() const { return head_; }
     void clear();
     // Used by FindOrCreateGroup.
-    TEffectGroup* push(std::int32_t attribute, const TGroupKey& targets, std::uint8_t kind);
+    TEffectGroup* push(std::int32_t attribute, const TGroupKey& targets, ModifierKind kind);
 
 private:
     std::vector<std::unique_ptr<TEffectGroup>> pool_;
@@ -101,10 +101,11 @@ private:
 };
 
 // The group of (attribute, targets, kind), created at the head when none
-// matches; null for kinds 2 and 8, which never form groups. A group of kind
-// 13 accepts kind 9 and the reverse; a group of kind 3 accepts kind 11.
+// matches; null for Percent and Fleet, which never form groups. A group of
+// StrongestModifierLink accepts StackedModifier and the reverse; a group of
+// Stacked accepts StrongestLink.
 TEffectGroup* FindOrCreateGroup(TEffectGroupList& groups, std::int32_t attribute, const TGroupKey& targets,
-                                std::uint8_t kind);
+                                ModifierKind kind);
 
 // ---------------------------------------------------------------------------
 // Repair allocation
@@ -136,12 +137,12 @@ struct TModuleCopy {
     std::vector<TItemAttribute> entries;
 
     explicit operator bool() const { return module != nullptr; }
-    // First kind-0 entry with that identifier; 0.0 when absent or id < 0.
+    // First plain entry with that identifier; 0.0 when absent or id < 0.
     float attribute(std::int32_t id) const;
     TItemAttribute* entry(std::int32_t id);
     const TItemAttribute* entry(std::int32_t id) const;
     // First entry with identifier and kind both equal; 0.0 when absent.
-    float modifier(std::int32_t id, std::uint8_t kind) const;
+    float modifier(std::int32_t id, ModifierKind kind) const;
     // Empty groups (matched by nothing) when there is no module.
     const TGroupKey& groups() const;
 };
@@ -153,7 +154,7 @@ struct TChargeCopy {
     explicit operator bool() const { return charge != nullptr; }
     float attribute(std::int32_t id) const;
     TChargeAttribute* entry(std::int32_t id);
-    float modifier(std::int32_t id, std::uint8_t kind) const;
+    float modifier(std::int32_t id, ModifierKind kind) const;
     const TGroupKey& groups() const;
 };
 
@@ -163,7 +164,7 @@ struct TDroneCopy {
 
     float attribute(std::int32_t id) const;
     TItemAttribute* entry(std::int32_t id);
-    float modifier(std::int32_t id, std::uint8_t kind) const;
+    float modifier(std::int32_t id, ModifierKind kind) const;
     const TGroupKey& groups() const;
 };
 

@@ -15,13 +15,13 @@ template <typename Entry>
 const Entry* firstPlain(const std::vector<Entry>& entries, std::int32_t id) {
     if (id < 0) return nullptr;
     for (const auto& e : entries) {
-        if (e.attribute == id && e.kind == 0) return &e;
+        if (e.attribute == id && e.kind == ModifierKind::Plain) return &e;
     }
     return nullptr;
 }
 
 template <typename Entry>
-float firstModifier(const std::vector<Entry>& entries, std::int32_t id, std::uint8_t kind) {
+float firstModifier(const std::vector<Entry>& entries, std::int32_t id, ModifierKind kind) {
     if (id < 0) return 0.0f;
     for (const auto& e : entries) {
         if (e.attribute == id && e.kind == kind) return e.value;
@@ -39,7 +39,7 @@ float TModuleCopy::attribute(std::int32_t id) const {
 }
 TItemAttribute* TModuleCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(firstPlain(entries, id)); }
 const TItemAttribute* TModuleCopy::entry(std::int32_t id) const { return firstPlain(entries, id); }
-float TModuleCopy::modifier(std::int32_t id, std::uint8_t kind) const { return firstModifier(entries, id, kind); }
+float TModuleCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TModuleCopy::groups() const { return module != nullptr ? module->groups : kNoGroups; }
 
 float TChargeCopy::attribute(std::int32_t id) const {
@@ -49,7 +49,7 @@ float TChargeCopy::attribute(std::int32_t id) const {
 TChargeAttribute* TChargeCopy::entry(std::int32_t id) {
     return const_cast<TChargeAttribute*>(firstPlain(entries, id));
 }
-float TChargeCopy::modifier(std::int32_t id, std::uint8_t kind) const { return firstModifier(entries, id, kind); }
+float TChargeCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TChargeCopy::groups() const { return charge != nullptr ? charge->groups : kNoGroups; }
 
 float TDroneCopy::attribute(std::int32_t id) const {
@@ -57,7 +57,7 @@ float TDroneCopy::attribute(std::int32_t id) const {
     return e != nullptr ? e->value : 0.0f;
 }
 TItemAttribute* TDroneCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(firstPlain(entries, id)); }
-float TDroneCopy::modifier(std::int32_t id, std::uint8_t kind) const { return firstModifier(entries, id, kind); }
+float TDroneCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TDroneCopy::groups() const { return drone != nullptr ? drone->groups : kNoGroups; }
 
 // --- engine data ---

@@ -13,24 +13,46 @@ namespace zentyr {
 namespace {
 
 using LD = long double;
+using enum ModifierKind;
 constexpr LD kPercent = 0.01L;
 
 inline float toF(LD x) { return static_cast<float>(x); }
 
 bool isShipTargets(const TGroupKey& targets) { return targets[0] == 0; }
+template <typename Entry>
+bool isPlain(const Entry& e) {
+    return e.kind == Plain;
+}
+bool isOverloadEntry(const TItemAttribute& e) { return e.condition == ModifierCondition::Overload; }
 
-// Which module modifiers act on items (and for commander modules): cond is
-// the entry's condition, st the slot's state.
-bool itemConditionPasses(std::uint8_t cond, std::uint8_t st) {
-    if (st == kStateOffline || cond == 3) return false;
-    return cond == 0 || (cond == 2 && st == kStateOnline) || st == kStateActive || st == kStateOverloaded;
+// The percentage factors. The three forms are equal but round differently in
+// the last bit; each source keeps the form it has always used, so results
+// stay the same bit for bit.
+// Skills on items, fleet skills: 1 + s * 0.01 * v.
+LD skillPercent(LD level, LD v) { return 1.0L + level * kPercent * v; }
+// Implants (f their set factor): 1 + 0.01 * v * f.
+LD implantPercent(LD v, LD setFactor) { return 1.0L + kPercent * v * setFactor; }
+// Ship bonuses and every source on ship attributes: 1 + s * v / 100.
+LD bonusPercent(LD scale, LD v) { return 1.0L + scale * v / 100.0L; }
+
+// A modifier's distance from 1 scaled by a factor: (t - 1) * factor + 1.
+float scaledBonus(LD t, LD factor) { return toF((t - 1.0L) * factor + 1.0L); }
+
+// Which module modifiers act on items (and for commander modules), by the
+// entry's condition and the slot's state.
+bool itemConditionPasses(ModifierCondition cond, std::uint8_t st) {
+    using enum ModifierCondition;
+    if (st == kStateOffline || cond == Projected) return false;
+    return cond == Online || (cond == Inactive && st == kStateOnline) || st == kStateActive ||
+           st == kStateOverloaded;
 }
 
 // Which module modifiers act on the ship.
-bool shipConditionPasses(std::uint8_t cond, std::uint8_t st) {
-    if (st == kStateOffline || cond == 3 || cond == 4) return false;
-    return cond == 0 || (cond == 1 && (st == kStateActive || st == kStateOverloaded)) ||
-           (cond == 2 && st == kStateOnline);
+bool shipConditionPasses(ModifierCondition cond, std::uint8_t st) {
+    using enum ModifierCondition;
+    if (st == kStateOffline || cond == Projected || cond == Overload) return false;
+    return cond == Online || (cond == Active && (st == kStateActive || st == kStateOverloaded)) ||
+           (cond == Inactive && st == kStateOnline);
 }
 
 bool isActiveState(std::uint8_t st) { return st == kStateActive || st == kStateOverloaded; }
@@ -69,7 +91,7 @@ std::array<float, kImplantSlots> implantSetFactors(const ImplantSet& implants) {
         for (const TImplant* other : implants) {
             if (other == nullptr) continue;
             for (const auto& e : other->effects) {
-                if (e.targets[0] == g) f = toF(static_cast<LD>(f) * (1.0L + kPercent * e.value));
+                if (e.targets[0] == g) f = toF(static_cast<LD>(f) * implantPercent(e.value, 1.0L));
             }
         }
         factors[k] = f;
@@ -77,8 +99,40 @@ std::array<float, kImplantSlots> implantSetFactors(const ImplantSet& implants) {
     return factors;
 }
 
+// A skill or implant modifier aimed at an item entry the index or
+// ModuleEntryTakes selected: s is the skill level (1 for implants), percent
+// the source's percentage factor of v.
+void applyAimedModifier(ModifierKind kind, LD s, LD v, LD percent, float& target) {
+    const LD t = target;
+    switch (kind) {
+        case Plain: target = toF(t + s * v); break;
+        case AddOrMultiply: target = toF(s * t * v); break;
+        case Percent:
+        case ModifierPercent: target = toF(t * percent); break;
+        case BonusScaling: target = scaledBonus(t, percent); break;
+        case InactiveScaling:
+            if (s > 0.0L) target = toF(s * (t - 1.0L) * v + 1.0L);
+            break;
+        case ModifierScaling: target = toF(s * (t - 1.0L) * v + 1.0L); break;
+        default: break;
+    }
+}
+
 // One contribution to the composition of a ship attribute.
-enum class Op : std::uint8_t { AddScaled, MulPercentDiv, MulPercentCent, Mul, S3, S4, S6, R, Thrust, G, L11, L12 };
+enum class Op : std::uint8_t {
+    Add,               // added + scale * v
+    BonusPercent,      // multiplier * (1 + scale * v / 100)
+    ImplantPercent,    // multiplier * (1 + 0.01 * v * set factor)
+    Multiply,          // multiplier * v
+    StackBonus,        // v into the first stacking chain (Stacked, fleet links)
+    StackSecond,       // v into the second stacking chain (BonusScaling)
+    StackResist,       // (2 - v) into the resistance chain
+    Resist,            // unstacked resistance factor * (2 - v)
+    Propulsion,        // multiplier * (1 + (v / 100) * thrust / mass)
+    FleetFactor,       // strongest-of into the fleet factor
+    FleetLink,         // strongest-of into the fleet link
+    ResistLink,        // the largest into the resistance link
+};
 
 struct Contribution {
     Op op;
@@ -179,19 +233,20 @@ struct EngineRun {
                 for (const TSkillTouch& t : index.chargeTouches(*ch.charge)) {
                     const LD s = skillLevel(character, t.skillIndex);
                     float& v = ch.entries[t.entry].value;
-                    v = toF(v * (1.0L + s * kPercent * t.effect->value));
+                    v = toF(v * skillPercent(s, t.effect->value));
                 }
             }
             for (std::size_t k = 0; k < kImplantSlots; ++k) {
                 const TImplant* imp = implants[k];
                 if (imp == nullptr) continue;
                 for (const auto& e : imp->effects) {
-                    if (e.kind != 2 || isShipTargets(e.targets) || !TargetsMatch(ch.charge->groups, e.targets)) {
+                    if (e.kind != Percent || isShipTargets(e.targets) ||
+                        !TargetsMatch(ch.charge->groups, e.targets)) {
                         continue;
                     }
                     for (auto& t : ch.entries) {
-                        if (t.attribute == e.attribute && t.kind == 0) {
-                            t.value = toF(t.value * (1.0L + kPercent * e.value * setFactors[k]));
+                        if (t.attribute == e.attribute && t.kind == Plain) {
+                            t.value = toF(t.value * implantPercent(e.value, setFactors[k]));
                         }
                     }
                 }
@@ -201,10 +256,14 @@ struct EngineRun {
 
     // ---- step 7: ship bonuses onto modules and charges ----
 
+    // Ship bonuses pick their target entries themselves and differ from
+    // skills onto modules: AddOrMultiply rewrites modifiers, Stacked adds
+    // s * v to modifiers, Percent uses bonusPercent and ModifierScaling
+    // multiplies as (t - 1) * v * s.
     void shipBonusesOntoItems() {
         const TShip* ship = setup.ship;
         for (const TShipBonus& b : ship->bonuses) {
-            if (b.kind == 8) c.shipHasFleetBonuses = true;
+            if (b.kind == Fleet) c.shipHasFleetBonuses = true;
             if (isShipTargets(b.targets)) continue;
             const bool linked = b.selector >= 0;
             if (linked && character == nullptr) continue;
@@ -214,29 +273,29 @@ struct EngineRun {
                 TModuleCopy& m = c.moduleCopies[i];
                 if (m.module == nullptr || !TargetsMatch(m.module->groups, b.targets)) continue;
                 for (auto& t : m.entries) {
-                    if (t.attribute != b.attribute || t.condition == 4) continue;
+                    if (t.attribute != b.attribute || isOverloadEntry(t)) continue;
                     const LD tv = t.value;
-                    const bool plain = t.kind == 0;
+                    const bool plain = isPlain(t);
                     switch (b.kind) {
-                        case 0:
+                        case Plain:
                             if (plain) t.value = toF(tv + s * v);
                             break;
-                        case 1:
+                        case AddOrMultiply:
                             if (!plain) t.value = linked ? toF(s * tv * v) : toF(tv * v);
                             break;
-                        case 2:
-                            if (plain) t.value = toF(tv * (1.0L + s * v / 100.0L));
+                        case Percent:
+                            if (plain) t.value = toF(tv * bonusPercent(s, v));
                             break;
-                        case 3:
+                        case Stacked:
                             if (!plain) t.value = toF(tv + s * v);
                             break;
-                        case 4:
-                            if (!plain) t.value = toF((tv - 1.0L) * (1.0L + s * kPercent * v) + 1.0L);
+                        case BonusScaling:
+                            if (!plain) t.value = scaledBonus(tv, skillPercent(s, v));
                             break;
-                        case 5:
-                            if (!plain) t.value = toF(tv * (1.0L + s * kPercent * v));
+                        case ModifierPercent:
+                            if (!plain) t.value = toF(tv * skillPercent(s, v));
                             break;
-                        case 7:
+                        case ModifierScaling:
                             if (!plain) t.value = toF((tv - 1.0L) * v * s + 1.0L);
                             break;
                         default:
@@ -252,8 +311,8 @@ struct EngineRun {
                 }
                 for (auto& t : ch.entries) {
                     if (t.attribute != b.attribute) continue;
-                    if (b.kind == 2) {
-                        t.value = toF(t.value * (1.0L + s * v / 100.0L));
+                    if (b.kind == Percent) {
+                        t.value = toF(t.value * bonusPercent(s, v));
                     } else {
                         message(kShipToChargeMessage);
                     }
@@ -265,7 +324,9 @@ struct EngineRun {
     // ---- fleet bonuses onto effect groups (steps 8 and 11) ----
 
     void mergeFleet(const TItemAttribute& e, float value) {
-        if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, 11)) StrongestMerge(g->strongest, value);
+        if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, StrongestLink)) {
+            StrongestMerge(g->strongest, value);
+        }
     }
 
     void characterFleetSkills(const TCharacter* who, bool onlyWithTargets) {
@@ -274,7 +335,7 @@ struct EngineRun {
             const TItemAttribute& e = *ref.effect;
             if (onlyWithTargets && isShipTargets(e.targets)) continue;
             const LD s = skillLevel(who, ref.skillIndex);
-            mergeFleet(e, toF(1.0L + s * kPercent * e.value));
+            mergeFleet(e, toF(skillPercent(s, e.value)));
         }
     }
 
@@ -282,7 +343,7 @@ struct EngineRun {
         for (const TImplant* imp : set) {
             if (imp == nullptr) continue;
             for (const auto& e : imp->effects) {
-                if (e.kind == 8) mergeFleet(e, toF(1.0L + kPercent * e.value));
+                if (e.kind == Fleet) mergeFleet(e, toF(implantPercent(e.value, 1.0L)));
             }
         }
     }
@@ -306,7 +367,10 @@ struct EngineRun {
                 if (m.module == nullptr) continue;
                 const std::uint8_t st = other.setup != nullptr ? other.setup->slots[i].moduleState : kStateOffline;
                 for (const auto& e : m.entries) {
-                    if (isShipTargets(e.targets) || (e.kind != 11 && e.kind != 13 && e.kind != 14)) continue;
+                    if (isShipTargets(e.targets) ||
+                        (e.kind != StrongestLink && e.kind != StrongestModifierLink && e.kind != StrongestRescale)) {
+                        continue;
+                    }
                     if (!itemConditionPasses(e.condition, st)) continue;
                     if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
                         StrongestMerge(g->strongest, e.value);
@@ -327,84 +391,67 @@ struct EngineRun {
             if (m.module == nullptr) continue;
             if (character != nullptr) {
                 for (const TSkillTouch& t : index.moduleTouches(*m.module)) {
-                    const std::int32_t level = skillLevel(character, t.skillIndex);
-                    const LD s = level;
+                    const LD level = skillLevel(character, t.skillIndex);
                     const LD v = t.effect->value;
-                    TItemAttribute& target = m.entries[t.entry];
-                    const LD tv = target.value;
-                    switch (t.effect->kind) {
-                        case 0: target.value = toF(tv + s * v); break;
-                        case 1: target.value = toF(s * tv * v); break;
-                        case 2: target.value = toF(tv * (1.0L + s * kPercent * v)); break;
-                        case 4: target.value = toF((tv - 1.0L) * (1.0L + s * kPercent * v) + 1.0L); break;
-                        case 5: target.value = toF(tv * (1.0L + s * kPercent * v)); break;
-                        case 6:
-                            if (level > 0) target.value = toF(s * (tv - 1.0L) * v + 1.0L);
-                            break;
-                        case 7: target.value = toF(s * (tv - 1.0L) * v + 1.0L); break;
-                        default: break;
-                    }
+                    applyAimedModifier(t.effect->kind, level, v, skillPercent(level, v), m.entries[t.entry].value);
                 }
             }
             for (std::size_t k = 0; k < kImplantSlots; ++k) {
                 const TImplant* imp = implants[k];
                 if (imp == nullptr) continue;
-                const LD f = setFactors[k];
+                const LD setFactor = setFactors[k];
                 for (const auto& e : imp->effects) {
-                    if (e.kind != 0 && e.kind != 2 && e.kind != 4 && e.kind != 5) continue;
+                    if (e.kind != Plain && e.kind != Percent && e.kind != BonusScaling && e.kind != ModifierPercent) {
+                        continue;
+                    }
                     if (isShipTargets(e.targets) || !TargetsMatch(m.module->groups, e.targets)) continue;
                     const LD v = e.value;
                     for (auto& t : m.entries) {
-                        if (t.attribute != e.attribute || t.condition == 4) continue;
-                        const LD tv = t.value;
-                        const bool plain = t.kind == 0;
-                        switch (e.kind) {
-                            case 0:
-                                if (plain) t.value = toF(tv + v);
-                                break;
-                            case 2:
-                                if (plain) t.value = toF(tv * (1.0L + kPercent * v * f));
-                                break;
-                            case 4:
-                                if (!plain) t.value = toF((tv - 1.0L) * (1.0L + kPercent * v * f) + 1.0L);
-                                break;
-                            case 5:
-                                if (!plain) t.value = toF(tv * (1.0L + kPercent * v * f));
-                                break;
-                            default:
-                                break;
-                        }
+                        if (t.attribute != e.attribute || !ModuleEntryTakes(e.kind, t)) continue;
+                        applyAimedModifier(e.kind, 1.0L, v, implantPercent(v, setFactor), t.value);
                     }
                 }
             }
-            const TChargeCopy& ch = c.chargeCopies[i];
-            for (const auto& ce : ch.entries) {
-                if (ce.kind != 1 && ce.kind != 3) continue;
-                const LD v = ce.value;
-                for (auto& t : m.entries) {
-                    if (t.attribute != ce.attribute) continue;
-                    if (ce.kind == 1 && t.kind == 0) {
+            chargeOntoModule(c.chargeCopies[i], m);
+            if (setup.slots[i].moduleState == kStateOverloaded) overloadOntoOwnEntries(m);
+        }
+    }
+
+    // The loaded charge's AddOrMultiply entries multiply the module's plain
+    // values; its Stacked entries scale the module's modifiers (0 sets them to 1).
+    static void chargeOntoModule(const TChargeCopy& charge, TModuleCopy& m) {
+        for (const auto& ce : charge.entries) {
+            if (ce.kind != AddOrMultiply && ce.kind != Stacked) continue;
+            const LD v = ce.value;
+            for (auto& t : m.entries) {
+                if (t.attribute != ce.attribute) continue;
+                if (ce.kind == AddOrMultiply && isPlain(t)) {
+                    t.value = toF(t.value * v);
+                } else if (ce.kind == Stacked && !isPlain(t)) {
+                    t.value = ce.value == 0.0f ? 1.0f : scaledBonus(t.value, v);
+                }
+            }
+        }
+    }
+
+    // An overloaded module's OverloadMultiplier and OverloadScaling entries
+    // (from the record) onto its own other entries of the same attribute,
+    // "when inactive" entries excepted.
+    static void overloadOntoOwnEntries(TModuleCopy& m) {
+        const auto& record = m.module->entries;
+        for (std::size_t n = 0; n < record.size(); ++n) {
+            const TItemAttribute& bonus = record[n];
+            if (bonus.kind != OverloadMultiplier && bonus.kind != OverloadScaling) continue;
+            const LD v = bonus.value;
+            for (std::size_t k = 0; k < m.entries.size(); ++k) {
+                TItemAttribute& t = m.entries[k];
+                if (k == n || t.attribute != bonus.attribute || t.condition == ModifierCondition::Inactive) continue;
+                if (bonus.kind == OverloadMultiplier) {
+                    if (t.kind == Plain || t.kind == InactiveScaling || t.kind == ModifierScaling) {
                         t.value = toF(t.value * v);
-                    } else if (ce.kind == 3 && t.kind != 0) {
-                        t.value = ce.value == 0.0f ? 1.0f : toF((t.value - 1.0L) * v + 1.0L);
                     }
-                }
-            }
-            if (setup.slots[i].moduleState == kStateOverloaded) {
-                const auto& base = m.module->entries;
-                for (std::size_t e = 0; e < base.size(); ++e) {
-                    const TItemAttribute& E = base[e];
-                    if (E.kind != 15 && E.kind != 16) continue;
-                    const LD v = E.value;
-                    for (std::size_t k = 0; k < m.entries.size(); ++k) {
-                        TItemAttribute& T = m.entries[k];
-                        if (k == e || T.attribute != E.attribute || T.condition == 2) continue;
-                        if (E.kind == 15) {
-                            if (T.kind == 0 || T.kind == 6 || T.kind == 7) T.value = toF(T.value * v);
-                        } else {
-                            T.value = toF((T.value - 1.0L) * v + 1.0L);
-                        }
-                    }
+                } else {
+                    t.value = scaledBonus(t.value, v);
                 }
             }
         }
@@ -423,25 +470,25 @@ struct EngineRun {
             if (st == kStateOffline) continue;
             for (std::size_t n = 0; n < c.moduleCopies[src].entries.size(); ++n) {
                 const TItemAttribute e = c.moduleCopies[src].entries[n];  // a copy: the pass may rewrite it
-                if (e.kind >= 11 && e.kind <= 14) c.shipHasFleetBonuses = true;
-                if (e.kind == 0 || isShipTargets(e.targets) || !itemConditionPasses(e.condition, st)) continue;
+                if (e.kind >= StrongestLink && e.kind <= StrongestRescale) c.shipHasFleetBonuses = true;
+                if (isPlain(e) || isShipTargets(e.targets) || !itemConditionPasses(e.condition, st)) continue;
                 const LD v = e.value;
                 switch (e.kind) {
-                    case 1:
-                    case 2:
-                    case 8:
-                    case 10:
+                    case AddOrMultiply:
+                    case Percent:
+                    case Fleet:
+                    case Rescale:
                         applyModuleModifier(e, v);
                         break;
-                    case 3:
-                    case 9:
+                    case Stacked:
+                    case StackedModifier:
                         if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
                             StackAdd(g->chain, e.value);
                         }
                         break;
-                    case 11:
-                    case 13:
-                    case 14:
+                    case StrongestLink:
+                    case StrongestModifierLink:
+                    case StrongestRescale:
                         if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
                             StrongestMerge(g->strongest, e.value);
                         }
@@ -460,17 +507,17 @@ struct EngineRun {
             if (m.module == nullptr) continue;
             if (TargetsMatch(m.module->groups, e.targets)) {
                 for (auto& t : m.entries) {
-                    if (t.attribute != e.attribute || t.condition == 4) continue;
+                    if (t.attribute != e.attribute || isOverloadEntry(t)) continue;
                     switch (e.kind) {
-                        case 1: t.value = toF(t.value + v); break;
-                        case 2:
-                            if (t.kind == 0) t.value = toF(t.value * v);
+                        case AddOrMultiply: t.value = toF(t.value + v); break;
+                        case Percent:
+                            if (isPlain(t)) t.value = toF(t.value * v);
                             break;
-                        case 8:
-                            if (t.kind != 0) t.value = toF(t.value * v);
+                        case Fleet:
+                            if (!isPlain(t)) t.value = toF(t.value * v);
                             break;
-                        case 10:
-                            if (t.kind != 0) t.value = rescale(t.value, v);
+                        case Rescale:
+                            if (!isPlain(t)) t.value = rescale(t.value, v);
                             break;
                         default: break;
                     }
@@ -481,22 +528,22 @@ struct EngineRun {
                 for (auto& t : ch.entries) {
                     if (t.attribute != e.attribute) continue;
                     switch (e.kind) {
-                        case 1: t.value = toF(t.value + v); break;
-                        case 2:
-                        case 8: t.value = toF(t.value * v); break;
-                        case 10: t.value = rescale(t.value, v); break;
+                        case AddOrMultiply: t.value = toF(t.value + v); break;
+                        case Percent:
+                        case Fleet: t.value = toF(t.value * v); break;
+                        case Rescale: t.value = rescale(t.value, v); break;
                         default: break;
                     }
                 }
             }
         }
-        if (e.kind == 2 || e.kind == 10) {
+        if (e.kind == Percent || e.kind == Rescale) {
             for (auto& d : c.droneCopies) {
                 if (!TargetsMatch(d.drone->groups, e.targets)) continue;
                 for (auto& t : d.entries) {
                     if (t.attribute != e.attribute) continue;
-                    if (e.kind == 2 && t.kind == 0) t.value = toF(t.value * v);
-                    if (e.kind == 10 && t.kind != 0 && t.condition != 4) t.value = rescale(t.value, v);
+                    if (e.kind == Percent && isPlain(t)) t.value = toF(t.value * v);
+                    if (e.kind == Rescale && !isPlain(t) && !isOverloadEntry(t)) t.value = rescale(t.value, v);
                 }
             }
         }
@@ -508,58 +555,67 @@ struct EngineRun {
         for (const TProjectedEffect& p : c.projectedEffects()) {
             if (!p.switchedOn) continue;
             for (const auto& e : c.projectedModuleEntries(p)) {
-                if (e.condition != 3 || isShipTargets(e.targets)) continue;
-                if (e.kind == 2) {
+                if (e.condition != ModifierCondition::Projected || isShipTargets(e.targets)) continue;
+                if (e.kind == Percent) {
                     for (auto& m : c.moduleCopies) {
                         if (m.module == nullptr || !TargetsMatch(m.module->groups, e.targets)) continue;
                         // The first modifier entry of the attribute; an overload entry
-                        // (condition 4) found there is never rewritten.
+                        // found there is never rewritten.
                         for (auto& t : m.entries) {
-                            if (t.attribute == e.attribute && t.kind != 0) {
-                                if (t.condition != 4) t.value = toF(static_cast<LD>(t.value) * e.value);
+                            if (t.attribute == e.attribute && !isPlain(t)) {
+                                if (!isOverloadEntry(t)) t.value = toF(static_cast<LD>(t.value) * e.value);
                                 break;
                             }
                         }
                     }
-                } else if (e.kind == 3) {
-                    if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, 3)) StackAdd(g->chain, e.value);
+                } else if (e.kind == Stacked) {
+                    stackProjected(e);
                 }
             }
+            // A projected drone's only modifiers aimed at items are Stacked ones.
             for (const auto& e : c.projectedDroneEntries(p)) {
-                if (e.condition != 3 || isShipTargets(e.targets) || e.kind != 3) continue;
-                if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, 3)) StackAdd(g->chain, e.value);
+                if (e.condition != ModifierCondition::Projected || isShipTargets(e.targets) || e.kind != Stacked)
+                    continue;
+                stackProjected(e);
             }
         }
     }
 
-    // ---- step 13: overload kind 17 ----
+    void stackProjected(const TItemAttribute& e) {
+        if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, Stacked)) {
+            StackAdd(g->chain, e.value);
+        }
+    }
+
+    // ---- step 13: overload kind OverloadStacked ----
 
     void overloadStacked() {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr || setup.slots[i].moduleState != kStateOverloaded) continue;
-            const auto& base = m.module->entries;
-            for (std::size_t e = 0; e < base.size(); ++e) {
-                const TItemAttribute& E = base[e];
-                if (E.kind != 17) continue;
+            const auto& record = m.module->entries;
+            for (std::size_t n = 0; n < record.size(); ++n) {
+                const TItemAttribute& bonus = record[n];
+                if (bonus.kind != OverloadStacked) continue;
                 for (std::size_t k = 0; k < m.entries.size(); ++k) {
-                    TItemAttribute& T = m.entries[k];
-                    if (k == e || T.attribute != E.attribute || T.condition == 2) continue;
+                    TItemAttribute& t = m.entries[k];
+                    if (k == n || t.attribute != bonus.attribute || t.condition == ModifierCondition::Inactive)
+                        continue;
                     TEffectGroup* found = nullptr;
                     for (TEffectGroup* g = c.groups.head(); g != nullptr; g = g->next) {
                         if (g->strongest != 1.0f) {
                             StackAdd(g->chain, g->strongest);
                             g->strongest = 1.0f;
                         }
-                        if (g->attribute == E.attribute && TargetsMatch(m.module->groups, g->targets)) {
+                        if (g->attribute == bonus.attribute && TargetsMatch(m.module->groups, g->targets)) {
                             found = g;
                             break;
                         }
                     }
                     if (found != nullptr) {
-                        T.value = toF(static_cast<LD>(StackFactorWith(found->chain, E.value)) * T.value);
+                        t.value = toF(static_cast<LD>(StackFactorWith(found->chain, bonus.value)) * t.value);
                     } else {
-                        T.value = toF(static_cast<LD>(T.value) * E.value);
+                        t.value = toF(static_cast<LD>(t.value) * bonus.value);
                     }
                 }
             }
@@ -574,14 +630,14 @@ struct EngineRun {
                 StackAdd(g->chain, g->strongest);
                 g->strongest = 1.0f;
             }
-            const LD F = static_cast<LD>(StackFactor(g->chain)) * g->scale;
+            const LD factor = static_cast<LD>(StackFactor(g->chain)) * g->scale;
             for (std::size_t i = 0; i < kSlotCount; ++i) {
                 TModuleCopy& m = c.moduleCopies[i];
                 if (m.module == nullptr || !TargetsMatch(m.module->groups, g->targets)) continue;
                 if (setup.slots[i].moduleState == kStateOverloaded) {
                     bool skip = false;
                     for (const auto& t : m.entries) {
-                        if (t.kind == 17 && t.attribute == g->attribute && t.value != 0.0f) {
+                        if (t.kind == OverloadStacked && t.attribute == g->attribute && t.value != 0.0f) {
                             skip = true;
                             break;
                         }
@@ -589,19 +645,19 @@ struct EngineRun {
                     if (skip) continue;
                 }
                 for (auto& t : m.entries) {
-                    if (t.attribute != g->attribute || t.condition == 4) continue;
+                    if (t.attribute != g->attribute || isOverloadEntry(t)) continue;
                     switch (g->kind) {
-                        case 2:
-                        case 3:
-                        case 11:
-                            if (t.kind == 0) t.value = toF(t.value * F);
+                        case Percent:
+                        case Stacked:
+                        case StrongestLink:
+                            if (isPlain(t)) t.value = toF(t.value * factor);
                             break;
-                        case 9:
-                        case 13:
-                            if (t.kind != 0) t.value = toF(t.value * F);
+                        case StackedModifier:
+                        case StrongestModifierLink:
+                            if (!isPlain(t)) t.value = toF(t.value * factor);
                             break;
-                        case 14:
-                            if (t.kind != 0) t.value = toF((t.value - 1.0L) * F + 1.0L);
+                        case StrongestRescale:
+                            if (!isPlain(t)) t.value = scaledBonus(t.value, factor);
                             break;
                         default:
                             message(kEngineGroupMessage);
@@ -613,7 +669,7 @@ struct EngineRun {
                 for (auto& ch : c.chargeCopies) {
                     if (ch.charge == nullptr || !TargetsMatch(ch.charge->groups, g->targets)) continue;
                     for (auto& t : ch.entries) {
-                        if (t.attribute == g->attribute) t.value = toF(t.value * F);
+                        if (t.attribute == g->attribute) t.value = toF(t.value * factor);
                     }
                 }
             }
@@ -634,7 +690,7 @@ struct EngineRun {
             const TItemAttribute& e = *ref.effect;
             if (!isShipTargets(e.targets)) continue;
             const LD s = skillLevel(who, ref.skillIndex);
-            push(e.attribute, Op::G, toF(1.0L + s * e.value / 100.0L));
+            push(e.attribute, Op::FleetFactor, toF(bonusPercent(s, e.value)));
         }
     }
 
@@ -642,7 +698,7 @@ struct EngineRun {
         for (const TImplant* imp : set) {
             if (imp == nullptr) continue;
             for (const auto& e : imp->effects) {
-                if (e.kind == 8) push(e.attribute, Op::G, toF(1.0L + static_cast<LD>(e.value) / 100.0L));
+                if (e.kind == Fleet) push(e.attribute, Op::FleetFactor, toF(bonusPercent(1.0L, e.value)));
             }
         }
     }
@@ -661,12 +717,12 @@ struct EngineRun {
                 gatherImplantFleet(effectiveImplants(other.setup, other.character));
                 if (other.setup != nullptr && other.setup->ship != nullptr) {
                     for (const TShipBonus& b : other.setup->ship->bonuses) {
-                        if (b.kind != 8 || !isShipTargets(b.targets)) continue;
+                        if (b.kind != Fleet || !isShipTargets(b.targets)) continue;
                         if (b.selector < 0) {
-                            push(b.attribute, Op::G, toF(1.0L + static_cast<LD>(b.value) / 100.0L));
+                            push(b.attribute, Op::FleetFactor, toF(bonusPercent(1.0L, b.value)));
                         } else if (who != nullptr) {
                             const LD s = skillLevel(who, b.selector);
-                            push(b.attribute, Op::G, toF(1.0L + s * b.value / 100.0L));
+                            push(b.attribute, Op::FleetFactor, toF(bonusPercent(s, b.value)));
                         }
                     }
                 }
@@ -676,8 +732,8 @@ struct EngineRun {
                     const std::uint8_t st = other.setup != nullptr ? other.setup->slots[i].moduleState : kStateOffline;
                     for (const auto& e : m.entries) {
                         if (!isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
-                        if (e.kind == 11) push(e.attribute, Op::L11, e.value);
-                        if (e.kind == 12) push(e.attribute, Op::L12, e.value);
+                        if (e.kind == StrongestLink) push(e.attribute, Op::FleetLink, e.value);
+                        if (e.kind == StrongestResistLink) push(e.attribute, Op::ResistLink, e.value);
                     }
                 }
             }
@@ -687,10 +743,10 @@ struct EngineRun {
             if (!p.switchedOn) continue;
             auto gather = [&](std::span<const TItemAttribute> entries) {
                 for (const auto& e : entries) {
-                    if (e.condition != 3 || !isShipTargets(e.targets)) continue;
-                    if (e.kind == 1) push(e.attribute, Op::AddScaled, e.value);
-                    if (e.kind == 2) push(e.attribute, Op::Mul, e.value);
-                    if (e.kind == 3) push(e.attribute, Op::S3, e.value);
+                    if (e.condition != ModifierCondition::Projected || !isShipTargets(e.targets)) continue;
+                    if (e.kind == AddOrMultiply) push(e.attribute, Op::Add, e.value);
+                    if (e.kind == Percent) push(e.attribute, Op::Multiply, e.value);
+                    if (e.kind == Stacked) push(e.attribute, Op::StackBonus, e.value);
                 }
             };
             gather(c.projectedModuleEntries(p));
@@ -706,8 +762,8 @@ struct EngineRun {
             if (imp == nullptr) continue;
             for (const auto& e : imp->effects) {
                 if (!isShipTargets(e.targets)) continue;
-                if (e.kind == 2) push(e.attribute, Op::MulPercentCent, e.value, setFactors[k]);
-                if (e.kind == 8) push(e.attribute, Op::G, toF(1.0L + static_cast<LD>(e.value) / 100.0L));
+                if (e.kind == Percent) push(e.attribute, Op::ImplantPercent, e.value, setFactors[k]);
+                if (e.kind == Fleet) push(e.attribute, Op::FleetFactor, toF(bonusPercent(1.0L, e.value)));
             }
         }
         // 5. own ship bonuses
@@ -716,9 +772,9 @@ struct EngineRun {
             const bool linked = b.selector >= 0;
             if (linked && character == nullptr) continue;
             const float s = linked ? static_cast<float>(skillLevel(character, b.selector)) : 1.0f;
-            if (b.kind == 0) push(b.attribute, Op::AddScaled, b.value, s);
-            if (b.kind == 2) push(b.attribute, Op::MulPercentDiv, b.value, s);
-            if (b.kind == 8) push(b.attribute, Op::G, toF(1.0L + static_cast<LD>(s) * b.value / 100.0L));
+            if (b.kind == Plain) push(b.attribute, Op::Add, b.value, s);
+            if (b.kind == Percent) push(b.attribute, Op::BonusPercent, b.value, s);
+            if (b.kind == Fleet) push(b.attribute, Op::FleetFactor, toF(bonusPercent(s, b.value)));
         }
         // 6. own modules and charges
         for (std::size_t i = 0; i < kSlotCount; ++i) {
@@ -729,20 +785,20 @@ struct EngineRun {
             for (const auto& e : m.entries) {
                 if (!isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
                 switch (e.kind) {
-                    case 1: push(e.attribute, Op::AddScaled, e.value); break;
-                    case 2: push(e.attribute, Op::Mul, e.value); break;
-                    case 3: push(e.attribute, Op::S3, e.value); break;
-                    case 4: push(e.attribute, Op::S4, e.value); break;
-                    case 5: push(e.attribute, Op::R, e.value); break;
-                    case 6: push(e.attribute, Op::S6, e.value); break;
-                    case 7: push(e.attribute, Op::Thrust, e.value, m.attribute(kw.thrust)); break;
-                    case 11: push(e.attribute, Op::L11, e.value); break;
-                    case 12: push(e.attribute, Op::L12, e.value); break;
+                    case AddOrMultiply: push(e.attribute, Op::Add, e.value); break;
+                    case Percent: push(e.attribute, Op::Multiply, e.value); break;
+                    case Stacked: push(e.attribute, Op::StackBonus, e.value); break;
+                    case BonusScaling: push(e.attribute, Op::StackSecond, e.value); break;
+                    case ModifierPercent: push(e.attribute, Op::Resist, e.value); break;
+                    case InactiveScaling: push(e.attribute, Op::StackResist, e.value); break;
+                    case ModifierScaling: push(e.attribute, Op::Propulsion, e.value, m.attribute(kw.thrust)); break;
+                    case StrongestLink: push(e.attribute, Op::FleetLink, e.value); break;
+                    case StrongestResistLink: push(e.attribute, Op::ResistLink, e.value); break;
                     default: break;
                 }
             }
             for (const auto& ce : c.chargeCopies[i].entries) {
-                if (ce.kind == 2) push(ce.attribute, Op::Mul, ce.value);
+                if (ce.kind == Percent) push(ce.attribute, Op::Multiply, ce.value);
             }
         }
     }
@@ -760,9 +816,9 @@ struct EngineRun {
                 const TItemAttribute& e = *ref.effect;
                 const std::int32_t level = skillLevel(character, ref.skillIndex);
                 if (level == 0) continue;  // adds 0, multiplies by 1
-                if (e.kind == 0) bucket.push_back({Op::AddScaled, e.value, static_cast<float>(level)});
-                if (e.kind == 2) bucket.push_back({Op::MulPercentDiv, e.value, static_cast<float>(level)});
-                if (e.kind == 8) bucket.push_back({Op::G, toF(1.0L + static_cast<LD>(level) * e.value / 100.0L), 1.0f});
+                if (e.kind == Plain) bucket.push_back({Op::Add, e.value, static_cast<float>(level)});
+                if (e.kind == Percent) bucket.push_back({Op::BonusPercent, e.value, static_cast<float>(level)});
+                if (e.kind == Fleet) bucket.push_back({Op::FleetFactor, toF(bonusPercent(level, e.value)), 1.0f});
             }
         }
     }
@@ -786,58 +842,48 @@ struct EngineRun {
 
         c.shipAttributes.resize(ship.attributes.size());
         float mass = ship.attribute(kw.mass);
-        TStackingChain s3, s4, s6;
+        TStackingChain bonusChain, secondChain, resistChain;
         for (std::size_t k = 0; k < ship.attributes.size(); ++k) {
             const TShipAttribute& base = ship.attributes[k];
-            float A = 0.0f, M = 1.0f, R = 1.0f, G = 1.0f, L11 = 1.0f, L12 = 1.0f;
-            bool used3 = false, used4 = false, used6 = false;
+            float added = 0.0f, multiplier = 1.0f, resist = 1.0f;
+            float fleetFactor = 1.0f, fleetLink = 1.0f, resistLink = 1.0f;
+            bool bonusUsed = false, secondUsed = false, resistUsed = false;
+            auto stack = [](TStackingChain& chain, bool& used, float v) {
+                if (!used) StackInit(chain), used = true;
+                StackAdd(chain, v);
+            };
             if (base.attribute >= 0) {
                 for (const Contribution& x : buckets[static_cast<std::size_t>(base.attribute)]) {
                     const LD v = x.v;
                     switch (x.op) {
-                        case Op::AddScaled: A = toF(A + static_cast<LD>(x.s) * v); break;
-                        case Op::MulPercentDiv: M = toF(M * (1.0L + static_cast<LD>(x.s) * v / 100.0L)); break;
-                        case Op::MulPercentCent: M = toF(M * (1.0L + kPercent * v * x.s)); break;
-                        case Op::Mul: M = toF(M * v); break;
-                        case Op::S3:
-                            if (!used3) StackInit(s3), used3 = true;
-                            StackAdd(s3, x.v);
-                            break;
-                        case Op::S4:
-                            if (!used4) StackInit(s4), used4 = true;
-                            StackAdd(s4, x.v);
-                            break;
-                        case Op::S6:
-                            if (!used6) StackInit(s6), used6 = true;
-                            StackAdd(s6, toF(2.0L - v));
-                            break;
-                        case Op::R: R = toF(R * (2.0L - v)); break;
-                        case Op::Thrust:
+                        case Op::Add: added = toF(added + static_cast<LD>(x.s) * v); break;
+                        case Op::BonusPercent: multiplier = toF(multiplier * bonusPercent(x.s, v)); break;
+                        case Op::ImplantPercent: multiplier = toF(multiplier * implantPercent(v, x.s)); break;
+                        case Op::Multiply: multiplier = toF(multiplier * v); break;
+                        case Op::StackBonus: stack(bonusChain, bonusUsed, x.v); break;
+                        case Op::StackSecond: stack(secondChain, secondUsed, x.v); break;
+                        case Op::StackResist: stack(resistChain, resistUsed, toF(2.0L - v)); break;
+                        case Op::Resist: resist = toF(resist * (2.0L - v)); break;
+                        case Op::Propulsion:
                             // Without a mass the propulsion bonus does nothing.
-                            if (mass != 0.0f) M = toF(M * (1.0L + (v / 100.0L) * x.s / mass));
+                            if (mass != 0.0f) multiplier = toF(multiplier * (1.0L + (v / 100.0L) * x.s / mass));
                             break;
-                        case Op::G: StrongestMerge(G, x.v); break;
-                        case Op::L11: StrongestMerge(L11, x.v); break;
-                        case Op::L12: L12 = std::max(L12, x.v); break;
+                        case Op::FleetFactor: StrongestMerge(fleetFactor, x.v); break;
+                        case Op::FleetLink: StrongestMerge(fleetLink, x.v); break;
+                        case Op::ResistLink: resistLink = std::max(resistLink, x.v); break;
                     }
                 }
             }
             if (c.hasCommanders) {
-                if (L11 != 1.0f) {
-                    if (!used3) StackInit(s3), used3 = true;
-                    StackAdd(s3, L11);
-                }
-                if (L12 != 1.0f) {
-                    if (!used6) StackInit(s6), used6 = true;
-                    StackAdd(s6, toF(2.0L - L12));
-                }
-                M = toF(static_cast<LD>(M) * G);
+                if (fleetLink != 1.0f) stack(bonusChain, bonusUsed, fleetLink);
+                if (resistLink != 1.0f) stack(resistChain, resistUsed, toF(2.0L - resistLink));
+                multiplier = toF(static_cast<LD>(multiplier) * fleetFactor);
             }
-            const LD f3 = used3 ? StackFactor(s3) : 1.0f;
-            const LD f4 = used4 ? StackFactor(s4) : 1.0f;
-            const LD f6 = used6 ? StackFactor(s6) : 1.0f;
-            float v = toF((static_cast<LD>(base.value) + A) * M * f3 * f4);
-            v = toF((1.0L - v) * (1.0L - f6 * R) + v);
+            const LD bonusFactor = bonusUsed ? StackFactor(bonusChain) : 1.0f;
+            const LD secondFactor = secondUsed ? StackFactor(secondChain) : 1.0f;
+            const LD resistFactor = resistUsed ? StackFactor(resistChain) : 1.0f;
+            float v = toF((static_cast<LD>(base.value) + added) * multiplier * bonusFactor * secondFactor);
+            v = toF((1.0L - v) * (1.0L - resistFactor * resist) + v);
             c.shipAttributes[k] = TShipAttribute{base.attribute, v};
             if (base.attribute == kw.mass && kw.mass >= 0) mass = v;
         }
@@ -855,8 +901,8 @@ struct EngineRun {
                 const std::size_t old = entries.size();
                 std::vector<bool> keepOff(record.effects.size(), false);
                 for (std::size_t n = 0; n < record.effects.size() && n < old; ++n) {
-                    keepOff[n] = record.effects[n].kind == kBoosterPenaltyKind && entries[n].kind == kBoosterPenaltyKind &&
-                                 entries[n].value == 1.0f;
+                    keepOff[n] = record.effects[n].kind == kBoosterPenaltyKind &&
+                                 entries[n].kind == kBoosterPenaltyKind && entries[n].value == 1.0f;
                 }
                 entries = record.effects;
                 for (std::size_t n = 0; n < entries.size(); ++n) {
@@ -868,36 +914,31 @@ struct EngineRun {
                 for (const TSkillTouch& t : index.boosterTouches(record)) {
                     const std::int32_t level = skillLevel(character, t.skillIndex);
                     if (level <= 0 || t.entry >= entries.size()) continue;
-                    const LD s = level;
                     float& tv = entries[t.entry].value;
-                    if (t.effect->kind == 2) {
-                        tv = toF(tv * (1.0L + s * kPercent * t.effect->value));
-                    } else {
-                        tv = toF((tv - 1.0L) * (1.0L + s * kPercent * t.effect->value) + 1.0L);
-                    }
+                    boosterEntryScaled(t.effect->kind, skillPercent(level, t.effect->value), tv);
                 }
             }
             for (std::size_t n = 0; n < kImplantSlots; ++n) {
                 const TImplant* imp = implants[n];
                 if (imp == nullptr) continue;
-                const LD f = setFactors[n];
+                const LD setFactor = setFactors[n];
                 for (const auto& e : imp->effects) {
-                    if ((e.kind != 2 && e.kind != 11) || isShipTargets(e.targets) ||
+                    if ((e.kind != Percent && e.kind != StrongestLink) || isShipTargets(e.targets) ||
                         !TargetsMatch(record.groupKey, e.targets)) {
                         continue;
                     }
                     for (auto& t : entries) {
                         if (e.attribute >= 0 && t.attribute != e.attribute) continue;
-                        if (e.kind == 2 && t.kind == 9) t.value = toF(t.value * (1.0L + kPercent * e.value * f));
-                        if (e.kind == 11 && t.kind == 10) {
-                            t.value = toF((t.value - 1.0L) * (1.0L + kPercent * e.value * f) + 1.0L);
+                        if (BoosterEntryTakes(e.kind, t)) {
+                            boosterEntryScaled(e.kind, implantPercent(e.value, setFactor), t.value);
                         }
                     }
                 }
             }
             if (!setup.boosterActive[k]) continue;
+            // The main bonus (StackedModifier) is not applied by itself.
             for (const auto& e : entries) {
-                if (e.kind == 9 || (e.kind != 1 && e.kind != 10)) continue;
+                if (e.kind != AddOrMultiply && e.kind != Rescale) continue;
                 const LD v = e.value;
                 if (isShipTargets(e.targets)) {
                     for (auto& a : c.shipAttributes) {
@@ -910,18 +951,25 @@ struct EngineRun {
                     if (m.module == nullptr) continue;
                     if (TargetsMatch(m.module->groups, e.targets)) {
                         for (auto& t : m.entries) {
-                            if (t.attribute == e.attribute && t.kind == 0 && t.condition != 4) t.value = toF(t.value * v);
+                            if (t.attribute == e.attribute && isPlain(t) && !isOverloadEntry(t))
+                                t.value = toF(t.value * v);
                         }
                     }
                     TChargeCopy& ch = c.chargeCopies[i];
                     if (ch.charge != nullptr && TargetsMatch(ch.charge->groups, e.targets)) {
                         for (auto& t : ch.entries) {
-                            if (t.attribute == e.attribute && t.kind == 0) t.value = toF(t.value * v);
+                            if (t.attribute == e.attribute && isPlain(t)) t.value = toF(t.value * v);
                         }
                     }
                 }
             }
         }
+    }
+
+    // A skill's or implant's Percent on a booster's main bonus multiplies it;
+    // its StrongestLink on a side effect scales the side effect's distance from 1.
+    static void boosterEntryScaled(ModifierKind kind, LD percent, float& target) {
+        target = kind == Percent ? toF(target * percent) : scaledBonus(target, percent);
     }
 
     // ---- step 17: drones ----
@@ -931,28 +979,21 @@ struct EngineRun {
         for (auto& d : c.droneCopies) {
             if (character != nullptr) {
                 for (const TSkillTouch& t : index.droneTouches(*d.drone)) {
-                    const LD s = skillLevel(character, t.skillIndex);
+                    const LD level = skillLevel(character, t.skillIndex);
                     const LD v = t.effect->value;
-                    float& tv = d.entries[t.entry].value;
-                    switch (t.effect->kind) {
-                        case 0: tv = toF(tv + s * v); break;
-                        case 2: tv = toF(tv * (1.0L + s * kPercent * v)); break;
-                        case 4: tv = toF((tv - 1.0L) * (1.0L + s * kPercent * v) + 1.0L); break;
-                        case 5: tv = toF(tv * (1.0L + s * kPercent * v)); break;
-                        default: break;
-                    }
+                    applyAimedModifier(t.effect->kind, level, v, skillPercent(level, v), d.entries[t.entry].value);
                 }
             }
         }
         for (const TShipBonus& b : setup.ship->bonuses) {
-            if (b.kind != 2 || isShipTargets(b.targets)) continue;
+            if (b.kind != Percent || isShipTargets(b.targets)) continue;
             const bool linked = b.selector >= 0;
             if (linked && character == nullptr) continue;
             const LD s = linked ? skillLevel(character, b.selector) : 1;
             for (auto& d : c.droneCopies) {
                 if (!TargetsMatch(d.drone->groups, b.targets)) continue;
                 for (auto& t : d.entries) {
-                    if (t.attribute == b.attribute && t.kind == 0) t.value = toF(t.value * (1.0L + s * b.value / 100.0L));
+                    if (t.attribute == b.attribute && isPlain(t)) t.value = toF(t.value * bonusPercent(s, b.value));
                 }
             }
         }
@@ -1036,7 +1077,7 @@ bool ModuleLimitAllows(const TCalcContext& context, int slot) {
     const TItemAttribute* e = nullptr;
     if (kw.moduleLimit >= 0) {
         for (const auto& x : ownEntries) {
-            if (x.attribute == kw.moduleLimit && x.kind == 0) {
+            if (x.attribute == kw.moduleLimit && isPlain(x)) {
                 e = &x;
                 break;
             }
@@ -1075,7 +1116,8 @@ bool ModuleLimitAllows(const TCalcContext& context, int slot) {
         const TModuleCopy& copy = context.moduleCopies[j];
         const std::vector<TItemAttribute>& entries = copy.module == other.module ? copy.entries : other.module->entries;
         for (const auto& x : entries) {
-            if (x.attribute == kw.moduleLimit && kw.moduleLimit >= 0 && x.condition != 3 && x.targets[0] == g) {
+            if (x.attribute == kw.moduleLimit && kw.moduleLimit >= 0 && x.condition != ModifierCondition::Projected &&
+                x.targets[0] == g) {
                 n += roundValue(x.value);
                 break;
             }
@@ -1085,7 +1127,8 @@ bool ModuleLimitAllows(const TCalcContext& context, int slot) {
         for (const TProjectedEffect& p : context.projectedEffects()) {
             if (!p.switchedOn) continue;
             for (const auto& x : context.projectedModuleEntries(p)) {
-                if (x.condition == 3 && x.attribute == bonusId && TargetsMatch(e->targets, x.targets)) {
+                if (x.condition == ModifierCondition::Projected && x.attribute == bonusId &&
+                    TargetsMatch(e->targets, x.targets)) {
                     n += roundValue(x.value);
                 }
             }

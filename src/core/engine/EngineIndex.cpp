@@ -10,7 +10,7 @@ TEngineIndex::TEngineIndex(const TSkillDatabase* skills, const AttributeKeywords
         const auto skillIndex = static_cast<std::int32_t>(i);
         for (const TItemAttribute& effect : skills->skills[i].effects) {
             const TSkillRef ref{&effect, skillIndex};
-            if (effect.kind == 8) fleet_.push_back(ref);
+            if (effect.kind == ModifierKind::Fleet) fleet_.push_back(ref);
             if (keywords.moduleLimitBonus >= 0 && effect.attribute == keywords.moduleLimitBonus) limit_.push_back(ref);
             if (effect.targets[0] == 0) {
                 if (effect.attribute >= 0) {
@@ -31,41 +31,46 @@ const std::vector<TSkillRef>& TEngineIndex::shipEffects(std::int32_t attribute) 
     return ship_[static_cast<std::size_t>(attribute)];
 }
 
-namespace {
-
-bool moduleEntryTaken(std::uint8_t effectKind, const TItemAttribute& t) {
-    if (t.condition == 4) return false;
-    switch (effectKind) {
-        case 0:
-        case 1:
-        case 2:
-            return t.kind == 0;
-        case 4:
-        case 5:
-            return t.kind != 0;
-        case 6:
-            return t.kind != 0 && t.condition == 2;
-        case 7:
-            return t.kind != 0 && t.kind != 1;
+bool ModuleEntryTakes(ModifierKind kind, const TItemAttribute& target) {
+    using enum ModifierKind;
+    if (target.condition == ModifierCondition::Overload) return false;
+    const bool plain = target.kind == Plain;
+    switch (kind) {
+        case Plain:
+        case AddOrMultiply:
+        case Percent:
+            return plain;
+        case BonusScaling:
+        case ModifierPercent:
+            return !plain;
+        case InactiveScaling:
+            return !plain && target.condition == ModifierCondition::Inactive;
+        case ModifierScaling:
+            return !plain && target.kind != AddOrMultiply;
         default:
             return false;
     }
 }
 
-bool droneEntryTaken(std::uint8_t effectKind, const TItemAttribute& t) {
-    switch (effectKind) {
-        case 0:
-        case 2:
-            return t.kind == 0;
-        case 4:
-        case 5:
-            return t.kind != 0;
+bool DroneEntryTakes(ModifierKind kind, const TItemAttribute& target) {
+    using enum ModifierKind;
+    const bool plain = target.kind == Plain;
+    switch (kind) {
+        case Plain:
+        case Percent:
+            return plain;
+        case BonusScaling:
+        case ModifierPercent:
+            return !plain;
         default:
             return false;
     }
 }
 
-}  // namespace
+bool BoosterEntryTakes(ModifierKind kind, const TItemAttribute& target) {
+    return (kind == ModifierKind::Percent && target.kind == ModifierKind::StackedModifier) ||
+           (kind == ModifierKind::StrongestLink && target.kind == ModifierKind::Rescale);
+}
 
 const std::vector<TSkillTouch>& TEngineIndex::moduleTouches(const TModule& module) {
     auto [it, added] = modules_.try_emplace(&module);
@@ -75,7 +80,7 @@ const std::vector<TSkillTouch>& TEngineIndex::moduleTouches(const TModule& modul
             if (e.attribute < 0 || !GroupKeyMatches(e.targets, module.groups)) continue;
             for (std::size_t k = 0; k < module.entries.size(); ++k) {
                 const TItemAttribute& t = module.entries[k];
-                if (t.attribute == e.attribute && moduleEntryTaken(e.kind, t)) {
+                if (t.attribute == e.attribute && ModuleEntryTakes(e.kind, t)) {
                     it->second.push_back({ref.effect, ref.skillIndex, static_cast<std::uint32_t>(k)});
                 }
             }
@@ -89,10 +94,12 @@ const std::vector<TSkillTouch>& TEngineIndex::chargeTouches(const TCharge& charg
     if (added) {
         for (const TSkillRef& ref : aimed_) {
             const TItemAttribute& e = *ref.effect;
-            if (e.kind != 2 || e.attribute < 0 || !GroupKeyMatches(e.targets, charge.groups)) continue;
+            if (e.kind != ModifierKind::Percent || e.attribute < 0 || !GroupKeyMatches(e.targets, charge.groups)) {
+                continue;
+            }
             for (std::size_t k = 0; k < charge.entries.size(); ++k) {
                 const TChargeAttribute& t = charge.entries[k];
-                if (t.attribute == e.attribute && t.kind == 0) {
+                if (t.attribute == e.attribute && t.kind == ModifierKind::Plain) {
                     it->second.push_back({ref.effect, ref.skillIndex, static_cast<std::uint32_t>(k)});
                 }
             }
@@ -109,7 +116,7 @@ const std::vector<TSkillTouch>& TEngineIndex::droneTouches(const TDrone& drone) 
             if (e.attribute < 0 || !GroupKeyMatches(e.targets, drone.groups)) continue;
             for (std::size_t k = 0; k < drone.entries.size(); ++k) {
                 const TItemAttribute& t = drone.entries[k];
-                if (t.attribute == e.attribute && droneEntryTaken(e.kind, t)) {
+                if (t.attribute == e.attribute && DroneEntryTakes(e.kind, t)) {
                     it->second.push_back({ref.effect, ref.skillIndex, static_cast<std::uint32_t>(k)});
                 }
             }
@@ -123,11 +130,14 @@ const std::vector<TSkillTouch>& TEngineIndex::boosterTouches(const TBooster& rec
     if (added) {
         for (const TSkillRef& ref : aimed_) {
             const TItemAttribute& e = *ref.effect;
-            if ((e.kind != 2 && e.kind != 11) || !GroupKeyMatches(e.targets, record.groupKey)) continue;
+            if ((e.kind != ModifierKind::Percent && e.kind != ModifierKind::StrongestLink) ||
+                !GroupKeyMatches(e.targets, record.groupKey)) {
+                continue;
+            }
             for (std::size_t k = 0; k < record.effects.size(); ++k) {
                 const TItemAttribute& t = record.effects[k];
                 if (e.attribute >= 0 && t.attribute != e.attribute) continue;
-                if ((e.kind == 2 && t.kind == 9) || (e.kind == 11 && t.kind == 10)) {
+                if (BoosterEntryTakes(e.kind, t)) {
                     it->second.push_back({ref.effect, ref.skillIndex, static_cast<std::uint32_t>(k)});
                 }
             }

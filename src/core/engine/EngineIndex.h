@@ -30,24 +30,34 @@ struct TSkillRef {
     std::int32_t skillIndex;
 };
 
+// Which entry of an item a skill or implant modifier of `kind` rewrites (the
+// attribute identifiers being equal). On modules: plain values for Plain,
+// AddOrMultiply and Percent; modifiers for BonusScaling and ModifierPercent;
+// "when inactive" modifiers for InactiveScaling; modifiers other than
+// AddOrMultiply for ModifierScaling; overload entries never.
+bool ModuleEntryTakes(ModifierKind kind, const TItemAttribute& target);
+// On drones: plain values for Plain and Percent; modifiers for BonusScaling and ModifierPercent.
+bool DroneEntryTakes(ModifierKind kind, const TItemAttribute& target);
+// On boosters: Percent on the main bonus (StackedModifier), StrongestLink on the side effects (Rescale).
+bool BoosterEntryTakes(ModifierKind kind, const TItemAttribute& target);
+
 class TEngineIndex {
 public:
     TEngineIndex(const TSkillDatabase* skills, const AttributeKeywords& keywords);
 
-    // Module entries rewritten by skills onto modules (kinds 0, 1, 2, 4, 5, 6, 7 with their entry rules;
-    // condition-4 entries never).
+    // Module entries rewritten by skills onto modules (ModuleEntryTakes).
     const std::vector<TSkillTouch>& moduleTouches(const TModule& module);
-    // Charge entries of kind 0 rewritten by skill effects of kind 2.
+    // Plain charge entries rewritten by skill effects of kind Percent.
     const std::vector<TSkillTouch>& chargeTouches(const TCharge& charge);
-    // Drone entries rewritten by skills (kinds 0, 2 on plain values; 4, 5 on modifiers).
+    // Drone entries rewritten by skills (DroneEntryTakes).
     const std::vector<TSkillTouch>& droneTouches(const TDrone& drone);
-    // Booster entries rewritten by skills (kind 2 on kind 9, kind 11 on kind 10; a
-    // negative attribute reaches every entry). `record` is the database booster.
+    // Booster entries rewritten by skills (BoosterEntryTakes; a negative
+    // attribute reaches every entry). `record` is the database booster.
     const std::vector<TSkillTouch>& boosterTouches(const TBooster& record);
 
     // Effects with empty targets (the ship) of one attribute, in skill order.
     const std::vector<TSkillRef>& shipEffects(std::int32_t attribute) const;
-    // Every effect of kind 8, whatever its targets, in skill order.
+    // Every effect of kind Fleet, whatever its targets, in skill order.
     const std::vector<TSkillRef>& fleetEffects() const { return fleet_; }
     // Every effect on the limit-raising attribute, in skill order.
     const std::vector<TSkillRef>& limitEffects() const { return limit_; }

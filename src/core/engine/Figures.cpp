@@ -20,7 +20,7 @@ inline void addTo(float& dst, LD x) { dst = toF(static_cast<LD>(dst) + x); }
 float plainValue(std::span<const TItemAttribute> entries, std::int32_t id) {
     if (id < 0) return 0.0f;
     for (const auto& e : entries) {
-        if (e.attribute == id && e.kind == 0) return e.value;
+        if (e.attribute == id && e.kind == ModifierKind::Plain) return e.value;
     }
     return 0.0f;
 }
@@ -41,7 +41,7 @@ void ComputeOffenseFigures(TCalcContext& c) {
         float D = 0.0f, T = 0.0f, DM = 0.0f, A = 0.0f, K = 0.0f, Y = 0.0f;
         bool repairer = false;
         for (const auto& e : m.entries) {
-            if (e.kind != 0 || e.attribute < 0) continue;
+            if (e.kind != ModifierKind::Plain || e.attribute < 0) continue;
             const std::int32_t a = e.attribute;
             if (a == kw.emDamage || a == kw.thermalDamage || a == kw.kineticDamage || a == kw.explosiveDamage) {
                 D = toF(static_cast<LD>(D) + e.value);
@@ -148,8 +148,33 @@ void ComputeOffenseFigures(TCalcContext& c) {
     const std::int32_t jamId = jams[static_cast<std::size_t>(f.sensorType - 1)];
     const LD strength = f.sensorStrength;
 
-    auto jam = [&](float J) {
+    // One projected source. Modules and drones follow the same rules except
+    // that a drone repairs no hull, and transfers capacitor only with a
+    // positive duration where a module needs just a non-zero one.
+    struct ProjectedSource {
+        std::span<const TItemAttribute> entries;
+        bool repairsHull;
+        bool capWithAnyDuration;
+    };
+    auto project = [&](const ProjectedSource& source) {
+        const auto value = [&](std::int32_t id) { return plainValue(source.entries, id); };
+        const LD P = value(kw.duration);
+        const float E = value(kw.targetCapBonus);
+        // Without a duration nothing is given (no division by 0).
+        if (P > 0.0L || (source.capWithAnyDuration && P != 0.0L)) {
+            if (E > 0.0f) addTo(f.capGain, E / P);
+            if (E < 0.0f) addTo(f.capUse, -static_cast<LD>(E) / P);
+        }
+        if (P > 0.0L) {
+            const float sb = value(kw.shieldBonus);
+            const float ab = value(kw.armorBonus);
+            if (sb > 0.0f) addTo(f.shieldSustained, sb / P), addTo(f.shieldPeak, sb / P);
+            if (ab > 0.0f) addTo(f.armorSustained, ab / P), addTo(f.armorPeak, ab / P);
+            const float hb = source.repairsHull ? value(kw.hullBonus) : 0.0f;
+            if (hb > 0.0f) addTo(f.hullSustained, hb / P), addTo(f.hullPeak, hb / P);
+        }
         // A ship without sensor strength is not jammed (no division by 0).
+        const float J = value(jamId);
         if (J > 0.0f && strength > 0.0L) {
             f.jamFactor = toF(static_cast<LD>(f.jamFactor) * (1.0L - std::min(static_cast<LD>(J) / strength, 1.0L)));
         }
@@ -157,39 +182,8 @@ void ComputeOffenseFigures(TCalcContext& c) {
     f.jamFactor = 1.0f;
     for (const TProjectedEffect& p : c.projectedEffects()) {
         if (!p.switchedOn) continue;
-        if (p.module != nullptr) {
-            const auto entries = c.projectedModuleEntries(p);
-            const LD P = plainValue(entries, kw.duration);
-            const float E = plainValue(entries, kw.targetCapBonus);
-            // Without a duration a transfer gives nothing (no division by 0).
-            if (P != 0.0L) {
-                if (E > 0.0f) addTo(f.capGain, E / P);
-                if (E < 0.0f) addTo(f.capUse, -static_cast<LD>(E) / P);
-            }
-            if (P > 0.0L) {
-                const float sb = plainValue(entries, kw.shieldBonus);
-                const float ab = plainValue(entries, kw.armorBonus);
-                const float hb = plainValue(entries, kw.hullBonus);
-                if (sb > 0.0f) addTo(f.shieldSustained, sb / P), addTo(f.shieldPeak, sb / P);
-                if (ab > 0.0f) addTo(f.armorSustained, ab / P), addTo(f.armorPeak, ab / P);
-                if (hb > 0.0f) addTo(f.hullSustained, hb / P), addTo(f.hullPeak, hb / P);
-            }
-            jam(plainValue(entries, jamId));
-        }
-        if (p.drone != nullptr) {
-            const auto entries = c.projectedDroneEntries(p);
-            const LD P = plainValue(entries, kw.duration);
-            if (P > 0.0L) {
-                const float sb = plainValue(entries, kw.shieldBonus);
-                const float ab = plainValue(entries, kw.armorBonus);
-                if (sb > 0.0f) addTo(f.shieldSustained, sb / P), addTo(f.shieldPeak, sb / P);
-                if (ab > 0.0f) addTo(f.armorSustained, ab / P), addTo(f.armorPeak, ab / P);
-                const float E = plainValue(entries, kw.targetCapBonus);
-                if (E > 0.0f) addTo(f.capGain, E / P);
-                if (E < 0.0f) addTo(f.capUse, -static_cast<LD>(E) / P);
-            }
-            jam(plainValue(entries, jamId));
-        }
+        if (p.module != nullptr) project({c.projectedModuleEntries(p), true, true});
+        if (p.drone != nullptr) project({c.projectedDroneEntries(p), false, false});
     }
     f.jamChance = toF(1.0L - f.jamFactor);
 }

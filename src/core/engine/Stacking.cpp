@@ -93,7 +93,7 @@ void TEffectGroupList::clear() {
     head_ = nullptr;
 }
 
-TEffectGroup* TEffectGroupList::push(std::int32_t attribute, const TGroupKey& targets, std::uint8_t kind) {
+TEffectGroup* TEffectGroupList::push(std::int32_t attribute, const TGroupKey& targets, ModifierKind kind) {
     if (used_ == pool_.size()) pool_.push_back(std::make_unique<TEffectGroup>());
     TEffectGroup* group = pool_[used_++].get();
     group->attribute = attribute;
@@ -109,19 +109,20 @@ TEffectGroup* TEffectGroupList::push(std::int32_t attribute, const TGroupKey& ta
 
 namespace {
 
-bool groupAccepts(std::uint8_t groupKind, std::uint8_t kind) {
+bool groupAccepts(ModifierKind groupKind, ModifierKind kind) {
+    using enum ModifierKind;
     if (groupKind == kind) return true;
-    if (groupKind == 13 && kind == 9) return true;
-    if (groupKind == 9 && kind == 13) return true;
-    if (groupKind == 3 && kind == 11) return true;
+    if (groupKind == StrongestModifierLink && kind == StackedModifier) return true;
+    if (groupKind == StackedModifier && kind == StrongestModifierLink) return true;
+    if (groupKind == Stacked && kind == StrongestLink) return true;
     return false;
 }
 
 }  // namespace
 
 TEffectGroup* FindOrCreateGroup(TEffectGroupList& groups, std::int32_t attribute, const TGroupKey& targets,
-                                std::uint8_t kind) {
-    if (kind == 2 || kind == 8) return nullptr;
+                                ModifierKind kind) {
+    if (kind == ModifierKind::Percent || kind == ModifierKind::Fleet) return nullptr;
     for (TEffectGroup* g = groups.head(); g != nullptr; g = g->next) {
         if (g->attribute == attribute && g->targets == targets && groupAccepts(g->kind, kind)) return g;
     }

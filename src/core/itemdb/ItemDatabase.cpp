@@ -89,8 +89,8 @@ public:
         TItemAttribute e;
         e.attribute = attributeId();
         e.value = in.f32();
-        e.kind = in.u8();
-        e.condition = in.u8();
+        e.kind = ModifierKindFromByte(in.u8());
+        e.condition = ModifierConditionFromByte(in.u8());
         e.targets = groupKey(true);
         return e;
     }
@@ -137,8 +137,8 @@ public:
         for (const auto& e : entries) {
             out.i32(e.attribute);
             out.f32(e.value);
-            out.u8(e.kind);
-            out.u8(e.condition);
+            out.u8(ToByte(e.kind));
+            out.u8(ToByte(e.condition));
             out.groupIds(e.targets);
         }
     }
@@ -329,7 +329,7 @@ TChargeDatabase TChargeDatabase::parse(std::span<const std::uint8_t> chargesDat,
             TChargeAttribute e;
             e.attribute = r.attributeId();
             e.value = in.f32();
-            e.kind = in.u8();
+            e.kind = ModifierKindFromByte(in.u8());
             c.entries.push_back(e);
         }
         c.requirements = r.requirements();
@@ -357,7 +357,7 @@ std::vector<std::uint8_t> TChargeDatabase::serialize(std::span<const TSkill> ski
         for (const auto& e : c.entries) {
             w.out.i32(e.attribute);
             w.out.f32(e.value);
-            w.out.u8(e.kind);
+            w.out.u8(ToByte(e.kind));
         }
         w.requirements(c.requirements);
     }
@@ -413,7 +413,7 @@ TShipDatabase TShipDatabase::parse(std::span<const std::uint8_t> shipsDat, std::
             TShipBonus b;
             b.attribute = r.attributeId();
             b.value = in.f32();
-            b.kind = in.u8();
+            b.kind = ModifierKindFromByte(in.u8());
             at = in.offset();
             b.selector = in.i32();
             r.skill(b.selector, at);  // -1 or a skill index
@@ -456,7 +456,7 @@ std::vector<std::uint8_t> TShipDatabase::serialize(std::span<const TSkill> skill
         for (const auto& b : s.bonuses) {
             w.out.i32(b.attribute);
             w.out.f32(b.value);
-            w.out.u8(b.kind);
+            w.out.u8(ToByte(b.kind));
             w.out.i32(b.selector);
             w.out.groupIds(b.targets);
         }

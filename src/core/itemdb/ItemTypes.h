@@ -25,12 +25,54 @@ bool GroupKeyMatches(const TGroupKey& targets, const TGroupKey& groups);
 // Whether `group` is one of the five places of `groups`.
 bool GroupKeyHas(const TGroupKey& groups, std::uint32_t group);
 
+// What an entry is: the owner's own value (Plain) or a modifier whose
+// arithmetic depends on the source that applies it. The names give the main
+// use; the engine's comments give the arithmetic per source. The files store
+// the number; ModifierKindFromByte/ToByte convert at the file boundary and keep
+// every byte, including numbers without a name here.
+enum class ModifierKind : std::uint8_t {
+    Plain = 0,                  // the owner's own value; from skills and ship bonuses an addition t + s*v
+    AddOrMultiply = 1,          // from modules t + v; from skills, ship bonuses t*s*v; from charges, boosters t*v
+    Percent = 2,                // from skills, implants, ship bonuses t*(1 + s*v/100); from modules and charges t*v
+    Stacked = 3,                // a multiplier entered into a stacking chain; from charges a change of modifiers
+    BonusScaling = 4,           // on modifier entries (t - 1)*(1 + s*v/100) + 1; on the ship a second chain
+    ModifierPercent = 5,        // on modifier entries t*(1 + s*v/100); on the ship an unstacked resistance (2 - v)
+    InactiveScaling = 6,        // from skills on "when inactive" modifiers s*(t - 1)*v + 1; on the ship stacked resist
+    ModifierScaling = 7,        // on modifier entries s*(t - 1)*v + 1; on the ship the propulsion bonus
+    Fleet = 8,                  // a fleet percentage merged strongest-of; from modules t*v on modifier entries
+    StackedModifier = 9,        // a multiplier of modifier entries in an effect group's chain; a booster's main bonus
+    Rescale = 10,               // from modules 1 - (1 - t)*v or 1 + (t - 1)*v; a booster's side effect
+    StrongestLink = 11,         // strongest-of, then joins the chain of Stacked; from skills scales booster penalties
+    StrongestResistLink = 12,   // the largest wins, then joins the resistance chain as (2 - v)
+    StrongestModifierLink = 13, // strongest-of, then joins the chain of StackedModifier
+    StrongestRescale = 14,      // strongest-of, then rescales modifier entries to (t - 1)*F + 1
+    OverloadMultiplier = 15,    // while overloaded, multiplies the module's own entries of the attribute
+    OverloadScaling = 16,       // while overloaded, (t - 1)*v + 1 on the module's own entries of the attribute
+    OverloadStacked = 17,       // while overloaded, joins the effect group chain of the attribute for the own entries
+};
+
+// The module state in which a module's modifier acts.
+enum class ModifierCondition : std::uint8_t {
+    Online = 0,     // while the module is not offline
+    Active = 1,     // while active or overloaded
+    Inactive = 2,   // on items while not offline, on the ship while online and not active
+    Projected = 3,  // only on a ship the module or drone is projected onto
+    Overload = 4,   // on items while active or overloaded, never on the ship; never rewritten by modifiers
+};
+
+constexpr ModifierKind ModifierKindFromByte(std::uint8_t byte) { return static_cast<ModifierKind>(byte); }
+constexpr std::uint8_t ToByte(ModifierKind kind) { return static_cast<std::uint8_t>(kind); }
+constexpr ModifierCondition ModifierConditionFromByte(std::uint8_t byte) {
+    return static_cast<ModifierCondition>(byte);
+}
+constexpr std::uint8_t ToByte(ModifierCondition condition) { return static_cast<std::uint8_t>(condition); }
+
 // Attribute or modifier entry of modules, drones, skills, implants and boosters.
 struct TItemAttribute {
     std::int32_t attribute = -1;  // attribute identifier; negative names no attribute
     float value = 0.0f;
-    std::uint8_t kind = 0;        // 0: the item's own value; otherwise a modifier
-    std::uint8_t condition = 0;   // module state in which a modifier acts
+    ModifierKind kind = ModifierKind::Plain;
+    ModifierCondition condition = ModifierCondition::Online;  // modules and drones only
     TGroupKey targets{};
 };
 

@@ -7,7 +7,7 @@ namespace zentyr {
 namespace {
 
 template <typename Entry>
-float findValue(const std::vector<Entry>& entries, std::int32_t id, std::uint8_t kind) {
+float findValue(const std::vector<Entry>& entries, std::int32_t id, ModifierKind kind) {
     if (id < 0) return 0.0f;
     for (const auto& e : entries) {
         if (e.attribute == id && e.kind == kind) return e.value;
@@ -17,20 +17,20 @@ float findValue(const std::vector<Entry>& entries, std::int32_t id, std::uint8_t
 
 }  // namespace
 
-float TModule::attribute(std::int32_t id) const { return findValue(entries, id, 0); }
+float TModule::attribute(std::int32_t id) const { return findValue(entries, id, ModifierKind::Plain); }
 float TModule::attributeByName(const TNameTable& attributeNames, std::string_view name) const {
     return attribute(attributeNames.find(name));
 }
-float TModule::modifier(std::int32_t id, std::uint8_t kind) const { return findValue(entries, id, kind); }
+float TModule::modifier(std::int32_t id, ModifierKind kind) const { return findValue(entries, id, kind); }
 
-float TDrone::attribute(std::int32_t id) const { return findValue(entries, id, 0); }
+float TDrone::attribute(std::int32_t id) const { return findValue(entries, id, ModifierKind::Plain); }
 float TDrone::attributeByName(const TNameTable& attributeNames, std::string_view name) const {
     return attribute(attributeNames.find(name));
 }
-float TDrone::modifier(std::int32_t id, std::uint8_t kind) const { return findValue(entries, id, kind); }
+float TDrone::modifier(std::int32_t id, ModifierKind kind) const { return findValue(entries, id, kind); }
 
-float TCharge::attribute(std::int32_t id) const { return findValue(entries, id, 0); }
-float TCharge::modifier(std::int32_t id, std::uint8_t kind) const { return findValue(entries, id, kind); }
+float TCharge::attribute(std::int32_t id) const { return findValue(entries, id, ModifierKind::Plain); }
+float TCharge::modifier(std::int32_t id, ModifierKind kind) const { return findValue(entries, id, kind); }
 
 float TShip::attribute(std::int32_t id) const {
     if (id < 0) return 0.0f;

@@ -32,6 +32,10 @@ inline constexpr std::uint8_t kSlotHigh = 3;
 inline constexpr std::uint8_t kSlotRig = 4;
 inline constexpr std::uint8_t kSlotSubsystem = 5;
 
+// The kind of a module's (a subsystem's) entries on LOWSLOTS, MEDSLOTS,
+// HISLOTS and RIGSLOTS that add that many slots to the ship.
+inline constexpr ModifierKind kAddedSlotsKind = ModifierKind::AddOrMultiply;
+
 // Capability flags of modules and drones.
 inline constexpr std::uint32_t kCanActivate = 1;
 inline constexpr std::uint32_t kCanProject = 2;
@@ -53,7 +57,7 @@ struct TShipAttribute {
 struct TShipBonus {
     std::int32_t attribute = -1;
     float value = 0.0f;
-    std::uint8_t kind = 0;
+    ModifierKind kind = ModifierKind::Plain;
     std::int32_t selector = -1;
     TGroupKey targets{};
 };
@@ -62,7 +66,7 @@ struct TShipBonus {
 struct TChargeAttribute {
     std::int32_t attribute = -1;
     float value = 0.0f;
-    std::uint8_t kind = 0;
+    ModifierKind kind = ModifierKind::Plain;
 };
 
 using TSkillRequirements = std::array<TSkillRequirement, 3>;
@@ -85,7 +89,7 @@ struct TModule {
     float attribute(std::int32_t id) const;
     float attributeByName(const TNameTable& attributeNames, std::string_view name) const;
     // First entry with both identifier and kind equal; 0.0 when absent or id < 0.
-    float modifier(std::int32_t id, std::uint8_t kind) const;
+    float modifier(std::int32_t id, ModifierKind kind) const;
     bool hasCapability(std::uint32_t mask) const { return (capabilities & mask) == mask; }
     bool inGroup(std::uint32_t group) const { return GroupKeyHas(groups, group); }
 };
@@ -102,7 +106,7 @@ struct TDrone {
 
     float attribute(std::int32_t id) const;
     float attributeByName(const TNameTable& attributeNames, std::string_view name) const;
-    float modifier(std::int32_t id, std::uint8_t kind) const;
+    float modifier(std::int32_t id, ModifierKind kind) const;
     bool hasCapability(std::uint32_t mask) const { return (capabilities & mask) == mask; }
     bool inGroup(std::uint32_t group) const { return GroupKeyHas(groups, group); }
 };
@@ -118,7 +122,7 @@ struct TCharge {
     TSkillRequirements requirements{};
 
     float attribute(std::int32_t id) const;
-    float modifier(std::int32_t id, std::uint8_t kind) const;
+    float modifier(std::int32_t id, ModifierKind kind) const;
     bool inGroup(std::uint32_t group) const { return GroupKeyHas(groups, group); }
 };
 

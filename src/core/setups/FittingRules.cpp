@@ -42,14 +42,14 @@ std::optional<std::string> checkShipClass(const TSetup& setup, const TModule& mo
 
 std::optional<std::string> checkFamilyLimit(const TSetup& setup, const TModule& module, int targetSlot,
                                             int secondSlot, const AttributeKeywords& kw) {
-    const TItemAttribute* limit = findModuleEntry(module, kw.onlineLimit, 0);
+    const TItemAttribute* limit = findModuleEntry(module, kw.onlineLimit, ModifierKind::Plain);
     if (limit == nullptr || !(limit->value < 0.0f)) return std::nullopt;
     std::int64_t sum = roundValue(limit->value);
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         if (i == targetSlot || i == secondSlot) continue;
         const TModule* other = setup.slots[static_cast<std::size_t>(i)].module;
         if (other == nullptr) continue;
-        const TItemAttribute* otherLimit = findModuleEntry(*other, kw.onlineLimit, 0);
+        const TItemAttribute* otherLimit = findModuleEntry(*other, kw.onlineLimit, ModifierKind::Plain);
         if (otherLimit != nullptr && otherLimit->targets[0] == limit->targets[0]) sum += roundValue(otherLimit->value);
     }
     if (sum < -1) {
@@ -67,9 +67,9 @@ std::optional<std::string> checkSlotLayout(const TSetup& setup, const TModule* m
     std::array<std::int64_t, 3> change{};
     bool decreases = false;
     for (std::size_t k = 0; k < 3; ++k) {
-        if (module != nullptr) change[k] += roundValue(module->modifier(ids[k], 1));
-        if (inTarget != nullptr) change[k] -= roundValue(inTarget->modifier(ids[k], 1));
-        if (inSecond != nullptr) change[k] -= roundValue(inSecond->modifier(ids[k], 1));
+        if (module != nullptr) change[k] += roundValue(module->modifier(ids[k], kAddedSlotsKind));
+        if (inTarget != nullptr) change[k] -= roundValue(inTarget->modifier(ids[k], kAddedSlotsKind));
+        if (inSecond != nullptr) change[k] -= roundValue(inSecond->modifier(ids[k], kAddedSlotsKind));
         if (change[k] < 0) decreases = true;
     }
     if (!decreases) return std::nullopt;
@@ -130,7 +130,7 @@ void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords) {
     std::int64_t others = 0;  // rig and subsystem places
     for (const auto& slot : setup.slots) {
         if (slot.module != nullptr) {
-            for (std::size_t k = 0; k < 3; ++k) target[k] += roundValue(slot.module->modifier(ids[k], 1));
+            for (std::size_t k = 0; k < 3; ++k) target[k] += roundValue(slot.module->modifier(ids[k], kAddedSlotsKind));
         }
         if (slot.slotKind >= kSlotLow && slot.slotKind <= kSlotHigh) {
             ++current[slot.slotKind - 1];

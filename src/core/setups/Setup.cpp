@@ -167,10 +167,10 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
 }
 
 bool moduleHasAttribute(const TModule& module, std::int32_t attributeId) {
-    return findModuleEntry(module, attributeId, 0) != nullptr;
+    return findModuleEntry(module, attributeId, ModifierKind::Plain) != nullptr;
 }
 
-const TItemAttribute* findModuleEntry(const TModule& module, std::int32_t attributeId, std::uint8_t kind) {
+const TItemAttribute* findModuleEntry(const TModule& module, std::int32_t attributeId, ModifierKind kind) {
     if (attributeId < 0) return nullptr;
     for (const auto& e : module.entries) {
         if (e.attribute == attributeId && e.kind == kind) return &e;
@@ -181,7 +181,7 @@ const TItemAttribute* findModuleEntry(const TModule& module, std::int32_t attrib
 const TItemAttribute* findModuleModifier(const TModule& module, std::int32_t attributeId) {
     if (attributeId < 0) return nullptr;
     for (const auto& e : module.entries) {
-        if (e.attribute == attributeId && e.kind != 0) return &e;
+        if (e.attribute == attributeId && e.kind != ModifierKind::Plain) return &e;
     }
     return nullptr;
 }

@@ -143,7 +143,7 @@ std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const Attrib
 // Whether the module has a kind-0 entry of this attribute.
 bool moduleHasAttribute(const TModule& module, std::int32_t attributeId);
 // The first entry of this attribute and kind; null when none.
-const TItemAttribute* findModuleEntry(const TModule& module, std::int32_t attributeId, std::uint8_t kind);
+const TItemAttribute* findModuleEntry(const TModule& module, std::int32_t attributeId, ModifierKind kind);
 // The first entry of this attribute with any non-zero kind; null when none.
 const TItemAttribute* findModuleModifier(const TModule& module, std::int32_t attributeId);
 // A float value rounded to an integer, halves to even, clamped to int32.

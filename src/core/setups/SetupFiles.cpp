@@ -146,7 +146,7 @@ private:
         const auto capacities = SlotCapacitiesOfKept(
             ship_, kw, [&](const std::array<std::int64_t, 5>& c) { return layOut(c, nullptr); },
             [](const TModule& module, std::int32_t id) -> std::int64_t {
-                return id < 0 ? 0 : roundValue(module.modifier(id, 1));
+                return id < 0 ? 0 : roundValue(module.modifier(id, kAddedSlotsKind));
             });
         current_->slots = {};
         layOut(capacities, current_.get());

@@ -62,8 +62,8 @@ TEST(SkillFilesTest, ReadsFieldsGroupsAndRequirementPointers) {
     ASSERT_EQ(gunnery.effects.size(), 1u);
     EXPECT_EQ(gunnery.effects[0].attribute, 5);
     EXPECT_EQ(gunnery.effects[0].value, 1.05f);
-    EXPECT_EQ(gunnery.effects[0].kind, 2);
-    EXPECT_EQ(gunnery.effects[0].condition, 0);
+    EXPECT_EQ(gunnery.effects[0].kind, ModifierKind::Percent);
+    EXPECT_EQ(gunnery.effects[0].condition, ModifierCondition::Online);
     EXPECT_EQ(gunnery.effects[0].targets, (TGroupKey{7, 0, 0, 0, 0}));
     // A prerequisite may name a later skill.
     EXPECT_EQ(gunnery.prerequisites[0].skill, &db.skills[2]);
@@ -251,7 +251,7 @@ TEST(SkillDatabaseTest, LoadsTheThreeFilesFromTheDataFolder) {
 TEST(SkillRelevanceTest, GroupKeyAndAttributeRules) {
     auto skillWith = [](std::int32_t attribute, TGroupKey targets) {
         TSkill skill;
-        skill.effects.push_back({attribute, 1.1f, 2, 0, targets});
+        skill.effects.push_back({attribute, 1.1f, ModifierKind::Percent, ModifierCondition::Online, targets});
         return skill;
     };
     auto hasAttributes = [](std::set<std::int32_t> ids) {
@@ -287,7 +287,7 @@ TEST(SkillRelevanceTest, GroupKeyAndAttributeRules) {
     EXPECT_FALSE(SkillAffectsBooster(skillWith(7, {310, 0, 0, 0, 0}), pill));
     EXPECT_FALSE(SkillAffectsBooster(skillWith(-1, {311, 0, 0, 0, 0}), pill));
     TBooster noPenalty = pill;
-    noPenalty.effects = {{6, 1.2f, 0, 0, {}}};
+    noPenalty.effects = {{6, 1.2f, ModifierKind::Plain, ModifierCondition::Online, {}}};
     EXPECT_FALSE(SkillAffectsBooster(skillWith(-1, {310, 0, 0, 0, 0}), noPenalty));
 }
 
@@ -298,12 +298,15 @@ TEST(BoosterTest, PenaltyText) {
     EXPECT_EQ(BoosterPenaltyText(db.boosters[0], names), "Shield Capacity +5%, Max Velocity -10%");
 
     TBooster neutral;
-    neutral.effects = {{2, 1.0f, 10, 0, {}}, {3, 1.0f, 10, 0, {}}, {4, 1.5f, 0, 0, {}}};
+    neutral.effects = {{2, 1.0f, ModifierKind::Rescale, ModifierCondition::Online, {}},
+                       {3, 1.0f, ModifierKind::Rescale, ModifierCondition::Online, {}},
+                       {4, 1.5f, ModifierKind::Plain, ModifierCondition::Online, {}}};
     EXPECT_EQ(BoosterPenaltyText(neutral, names), "");
     EXPECT_EQ(BoosterPenaltyText(TBooster{}, names), "");
 
     TBooster fractions;
-    fractions.effects = {{4, 1.125f, 10, 0, {}}, {2, 0.75f, 10, 0, {}}};
+    fractions.effects = {{4, 1.125f, ModifierKind::Rescale, ModifierCondition::Online, {}},
+                         {2, 0.75f, ModifierKind::Rescale, ModifierCondition::Online, {}}};
     EXPECT_EQ(BoosterPenaltyText(fractions, names), "a4 +12.5%, Shield Capacity -25%");
 }
 

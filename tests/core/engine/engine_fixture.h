@@ -32,8 +32,8 @@ inline constexpr std::int32_t kAttrY = 201;
 
 inline TGroupKey key(std::uint32_t a, std::uint32_t b = 0) { return TGroupKey{a, b, 0, 0, 0}; }
 
-inline TItemAttribute entry(std::int32_t id, float value, std::uint8_t kind = 0, std::uint8_t condition = 0,
-                            TGroupKey targets = {}) {
+inline TItemAttribute entry(std::int32_t id, float value, ModifierKind kind = ModifierKind::Plain,
+                            ModifierCondition condition = ModifierCondition::Online, TGroupKey targets = {}) {
     TItemAttribute a;
     a.attribute = id;
     a.value = value;

@@ -7,6 +7,9 @@
 namespace zentyr::test {
 namespace {
 
+using enum ModifierKind;
+using enum ModifierCondition;
+
 TEST(OffenseFigures, TurretsLaunchersAndReloads) {
     struct Case { bool reloads; bool energy; float damageMod; float dps; float volley; };
     const Case cases[] = {
@@ -21,7 +24,7 @@ TEST(OffenseFigures, TurretsLaunchersAndReloads) {
         const TGroupKey groups = k.energy ? key(10, 90) : key(10);
         const TModule& gun = w.module({entry(w.kw.damageMod, k.damageMod), entry(w.kw.duration, 5),
                                        entry(w.kw.capacity, 1)}, groups);
-        const TCharge& ammo = w.charge({{w.kw.emDamage, 60, 0}, {w.kw.kineticDamage, 40, 0}}, 0.1f);
+        const TCharge& ammo = w.charge({{w.kw.emDamage, 60, Plain}, {w.kw.kineticDamage, 40, Plain}}, 0.1f);
         auto& c = w.build();
         c.dpsIncludeReloads = k.reloads;
         w.fit(0, gun, kStateActive, &ammo);

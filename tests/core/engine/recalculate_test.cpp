@@ -7,10 +7,13 @@
 namespace zentyr::test {
 namespace {
 
+using enum ModifierKind;
+using enum ModifierCondition;
+
 TEST(Recalculate, ResistanceModuleMultipliesTheRemainingShare) {
     EngineWorld w;
     w.shipAttr(kAttrX, 0.4f);
-    const TModule& hardener = w.module({entry(kAttrX, 1.25f, 6)});
+    const TModule& hardener = w.module({entry(kAttrX, 1.25f, InactiveScaling)});
     auto& c = w.build();
     w.fit(0, hardener);
     Recalculate(c);
@@ -28,7 +31,7 @@ TEST(Recalculate, ShipBonusOnModules) {
         TShipBonus b;
         b.attribute = kAttrX;
         b.value = 5;
-        b.kind = 2;
+        b.kind = Percent;
         b.selector = linked ? skill : -1;
         b.targets = key(10);
         w.ship.bonuses.push_back(b);
@@ -49,12 +52,12 @@ TEST(Recalculate, ShipBonusOnModules) {
 
 TEST(Recalculate, SkillsImplantsAndChargesOnModules) {
     EngineWorld w;
-    w.skill({entry(kAttrX, 5, 2, 0, key(10))});    // +5 % per level
-    w.skill({entry(kAttrY, 2, 0, 0, key(10))});    // +2 per level
-    const TModule& m = w.module({entry(kAttrX, 100), entry(kAttrY, 10), entry(w.kw.cpu, 50, 0, 4)});
-    const TCharge& ammo = w.charge({{kAttrX, 2.0f, 1}});
+    w.skill({entry(kAttrX, 5, Percent, Online, key(10))});    // +5 % per level
+    w.skill({entry(kAttrY, 2, Plain, Online, key(10))});    // +2 per level
+    const TModule& m = w.module({entry(kAttrX, 100), entry(kAttrY, 10), entry(w.kw.cpu, 50, Plain, Overload)});
+    const TCharge& ammo = w.charge({{kAttrX, 2.0f, AddOrMultiply}});
     TCharacter& pilot = w.character(5);
-    const TImplant& imp = w.implant(1, {entry(kAttrX, 10, 2, 0, key(10))});
+    const TImplant& imp = w.implant(1, {entry(kAttrX, 10, Percent, Online, key(10))});
     pilot.implants[0] = &imp;
     auto& c = w.build(&pilot);
     w.fit(0, m, kStateActive, &ammo);
@@ -63,7 +66,7 @@ TEST(Recalculate, SkillsImplantsAndChargesOnModules) {
     EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrX), 275.0f);
     EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrY), 20.0f);
     // The setup's own implant in that place replaces the character's when its flag is set.
-    const TImplant& own = w.implant(1, {entry(kAttrX, 20, 2, 0, key(10))});
+    const TImplant& own = w.implant(1, {entry(kAttrX, 20, Percent, Online, key(10))});
     w.setup->implants[0] = &own;
     w.setup->implantActive[0] = true;
     Recalculate(c);
@@ -74,9 +77,9 @@ TEST(Recalculate, ImplantSetFactorScalesPercentModifiers) {
     EngineWorld w;
     w.shipAttr(kAttrX, 100);
     const TGroupKey set = key(50);
-    const TImplant& a = w.implant(1, {entry(kAttrY, 15, 2, 0, set), entry(kAttrX, 10, 2)}, set);
-    const TImplant& b = w.implant(2, {entry(kAttrY, 15, 2, 0, set)}, set);
-    const TImplant& d = w.implant(3, {entry(kAttrY, 15, 2, 0, set)}, set);
+    const TImplant& a = w.implant(1, {entry(kAttrY, 15, Percent, Online, set), entry(kAttrX, 10, Percent)}, set);
+    const TImplant& b = w.implant(2, {entry(kAttrY, 15, Percent, Online, set)}, set);
+    const TImplant& d = w.implant(3, {entry(kAttrY, 15, Percent, Online, set)}, set);
     auto& c = w.build();
     for (int k = 0; k < 3; ++k) w.setup->implantActive[k] = true;
     w.setup->implants = {&a, &b, &d};
@@ -91,8 +94,8 @@ TEST(Recalculate, FleetBonusesStrongestOfAcrossCommanders) {
         SCOPED_TRACE(testing::Message() << "fleet " << k.fleet << ", wing " << k.wing);
         EngineWorld w;
         w.shipAttr(kAttrX, 100);
-        w.skill({entry(kAttrX, k.fleet, 8)});
-        w.skill({entry(kAttrX, k.wing, 8)});
+        w.skill({entry(kAttrX, k.fleet, Fleet)});
+        w.skill({entry(kAttrX, k.wing, Fleet)});
         TCharacter& fleet = w.character();
         fleet.skillLevels = {1, 0};
         TCharacter& wing = w.character();
@@ -106,7 +109,7 @@ TEST(Recalculate, FleetBonusesStrongestOfAcrossCommanders) {
     // Without commanders the own kind-8 skills leave the ship alone.
     EngineWorld w;
     w.shipAttr(kAttrX, 100);
-    w.skill({entry(kAttrX, 10, 8)});
+    w.skill({entry(kAttrX, 10, Fleet)});
     TCharacter& pilot = w.character(5);
     auto& c = w.build(&pilot);
     Recalculate(c);
@@ -116,7 +119,8 @@ TEST(Recalculate, FleetBonusesStrongestOfAcrossCommanders) {
 TEST(Recalculate, CommanderContextLinksAndDangling) {
     EngineWorld w;
     w.shipAttr(kAttrX, 100);
-    const TModule& link = w.module({entry(kAttrX, 1.2f, 11), entry(kAttrY, 1.1f, 11, 0, key(10))});
+    const TModule& link =
+        w.module({entry(kAttrX, 1.2f, StrongestLink), entry(kAttrY, 1.1f, StrongestLink, Online, key(10))});
     const TModule& target = w.module({entry(kAttrY, 50)});
     auto& c = w.build();
     w.fit(0, target);
@@ -146,8 +150,8 @@ TEST(Recalculate, ModuleModifiersAndConditions) {
     w.shipAttr(kAttrX, 100);
     // A kind-2 modifier aimed at its own group changes the source too; condition 2
     // acts on items while active but on the ship only while online.
-    const TModule& m = w.module({entry(kAttrY, 10), entry(kAttrY, 1.5f, 2, 0, key(10)),
-                                 entry(kAttrX, 2.0f, 2, 2)});
+    const TModule& m = w.module({entry(kAttrY, 10), entry(kAttrY, 1.5f, Percent, Online, key(10)),
+                                 entry(kAttrX, 2.0f, Percent, Inactive)});
     const TModule& other = w.module({entry(kAttrY, 4)});
     auto& c = w.build();
     w.fit(0, m);
@@ -165,12 +169,13 @@ TEST(Recalculate, ProjectedMultiplierRewritesOnlyTheFirstModifierEntry) {
     EngineWorld w;
     // x2 on X: the plain value is not a target; the first modifier entry of X
     // becomes 1.5 * 2 = 3 and the second stays 1.5.
-    const TModule& target = w.module({entry(kAttrX, 10), entry(kAttrX, 1.5f, 3, 0, key(99)),
-                                      entry(kAttrX, 1.5f, 3, 0, key(98))});
+    const TModule& target = w.module({entry(kAttrX, 10), entry(kAttrX, 1.5f, Stacked, Online, key(99)),
+                                      entry(kAttrX, 1.5f, Stacked, Online, key(98))});
     // Here the first modifier entry of X is an overload entry (condition 4),
     // which nothing rewrites: the entry after it stays as it is too.
-    const TModule& overload = w.module({entry(kAttrX, 1.2f, 16, 4), entry(kAttrX, 1.5f, 3, 0, key(99))});
-    const TModule& projected = w.module({entry(kAttrX, 2.0f, 2, 3, key(10))});
+    const TModule& overload =
+        w.module({entry(kAttrX, 1.2f, OverloadScaling, Overload), entry(kAttrX, 1.5f, Stacked, Online, key(99))});
+    const TModule& projected = w.module({entry(kAttrX, 2.0f, Percent, Projected, key(10))});
     auto& c = w.build();
     w.fit(0, target);
     w.fit(1, overload);
@@ -186,7 +191,7 @@ TEST(Recalculate, ProjectedMultiplierRewritesOnlyTheFirstModifierEntry) {
 TEST(Recalculate, StackedModulesFormOnePenalisedGroup) {
     EngineWorld w;
     const TModule& target = w.module({entry(kAttrX, 100)}, key(11));
-    const TModule& booster = w.module({entry(kAttrX, 1.10f, 3, 0, key(11))});
+    const TModule& booster = w.module({entry(kAttrX, 1.10f, Stacked, Online, key(11))});
     auto& c = w.build();
     w.fit(0, target);
     w.fit(1, booster);
@@ -194,7 +199,7 @@ TEST(Recalculate, StackedModulesFormOnePenalisedGroup) {
     Recalculate(c);
     EXPECT_NEAR(c.moduleCopies[0].attribute(kAttrX), 100 * 1.10 * (1 + 0.10 * 0.86912), 1e-3);
     // An overloaded module's kind-17 bonus ranks among the group's bonuses.
-    const TModule& over = w.module({entry(kAttrX, 100), entry(kAttrX, 1.2f, 17)}, key(11),
+    const TModule& over = w.module({entry(kAttrX, 100), entry(kAttrX, 1.2f, OverloadStacked)}, key(11),
                                    kCanActivate | kCanOverload);
     w.fit(0, over, kStateOverloaded);
     Recalculate(c);
@@ -205,19 +210,21 @@ TEST(Recalculate, OverloadChargeAndGroupRewritesOfModifierEntries) {
     EngineWorld w;
     // Overloaded: kind 15 x1.5 on the plain X (100 -> 150), kind 16 x2 on the modifier
     // Y ((1.1 - 1) * 2 + 1 = 1.2); the condition-2 X entry is left alone.
-    const TModule& hot = w.module({entry(kAttrX, 100), entry(kAttrX, 1.5f, 15, 4), entry(kAttrY, 1.1f, 3, 0, key(99)),
-                                   entry(kAttrY, 2.0f, 16, 4), entry(kAttrX, 7, 0, 2)},
+    const TModule& hot = w.module({entry(kAttrX, 100), entry(kAttrX, 1.5f, OverloadMultiplier, Overload),
+                                   entry(kAttrY, 1.1f, Stacked, Online, key(99)),
+                                   entry(kAttrY, 2.0f, OverloadScaling, Overload), entry(kAttrX, 7, Plain, Inactive)},
                                   key(10), kCanActivate | kCanOverload);
     // Charge kind 3 on X: (1.2 - 1) * 0.5 + 1 = 1.1. Kind 10 x0.5 from slot 2 on Y:
     // 0.8 -> 1 - (1 - 0.8) * 0.5 = 0.9, before the kind 14 group of slot 5 below.
-    const TModule& tuned = w.module({entry(kAttrX, 1.2f, 3, 0, key(99)), entry(kAttrY, 0.8f, 3, 0, key(99))}, key(11));
-    const TCharge& ammo = w.charge({{kAttrX, 0.5f, 3}});
-    const TModule& rescaler = w.module({entry(kAttrY, 0.5f, 10, 0, key(11))}, key(12));
+    const TModule& tuned = w.module(
+        {entry(kAttrX, 1.2f, Stacked, Online, key(99)), entry(kAttrY, 0.8f, Stacked, Online, key(99))}, key(11));
+    const TCharge& ammo = w.charge({{kAttrX, 0.5f, Stacked}});
+    const TModule& rescaler = w.module({entry(kAttrY, 0.5f, Rescale, Online, key(11))}, key(12));
     // Kinds 9 and 13 share one chain on X: strongest 2.0 first, then 1.5:
     // 1.1 * 2 * (1 + 0.5 * 0.86912). Kind 14 on Y: (0.9 - 1) * 1.5 + 1 = 0.85.
-    const TModule& s9 = w.module({entry(kAttrX, 1.5f, 9, 0, key(11))}, key(12));
-    const TModule& s13 = w.module({entry(kAttrX, 2.0f, 13, 0, key(11))}, key(12));
-    const TModule& s14 = w.module({entry(kAttrY, 1.5f, 14, 0, key(11))}, key(12));
+    const TModule& s9 = w.module({entry(kAttrX, 1.5f, StackedModifier, Online, key(11))}, key(12));
+    const TModule& s13 = w.module({entry(kAttrX, 2.0f, StrongestModifierLink, Online, key(11))}, key(12));
+    const TModule& s14 = w.module({entry(kAttrY, 1.5f, StrongestRescale, Online, key(11))}, key(12));
     auto& c = w.build();
     w.fit(0, hot, kStateOverloaded);
     w.fit(1, tuned, kStateActive, &ammo);
@@ -242,26 +249,27 @@ TEST(Recalculate, PropulsionLinksBoosterSkillsAndDrones) {
     w.shipAttr(w.kw.droneBay, 10);
     w.shipAttr(w.kw.droneBandwidth, 10);
     // Kind 11 on booster side effects at level 5, every attribute: (0.9 - 1) * 1.5 + 1 = 0.85.
-    w.skill({entry(-1, 10, 11, 0, key(60))});
+    w.skill({entry(-1, 10, StrongestLink, Online, key(60))});
     // +5 % per level on the drones' X; the ship adds a fixed 10 %: 100 * 1.25 * 1.1 = 137.5.
-    w.skill({entry(kAttrX, 5, 2, 0, key(30))});
+    w.skill({entry(kAttrX, 5, Percent, Online, key(30))});
     TShipBonus b;
     b.attribute = kAttrX;
     b.value = 10;
-    b.kind = 2;
+    b.kind = Percent;
     b.targets = key(30);
     w.ship.bonuses.push_back(b);
     // Propulsion: 200 * (1 + (50 / 100) * 2000 / 1000) = 400.
-    const TModule& ab = w.module({entry(w.kw.thrust, 2000), entry(w.kw.velocity, 50, 7, 1)});
+    const TModule& ab = w.module({entry(w.kw.thrust, 2000), entry(w.kw.velocity, 50, ModifierScaling, Active)});
     // A commander's kind-12 links: the larger (1.25) joins the resistance chain as 0.75:
     // 1 - 0.6 * 0.75 = 0.55.
-    const TModule& link = w.module({entry(kAttrX, 1.1f, 12), entry(kAttrX, 1.25f, 12)});
+    const TModule& link =
+        w.module({entry(kAttrX, 1.1f, StrongestResistLink), entry(kAttrX, 1.25f, StrongestResistLink)});
     const TDrone& d = w.drone({entry(kAttrX, 100)});
     TCharacter& pilot = w.character(5);
     TBooster record;
     record.name = "Boost";
     record.groupKey = key(60);
-    record.effects = {entry(kAttrY, 1.2f, 9), entry(kAttrY, 0.9f, 10)};
+    record.effects = {entry(kAttrY, 1.2f, StackedModifier), entry(kAttrY, 0.9f, Rescale)};
     auto& c = w.build(&pilot);
     w.fit(0, ab);
     w.setup->boosters[0] = std::make_unique<TBooster>(CopyBooster(record));
@@ -284,7 +292,7 @@ TEST(Recalculate, PropulsionLinksBoosterSkillsAndDrones) {
 
 TEST(Recalculate, LimitedModulesKeepTheLowestActive) {
     EngineWorld w(4, 0, 0);
-    const TModule& lim = w.module({entry(w.kw.moduleLimit, -1, 0, 0, key(77))}, key(10),
+    const TModule& lim = w.module({entry(w.kw.moduleLimit, -1, Plain, Online, key(77))}, key(10),
                                   kCanActivate | kLimitedActive);
     auto& c = w.build();
     for (int i = 0; i < 3; ++i) w.fit(i, lim);
@@ -318,7 +326,7 @@ TEST(Recalculate, BoostersAndDrones) {
     TBooster record;
     record.name = "Boost";
     record.groupKey = key(60);
-    record.effects = {entry(kAttrX, 0.9f, 10)};
+    record.effects = {entry(kAttrX, 0.9f, Rescale)};
     auto& c = w.build();
     w.setup->boosters[0] = std::make_unique<TBooster>(CopyBooster(record));
     w.setup->boosterActive[0] = true;
@@ -346,11 +354,11 @@ TEST(Recalculate, MessagesAreCollectedPerRun) {
     TShipBonus b;
     b.attribute = kAttrX;
     b.value = 5;
-    b.kind = 0;
+    b.kind = Plain;
     b.targets = key(20);
     w.ship.bonuses.push_back(b);
-    const TModule& odd = w.module({entry(kAttrY, 3, 5, 0, key(10))});
-    const TCharge& ammo = w.charge({{kAttrX, 7, 0}});
+    const TModule& odd = w.module({entry(kAttrY, 3, ModifierPercent, Online, key(10))});
+    const TCharge& ammo = w.charge({{kAttrX, 7, Plain}});
     auto& c = w.build();
     w.fit(0, odd, kStateActive, &ammo);
     Recalculate(c);
@@ -366,8 +374,9 @@ TEST(Recalculate, TwoRunsGiveTheSameBits) {
     EngineWorld w;
     w.shipAttr(kAttrX, 0.37f);
     w.shipAttr(w.kw.mass, 1000);
-    w.skill({entry(kAttrY, 3.3f, 2, 0, key(10))});
-    const TModule& a = w.module({entry(kAttrY, 13.7f), entry(kAttrX, 1.13f, 6), entry(kAttrY, 1.07f, 3, 0, key(10))});
+    w.skill({entry(kAttrY, 3.3f, Percent, Online, key(10))});
+    const TModule& a = w.module(
+        {entry(kAttrY, 13.7f), entry(kAttrX, 1.13f, InactiveScaling), entry(kAttrY, 1.07f, Stacked, Online, key(10))});
     TCharacter& pilot = w.character(3);
     auto& c = w.build(&pilot);
     w.fit(0, a);

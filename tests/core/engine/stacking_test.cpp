@@ -87,22 +87,23 @@ TEST(TargetsMatch, Rules) {
 }
 
 TEST(EffectGroups, GroupingRules) {
+    using enum ModifierKind;
     TEffectGroupList list;
     const TGroupKey t{3, 0, 0, 0, 0};
-    EXPECT_EQ(FindOrCreateGroup(list, 1, t, 2), nullptr);
-    EXPECT_EQ(FindOrCreateGroup(list, 1, t, 8), nullptr);
-    TEffectGroup* g13 = FindOrCreateGroup(list, 1, t, 13);
-    EXPECT_EQ(FindOrCreateGroup(list, 1, t, 9), g13);
-    TEffectGroup* g3 = FindOrCreateGroup(list, 1, t, 3);
-    EXPECT_NE(g3, g13);
-    EXPECT_EQ(FindOrCreateGroup(list, 1, t, 11), g3);
-    TEffectGroup* g11 = FindOrCreateGroup(list, 2, t, 11);
-    EXPECT_NE(FindOrCreateGroup(list, 2, t, 3), g11);  // kind 11 does not take kind 3
-    EXPECT_NE(FindOrCreateGroup(list, 1, TGroupKey{4, 0, 0, 0, 0}, 3), g3);
+    EXPECT_EQ(FindOrCreateGroup(list, 1, t, Percent), nullptr);
+    EXPECT_EQ(FindOrCreateGroup(list, 1, t, Fleet), nullptr);
+    TEffectGroup* gModLink = FindOrCreateGroup(list, 1, t, StrongestModifierLink);
+    EXPECT_EQ(FindOrCreateGroup(list, 1, t, StackedModifier), gModLink);
+    TEffectGroup* gStacked = FindOrCreateGroup(list, 1, t, Stacked);
+    EXPECT_NE(gStacked, gModLink);
+    EXPECT_EQ(FindOrCreateGroup(list, 1, t, StrongestLink), gStacked);
+    TEffectGroup* gLink = FindOrCreateGroup(list, 2, t, StrongestLink);
+    EXPECT_NE(FindOrCreateGroup(list, 2, t, Stacked), gLink);  // StrongestLink does not take Stacked
+    EXPECT_NE(FindOrCreateGroup(list, 1, TGroupKey{4, 0, 0, 0, 0}, Stacked), gStacked);
     EXPECT_EQ(list.head()->attribute, 1);  // the newest group is at the head
     EXPECT_EQ(list.head()->targets[0], 4u);
-    TEffectGroup* g9 = FindOrCreateGroup(list, 5, t, 9);
-    EXPECT_EQ(FindOrCreateGroup(list, 5, t, 13), g9);
+    TEffectGroup* gStackedMod = FindOrCreateGroup(list, 5, t, StackedModifier);
+    EXPECT_EQ(FindOrCreateGroup(list, 5, t, StrongestModifierLink), gStackedMod);
     list.clear();
     EXPECT_EQ(list.head(), nullptr);
 }

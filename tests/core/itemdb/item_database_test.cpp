@@ -90,7 +90,7 @@ TEST(ItemFilesTest, LoadsFromFilesAndKeepsEveryField) {
     EXPECT_EQ(turret.favoritesFolder, 0);
     ASSERT_EQ(turret.entries.size(), 4u);
     EXPECT_EQ(turret.entries[3].targets[0], kAllItems);
-    EXPECT_EQ(turret.entries[2].condition, 1);
+    EXPECT_EQ(turret.entries[2].condition, ModifierCondition::Active);
     // Skill references resolve into the given skill array; -1 keeps its level.
     EXPECT_EQ(turret.requirements[0].skill, &f.skills[0]);
     EXPECT_EQ(turret.requirements[0].level, 1);
@@ -206,17 +206,17 @@ TEST(ItemLookupTest, NamesMatchIgnoringCaseButNeverAnotherLength) {
 TEST(ItemLookupTest, AttributeLookupsSkipModifiersAndNegativeIdentifiers) {
     ItemFixture f;
     const TModule& plate = f.modules.modules()[1];
-    // MASS appears first as a kind-2 modifier, then as the plate's own value.
+    // MASS appears first as a Percent modifier, then as the plate's own value.
     EXPECT_EQ(plate.attribute(ItemFixture::MASS), 500.0f);
-    EXPECT_EQ(plate.modifier(ItemFixture::MASS, 2), 7.0f);
-    EXPECT_EQ(plate.modifier(ItemFixture::MASS, 3), 0.0f);
+    EXPECT_EQ(plate.modifier(ItemFixture::MASS, ModifierKind::Percent), 7.0f);
+    EXPECT_EQ(plate.modifier(ItemFixture::MASS, ModifierKind::Stacked), 0.0f);
     EXPECT_EQ(plate.attributeByName(f.attributeNames, "MASS"), 500.0f);
     EXPECT_EQ(plate.attributeByName(f.attributeNames, "mass"), 0.0f);  // name tables are case-sensitive
 
     const TModule& turret = f.modules.modules()[0];
     EXPECT_EQ(turret.attribute(ItemFixture::SPEED), 0.0f);  // only a modifier
-    EXPECT_EQ(turret.modifier(ItemFixture::SPEED, 2), -5.0f);
-    EXPECT_EQ(turret.modifier(-1, 4), 0.0f);
+    EXPECT_EQ(turret.modifier(ItemFixture::SPEED, ModifierKind::Percent), -5.0f);
+    EXPECT_EQ(turret.modifier(-1, ModifierKind::BonusScaling), 0.0f);
     EXPECT_TRUE(turret.hasCapability(kCanActivate | kCanOverload));
     EXPECT_FALSE(turret.hasCapability(kCanActivate | kCanProject));
     EXPECT_TRUE(turret.inGroup(ItemFixture::TurretGroup));
@@ -224,7 +224,7 @@ TEST(ItemLookupTest, AttributeLookupsSkipModifiersAndNegativeIdentifiers) {
     EXPECT_TRUE(f.modules.drones()[0].hasCapability(kCanProject));
     EXPECT_EQ(f.modules.drones()[0].attribute(ItemFixture::SPEED), 3000.0f);
     EXPECT_EQ(f.charges.charges()[0].attribute(ItemFixture::SPEED), 0.0f);
-    EXPECT_EQ(f.charges.charges()[0].modifier(ItemFixture::SPEED, 3), 0.9f);
+    EXPECT_EQ(f.charges.charges()[0].modifier(ItemFixture::SPEED, ModifierKind::Stacked), 0.9f);
 
     const TShip& rifter = f.ships.ships()[0];
     EXPECT_EQ(rifter.attribute(ItemFixture::LOWSLOTS), 3.0f);
@@ -246,26 +246,29 @@ void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
 // One-record files with known offsets.
 Bytes oneModule(const ItemFixture& f) {
     TModule m{.typeId = 1, .name = "M", .iconIndex = 1, .slotKind = kSlotMedium, .groups = {2, 0, 0, 0, 0},
-              .entries = {{1, 2.0f, 1, 0, {3, 0, 0, 0, 0}}}};
+              .entries = {{1, 2.0f, ModifierKind::AddOrMultiply, ModifierCondition::Online, {3, 0, 0, 0, 0}}}};
     // count 0, type 4, name 8, description 10, market 14, icon 18, slot 22, category 23,
     // capabilities 24, groups 28, entry count 48, entry 52 (targets 62), skills 82/90/98, end 106
     return TModuleDatabase({m}, {}).serializeModules(f.skills);
 }
 Bytes oneDrone(const ItemFixture& f) {
-    TDrone d{.typeId = 1, .name = "D", .groups = {5, 0, 0, 0, 0}, .entries = {{1, 2.0f, 0, 0, {}}}};
+    TDrone d{.typeId = 1,
+             .name = "D",
+             .groups = {5, 0, 0, 0, 0},
+             .entries = {{1, 2.0f, ModifierKind::Plain, ModifierCondition::Online, {}}}};
     // count 0, type 4, name 8, market 10, capabilities 14, groups 18, entry count 38,
     // entry 42, skills 72/80/88, end 96
     return TModuleDatabase({}, {d}).serializeDrones(f.skills);
 }
 Bytes oneCharge(const ItemFixture& f) {
-    TCharge c{.name = "C", .groups = {4, 0, 0, 0, 0}, .entries = {{1, 2.0f, 0}}};
+    TCharge c{.name = "C", .groups = {4, 0, 0, 0, 0}, .entries = {{1, 2.0f, ModifierKind::Plain}}};
     // count 0, name 4, volume 6, second 10, charge group 14, group name 18, groups 20,
     // entry count 40, entry 44, skills 53/61/69, end 77
     return TChargeDatabase({c}, test::makeNameTable({"G"})).serialize(f.skills);
 }
 Bytes oneShip(const ItemFixture& f) {
     TShip s{.typeId = 1, .name = "S", .className = 0, .secondClassName = 1, .factionBit = 1,
-            .attributes = {{1, 2.0f}}, .bonuses = {{1, 2.0f, 2, -1, {3, 0, 0, 0, 0}}}};
+            .attributes = {{1, 2.0f}}, .bonuses = {{1, 2.0f, ModifierKind::Percent, -1, {3, 0, 0, 0, 0}}}};
     // count 0, type 4, name 8, classes 10/12, faction 14, texts 16/20, counts 24/28,
     // attribute 32, bonus 40 (selector 49, targets 53), skills 73/81/89, end 97
     return TShipDatabase({s}, test::makeNameTable({"A", "B"})).serialize(f.skills);

@@ -52,10 +52,11 @@ public:
                                .categoryBits = 1,
                                .capabilities = kCanActivate | kCanOverload,
                                .groups = {ModuleGroup, TurretGroup, 0, 0, 0},
-                               .entries = {{CPU, 10.0f, 0, 0, {}},
-                                           {POWER, 5.5f, 0, 0, {}},
-                                           {SPEED, -5.0f, 2, 1, {TurretGroup, 0, 0, 0, 0}},
-                                           {-1, 1.5f, 4, 4, allItems}},
+                               .entries = {{CPU, 10.0f, ModifierKind::Plain, ModifierCondition::Online, {}},
+                                           {POWER, 5.5f, ModifierKind::Plain, ModifierCondition::Online, {}},
+                                           {SPEED, -5.0f, ModifierKind::Percent, ModifierCondition::Active,
+                                            {TurretGroup, 0, 0, 0, 0}},
+                                           {-1, 1.5f, ModifierKind::BonusScaling, ModifierCondition::Overload, allItems}},
                                .requirements = {{{&skills[0], 1}, {nullptr, 3}, {nullptr, 0}}}});
         mods.push_back(TModule{.typeId = 1002,
                                .name = "Armor Plate",
@@ -63,7 +64,8 @@ public:
                                .iconIndex = 0,
                                .slotKind = kSlotLow,
                                .groups = {ModuleGroup, 0, 0, 0, 0},
-                               .entries = {{MASS, 7.0f, 2, 0, {}}, {MASS, 500.0f, 0, 0, {}}},
+                               .entries = {{MASS, 7.0f, ModifierKind::Percent, ModifierCondition::Online, {}},
+                                           {MASS, 500.0f, ModifierKind::Plain, ModifierCondition::Online, {}}},
                                .requirements = {}});
         mods.push_back(TModule{.typeId = kNoTypeId,
                                .name = "Engineering Subsystem",
@@ -71,7 +73,7 @@ public:
                                .iconIndex = 2,
                                .slotKind = kSlotSubsystem,
                                .groups = {ModuleGroup, 0, 0, 0, 0},
-                               .entries = {{LOWSLOTS, 2.0f, 1, 0, {}}},
+                               .entries = {{LOWSLOTS, 2.0f, kAddedSlotsKind, ModifierCondition::Online, {}}},
                                .requirements = {{{&skills[1], 5}, {&skills[2], 2}, {&skills[0], 1}}}});
         // Names need not be unique; lookups find the first.
         mods.push_back(TModule{.typeId = 1004, .name = "ARMOR PLATE", .slotKind = kSlotLow});
@@ -81,7 +83,7 @@ public:
                                 .marketGroup = 20,
                                 .capabilities = kCanProject,
                                 .groups = {DroneGroup, 0, 0, 0, 0},
-                                .entries = {{SPEED, 3000.0f, 0, 0, {}}},
+                                .entries = {{SPEED, 3000.0f, ModifierKind::Plain, ModifierCondition::Online, {}}},
                                 .requirements = {{{&skills[2], 1}, {nullptr, 0}, {nullptr, 0}}}});
         modules = TModuleDatabase(std::move(mods), std::move(drones));
 
@@ -93,7 +95,7 @@ public:
                               .chargeGroup = 85,
                               .groupName = 0,
                               .groups = {AmmoGroup, 0, 0, 0, 0},
-                              .entries = {{MASS, 1.0f, 0}, {SPEED, 0.9f, 3}},
+                              .entries = {{MASS, 1.0f, ModifierKind::Plain}, {SPEED, 0.9f, ModifierKind::Stacked}},
                               .requirements = {{{&skills[0], 1}, {nullptr, 0}, {nullptr, 0}}}});
         chs.push_back(TCharge{.name = "Iron S", .chargeGroup = 83, .groupName = 1, .groups = {AmmoGroup, 0, 0, 0, 0}});
         chs.push_back(TCharge{.name = "Lead S", .chargeGroup = 83, .groupName = 1, .groups = {AmmoGroup, 0, 0, 0, 0}});
@@ -109,8 +111,8 @@ public:
                             .description = "A fast frigate.",
                             .secondText = "Second text.",
                             .attributes = {{MASS, 1067000.0f}, {LOWSLOTS, 3.0f}, {-1, 9.0f}},
-                            .bonuses = {{SPEED, 5.0f, 2, 1, {TurretGroup, 0, 0, 0, 0}},
-                                        {CPU, -10.0f, 2, -1, {0, 0, 0, 0, 0}}},
+                            .bonuses = {{SPEED, 5.0f, ModifierKind::Percent, 1, {TurretGroup, 0, 0, 0, 0}},
+                                        {CPU, -10.0f, ModifierKind::Percent, -1, {0, 0, 0, 0, 0}}},
                             .requirements = {{{&skills[1], 1}, {nullptr, 2}, {nullptr, 0}}}});
         shs.push_back(TShip{.typeId = 585, .name = "Slasher", .className = 0, .secondClassName = 1, .factionBit = 8});
         shs.push_back(TShip{.typeId = 601, .name = "Ibis", .className = 2, .secondClassName = 1, .factionBit = 512});

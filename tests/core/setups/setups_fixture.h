@@ -30,7 +30,8 @@ enum Attr : std::int32_t {
     kBandwidth,
 };
 
-inline TItemAttribute attr(std::int32_t id, float value, std::uint8_t kind = 0, std::uint32_t target0 = 0) {
+inline TItemAttribute attr(std::int32_t id, float value, ModifierKind kind = ModifierKind::Plain,
+                           std::uint32_t target0 = 0) {
     TItemAttribute a;
     a.attribute = id;
     a.value = value;
@@ -76,7 +77,7 @@ struct SetupsWorld {
         TBooster boosterX;
         boosterX.name = "Booster X";
         boosterX.slot = 2;
-        boosterX.effects = {attr(kCapacity, 2.0f, 10)};
+        boosterX.effects = {attr(kCapacity, 2.0f, kBoosterPenaltyKind)};
         TBooster boosterBad;
         boosterBad.name = "Booster Bad";
         boosterBad.slot = 4;
@@ -99,19 +100,23 @@ struct SetupsWorld {
         ships = TShipDatabase(std::move(shipList), std::move(classes));
 
         std::vector<TModule> moduleList;
-        moduleList.push_back(module("Damage Control I", kSlotLow, {attr(kOnlineLimit, -1.0f, 0, 77)}));
-        moduleList.push_back(module("Damage Control II", kSlotLow, {attr(kOnlineLimit, -1.0f, 0, 77)}));
+        moduleList.push_back(
+            module("Damage Control I", kSlotLow, {attr(kOnlineLimit, -1.0f, ModifierKind::Plain, 77)}));
+        moduleList.push_back(
+            module("Damage Control II", kSlotLow, {attr(kOnlineLimit, -1.0f, ModifierKind::Plain, 77)}));
         moduleList.push_back(module("Gyrostabilizer", kSlotLow, {}));
         moduleList.push_back(module("Stasis Webifier", kSlotMedium, {}));
         moduleList.push_back(module("Autocannon", kSlotHigh, {attr(kChargeGroup, 83.0f), attr(kCapacity, 1.0f)}));
         moduleList.back().requirements = {TSkillRequirement{skill("Gunnery"), 4}, {}, {}};
         moduleList.push_back(module("Launcher", kSlotHigh, {attr(kChargeGroup, 84.0f)}));
         moduleList.push_back(module("Rig A", kSlotRig, {}));
-        moduleList.push_back(module("Sub Offensive", kSlotSubsystem, {attr(kHigh, 2.0f, 1), attr(kLow, 1.0f, 1)}));
-        moduleList.push_back(module("Sub Defensive", kSlotSubsystem, {attr(kLow, 2.0f, 1)}));
+        moduleList.push_back(module("Sub Offensive", kSlotSubsystem,
+                                    {attr(kHigh, 2.0f, kAddedSlotsKind), attr(kLow, 1.0f, kAddedSlotsKind)}));
+        moduleList.push_back(module("Sub Defensive", kSlotSubsystem, {attr(kLow, 2.0f, kAddedSlotsKind)}));
         moduleList.push_back(module("Sub Zero", kSlotSubsystem, {}));
         moduleList.push_back(module("Frig Only", kSlotLow, {attr(kFittedOn, 0.0f)}));
-        moduleList.push_back(module("Cruiser Only", kSlotLow, {attr(kFittedOn, 2.0f), attr(kFittedOn, 3.0f, 1)}));
+        moduleList.push_back(module("Cruiser Only", kSlotLow,
+                                    {attr(kFittedOn, 2.0f), attr(kFittedOn, 3.0f, ModifierKind::AddOrMultiply)}));
         moduleList.push_back(module("Smartbomb x5", kSlotHigh, {}));  // a module whose name looks like a drone line
 
         std::vector<TDrone> droneList;

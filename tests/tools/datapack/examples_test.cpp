@@ -69,7 +69,7 @@ TEST(ExampleSetups, NameRealItemsAndFitTheirShips) {
             ++perKind[m->slotKind];
             cpu += m->attribute(id("CPU"));
             power += m->attribute(id("POWER"));
-            for (const char* slots : {"LOWSLOTS", "MEDSLOTS", "HISLOTS"}) addedSlots[id(slots)] += m->modifier(id(slots), 1);
+            for (const char* slots : {"LOWSLOTS", "MEDSLOTS", "HISLOTS"}) addedSlots[id(slots)] += m->modifier(id(slots), kAddedSlotsKind);
         }
         EXPECT_EQ(perKind[1], ship->attribute(id("LOWSLOTS")) + addedSlots[id("LOWSLOTS")]);
         EXPECT_EQ(perKind[2], ship->attribute(id("MEDSLOTS")) + addedSlots[id("MEDSLOTS")]);

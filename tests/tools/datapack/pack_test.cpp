@@ -131,7 +131,7 @@ TEST(HandMadePack, HoldsEveryItemTheProgramNames) {
     const TImplant* kmb50 = l.skills.findImplant("Hardwiring - Quorath 'Wenlow' KMB-50");
     ASSERT_EQ(kmb50->effects.size(), 1u);
     EXPECT_EQ(kmb50->effects[0].attribute, attr("CPU"));
-    EXPECT_EQ(kmb50->effects[0].kind, 2);
+    EXPECT_EQ(kmb50->effects[0].kind, ModifierKind::Percent);
     EXPECT_FLOAT_EQ(kmb50->effects[0].value, 3.0f);
     EXPECT_EQ(kmb50->effects[0].targets[0], 0u);
 }
@@ -189,16 +189,16 @@ TEST(HandMadePack, EveryMechanicShowsUpInTheData) {
     for (const auto& m : l.modules.modules()) {
         flags |= m.capabilities;
         for (const auto& e : m.entries) {
-            moduleKinds.insert(e.kind);
-            conditions.insert(e.condition);
+            moduleKinds.insert(ToByte(e.kind));
+            conditions.insert(ToByte(e.condition));
         }
     }
     for (const auto& s : l.skills.skills)
-        for (const auto& e : s.effects) skillKinds.insert(e.kind);
+        for (const auto& e : s.effects) skillKinds.insert(ToByte(e.kind));
     for (const auto& c : l.charges.charges())
-        for (const auto& e : c.entries) chargeKinds.insert(e.kind);
+        for (const auto& e : c.entries) chargeKinds.insert(ToByte(e.kind));
     for (const auto& s : l.ships.ships())
-        for (const auto& b : s.bonuses) shipBonusKinds.insert(b.kind);
+        for (const auto& b : s.bonuses) shipBonusKinds.insert(ToByte(b.kind));
     for (int k : {0, 1, 2, 3, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17}) EXPECT_TRUE(moduleKinds.count(k)) << "module kind " << k;
     EXPECT_EQ(conditions, (std::set<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(flags, 31u);
@@ -213,7 +213,7 @@ TEST(HandMadePack, EveryMechanicShowsUpInTheData) {
 
 TEST(HandMadePack, HardpointsAreTakenByTheWeaponsThatUseThem) {
     // Convention: a weapon carries a plain TURRETS (LAUNCHERS) of -1 for the
-    // slot list's hardpoint check and a kind 1 entry of -1 that lowers the
+    // slot list's hardpoint check and an AddOrMultiply entry of -1 that lowers the
     // ship's computed value while it is fitted and not offline.
     const Loaded& l = loaded();
     for (const char* keyword : {"TURRETS", "LAUNCHERS"}) {
@@ -222,7 +222,7 @@ TEST(HandMadePack, HardpointsAreTakenByTheWeaponsThatUseThem) {
             if (m.attribute(attr(keyword)) == 0.0f) continue;
             ++weapons;
             EXPECT_EQ(m.attribute(attr(keyword)), -1.0f) << m.name;
-            EXPECT_EQ(m.modifier(attr(keyword), 1), -1.0f) << m.name;
+            EXPECT_EQ(m.modifier(attr(keyword), ModifierKind::AddOrMultiply), -1.0f) << m.name;
             EXPECT_EQ(m.slotKind, kSlotHigh) << m.name;
         }
         EXPECT_GT(weapons, 20) << keyword;
@@ -239,7 +239,7 @@ TEST(HandMadePack, BoosterSideEffectsAreEachFollowedByTheirChance) {
             if (b.effects[i].kind != kBoosterPenaltyKind) continue;
             ++sides;
             ASSERT_LT(i + 1, b.effects.size()) << b.name;
-            EXPECT_EQ(b.effects[i + 1].kind, 9) << b.name;
+            EXPECT_EQ(b.effects[i + 1].kind, ModifierKind::StackedModifier) << b.name;
             EXPECT_EQ(b.effects[i + 1].attribute, attr("EFFECTCHANCE")) << b.name;
         }
         EXPECT_GT(sides, 0) << b.name;
