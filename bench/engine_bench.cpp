@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <random>
@@ -192,6 +194,47 @@ struct Universe {
     }
 };
 
+// The working copies alone: module, charge and drone copies from the records
+// (the floor under any run, which makes them too).
+void makeWorkingCopies(Universe& u) {
+    TCalcContext& c = *u.ctx;
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const TSlot& slot = u.setup->slots[i];
+        c.moduleCopies[i].module = slot.module;
+        if (slot.module) c.moduleCopies[i].entries.assign(slot.module->entries.begin(), slot.module->entries.end());
+        else c.moduleCopies[i].entries.clear();
+        c.chargeCopies[i].charge = slot.charge;
+        if (slot.charge) c.chargeCopies[i].entries.assign(slot.charge->entries.begin(), slot.charge->entries.end());
+        else c.chargeCopies[i].entries.clear();
+    }
+    for (auto& d : c.droneCopies) d.entries.assign(d.drone->entries.begin(), d.drone->entries.end());
+    benchmark::ClobberMemory();
+}
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds of this thread per call of f, over at least 5 ms of calls.
+template <typename F>
+double secondsPerCall(F&& f) {
+    const double start = threadSeconds();
+    long calls = 0;
+    double spent = 0.0;
+    do {
+        for (int i = 0; i < 100; ++i) f();
+        calls += 100;
+        spent = threadSeconds() - start;
+    } while (spent < 0.005);
+    return spent / double(calls);
+}
+
+// Besides its own time, reports "x floor": the run's cost as a multiple of
+// the working copies' cost, both timed (the thread's processor time) in the
+// same process one after the other, the best of five rounds (less sensitive
+// to the machine's load than two separate figures).
 void BM_RecalculateFullBattleship(benchmark::State& state) {
     Universe u(false);
     for (auto _ : state) {
@@ -199,26 +242,22 @@ void BM_RecalculateFullBattleship(benchmark::State& state) {
         benchmark::DoNotOptimize(u.ctx->figures.totalDps);
     }
     state.counters["runs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const double run = secondsPerCall([&] {
+            Recalculate(*u.ctx);
+            benchmark::DoNotOptimize(u.ctx->figures.totalDps);
+        });
+        const double floor = secondsPerCall([&] { makeWorkingCopies(u); });
+        best = std::min(best, run / floor);
+    }
+    state.counters["x floor"] = best;
 }
 BENCHMARK(BM_RecalculateFullBattleship);
 
-// The working copies alone: module, charge and drone copies from the records.
 void BM_WorkingCopiesOnly(benchmark::State& state) {
     Universe u(false);
-    TCalcContext& c = *u.ctx;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
-            const TSlot& slot = u.setup->slots[i];
-            c.moduleCopies[i].module = slot.module;
-            if (slot.module) c.moduleCopies[i].entries.assign(slot.module->entries.begin(), slot.module->entries.end());
-            else c.moduleCopies[i].entries.clear();
-            c.chargeCopies[i].charge = slot.charge;
-            if (slot.charge) c.chargeCopies[i].entries.assign(slot.charge->entries.begin(), slot.charge->entries.end());
-            else c.chargeCopies[i].entries.clear();
-        }
-        for (auto& d : c.droneCopies) d.entries.assign(d.drone->entries.begin(), d.drone->entries.end());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) makeWorkingCopies(u);
 }
 BENCHMARK(BM_WorkingCopiesOnly);
 

@@ -263,7 +263,10 @@ QColor colourOf(TTextColour colour, const QWidget& w) {
 }  // namespace
 
 bool renderPanelItem(QWidget& root, const TPanelItem& item, const ImageLists& images) {
-    QWidget* w = root.findChild<QWidget*>(toQt(item.name));
+    return renderPanelItem(root.findChild<QWidget*>(toQt(item.name)), item, images);
+}
+
+bool renderPanelItem(QWidget* w, const TPanelItem& item, const ImageLists& images) {
     if (!w) return false;
     if (item.hint) w->setToolTip(toQtLines(*item.hint));
     if (item.enabled) w->setEnabled(*item.enabled);

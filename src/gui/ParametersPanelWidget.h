@@ -40,5 +40,7 @@ private:
 // (labels, images, progress bars, group boxes, buttons, the marker).
 // `images` gives the icons of image items. Returns false when no control has that name.
 bool renderPanelItem(QWidget& root, const TPanelItem& item, const ImageLists& images);
+// The same on the control itself (a caller that keeps its controls by name).
+bool renderPanelItem(QWidget* control, const TPanelItem& item, const ImageLists& images);
 
 }  // namespace zentyr

@@ -173,10 +173,24 @@ std::array<int, kSlotColumns> TSlotList::columnWidths() const {
     return w;
 }
 
+int TSlotList::textWidth(const QString& text) const {
+    if (measuredFont_ != font()) {
+        textWidths_.clear();
+        measuredFont_ = font();
+    }
+    // A list that shows many setups one after another keeps only recent texts.
+    if (textWidths_.size() > 4096) textWidths_.clear();
+    auto it = textWidths_.constFind(text);
+    if (it != textWidths_.constEnd()) return it.value();
+    const int width = fontMetrics().horizontalAdvance(text);
+    textWidths_.insert(text, width);
+    return width;
+}
+
 int TSlotList::widestCaption() const {
     int widest = 0;
     for (QTreeWidgetItemIterator it(const_cast<TSlotList*>(this)); *it; ++it)
-        if (slotOf(*it) >= 0) widest = std::max(widest, fontMetrics().horizontalAdvance((*it)->text(0)));
+        if (slotOf(*it) >= 0) widest = std::max(widest, textWidth((*it)->text(0)));
     return widest;
 }
 
@@ -187,7 +201,7 @@ std::array<int, kSlotColumns> TSlotList::widestCells() const {
         for (int c = 1; c < kSlotColumns; ++c)
             if (!(*it)->text(c).isEmpty())
                 widest[static_cast<std::size_t>(c)] =
-                    std::max(widest[static_cast<std::size_t>(c)], fontMetrics().horizontalAdvance((*it)->text(c)));
+                    std::max(widest[static_cast<std::size_t>(c)], textWidth((*it)->text(c)));
     }
     return widest;
 }

@@ -5,6 +5,8 @@
 // every row. It reports what the player does (state clicks, drags between
 // rows, drops of items, removal, menus, column resizing); the window decides.
 
+#include <QFont>
+#include <QHash>
 #include <QTreeWidget>
 #include <array>
 #include <functional>
@@ -101,6 +103,10 @@ private:
     QIcon rowIcon(std::int32_t stateIcon, std::int32_t icon);
     bool inIconZone(const QTreeWidgetItem* item, const QPoint& pos) const;
     bool acceptsAt(const QPoint& pos, const QMimeData* data);
+    // A cell text's width in the list's font. Texts repeat from refresh to
+    // refresh (module names, figures), and shaping them is the costly part
+    // of sizing the columns, so widths are kept until the font changes.
+    int textWidth(const QString& text) const;
 
     const ImageLists& images_;
     bool groupView_ = false;
@@ -114,6 +120,8 @@ private:
     // The slot menu of a right press that may still become a right drag
     // (the window system reports the menu on press): opened on release.
     std::optional<QPoint> pendingMenu_;
+    mutable QHash<QString, int> textWidths_;
+    mutable QFont measuredFont_;
 };
 
 }  // namespace zentyr

@@ -405,6 +405,17 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     crow->addWidget(bevel);
 }
 
+QWidget* TForm_Setups::panelControl(const std::string& name) {
+    // Looked up once: a search by name through every child on each refresh
+    // cost more than the rest of the panel's refresh.
+    const QString key = toQt(name);
+    auto it = panelControls_.constFind(key);
+    if (it != panelControls_.constEnd() && it.value()) return it.value();
+    QWidget* control = findChild<QWidget*>(key);
+    panelControls_.insert(key, control);
+    return control;
+}
+
 TSetupWindowNeeds TForm_Setups::measureNeeds() {
     TSetupWindowNeeds needs;
     // A combo box's width showing `sample`, and its group's width around it.
@@ -656,7 +667,7 @@ void TForm_Setups::UpdateParameters() {
     sources.requirementsText = requirementsText_;
     TPanelView view = BuildParametersPanel(*context(), sources, hasPanelView_ ? &panelView_ : nullptr);
     for (const TPanelItem& item : view.items()) {
-        [[maybe_unused]] const bool shown = renderPanelItem(*this, item, main_.imageLists());
+        [[maybe_unused]] const bool shown = renderPanelItem(panelControl(item.name), item, main_.imageLists());
         Q_ASSERT_X(shown, "TForm_Setups: no control for the panel item", item.name.c_str());
     }
     const bool oldHints = main_.session().options.oldHints;

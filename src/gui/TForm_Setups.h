@@ -20,6 +20,7 @@
 //    menus the commander code installs.
 //  - setNameDialog() replaces the name dialog (tests script it).
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -192,6 +193,9 @@ protected:
 private:
     void FormCreate();
     void buildTopRow(QWidget* parent);
+    // The control of a panel item's name below this window.
+    QWidget* panelControl(const std::string& name);
+    QHash<QString, QPointer<QWidget>> panelControls_;
     void buildCargohold();
     void buildWorkArea();
     void connectSlotList();

@@ -14,10 +14,14 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "core/startup/Session.h"
 #include "core/util/Files.h"
@@ -227,8 +231,10 @@ void TFrame_Fitting::createWidgets() {
     ListView_Modules->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     // Numbers such as "22.5" must stay readable in the font in use.
     ListView_Modules->header()->setMinimumSectionSize(30);
-    ListView_Modules->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    ListView_Modules->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // Sized to their widest text once per fill (sizeFigureColumns): a column the
+    // view sizes to its contents measures every row on every layout pass.
+    ListView_Modules->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    ListView_Modules->header()->setSectionResizeMode(2, QHeaderView::Fixed);
     ListView_Modules->header()->setSectionsClickable(true);
     ListView_Modules->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView_Modules->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -556,8 +562,30 @@ void TFrame_Fitting::fillList(std::vector<FittingRow> rows) {
         items.push_back(item);
     }
     ListView_Modules->addTopLevelItems(items);
+    sizeFigureColumns();
     ListView_Modules->viewport()->update();
     filling_ = false;
+}
+
+void TFrame_Fitting::sizeFigureColumns() {
+    const QFontMetrics fm = ListView_Modules->fontMetrics();
+    QStyleOptionViewItem option;
+    option.initFrom(ListView_Modules);
+    const int margin = 2 * (ListView_Modules->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option,
+                                                                     ListView_Modules) + 1);
+    QHeaderView* header = ListView_Modules->header();
+    for (int column : {1, 2}) {
+        // Figures repeat; each distinct text is measured once.
+        std::unordered_set<std::string_view> seen;
+        int widest = 0;
+        for (const FittingRow& r : rows_) {
+            const std::string& text = column == 1 ? r.cpu : r.power;
+            if (text.empty() || !seen.insert(text).second) continue;
+            widest = std::max(widest, fm.horizontalAdvance(toQt(text)));
+        }
+        const int width = std::max({widest + margin, header->sectionSizeHint(column), header->minimumSectionSize()});
+        if (header->sectionSize(column) != width) header->resizeSection(column, width);
+    }
 }
 
 const FittingRow* TFrame_Fitting::rowOf(const QTreeWidgetItem* item) const {

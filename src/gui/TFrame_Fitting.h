@@ -96,6 +96,7 @@ protected:
 private:
     void createWidgets();
     void fillList(std::vector<FittingRow> rows);
+    void sizeFigureColumns();
     void treeSelectionChanged();
     void nodeClicked(QTreeWidgetItem* node);
     void searchChanged();

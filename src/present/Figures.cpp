@@ -12,6 +12,53 @@ namespace {
 
 constexpr int kCapacitorSteps = 3601;
 
+// A lower bound on the number of steps of simulateCapacitor's recurrence
+//   y' = (y - drift) - k * y * sqrt(max(0, 1 - y * y))
+// (computed in double) from y = `from` in [0, 1) until y >= 1; 0 when the
+// bound cannot be given (the level does not surely fall at every step).
+//
+// Each computed step differs from the exact one, f(y) = y - drift - k y
+// sqrt(1 - y^2), by at most `err` (a few units of rounding, and the error the
+// root takes from its rounded argument). On [a, b] the step grows y by at
+// most grow = -drift - k min(h(a), h(b)) + err, h(y) = y sqrt(1 - y^2) having
+// its only maximum (1/2) at 1/sqrt(2). With every step rising, the points
+// that fall in [a, b) are consecutive; the first of them lies below `reach`
+// (where a step from below a can land at most), so at least
+// (b - max(a, reach)) / grow of them are needed to leave it.
+double capacitorStepsAtLeast(double from, double k, double drift) {
+    constexpr double u = 0x1p-53;  // the unit roundoff of double
+    constexpr int kPieces = 256;
+    if (!(from >= 0.0 && from < 1.0) || !(k > 0.0 && k <= 1.0) || !(drift < 0.0) || !std::isfinite(drift)) return 0;
+    const double argError = 2.01 * u;  // of 1 - y * y
+    const double base = 8.0 * u * (1.0 + k - drift);
+    auto rootError = [&](double arg) {  // of the root where the exact argument is at least arg
+        const double spread = arg > 0.0 ? std::min(std::sqrt(argError), argError / std::sqrt(arg))
+                                        : std::sqrt(argError);
+        return spread * 1.01 + 1.01 * u;
+    };
+    const double least = -drift - 0.5 * k - base - k * rootError(0.0);
+    if (!(least > 0.0)) return 0;
+    double total = 0.0, reach = from;
+    double a = from;
+    double ha = a * std::sqrt(std::max(0.0, 1.0 - a * a));
+    double ea = rootError(1.0 - a * a);
+    for (int i = 1; i <= kPieces; ++i) {
+        const double b = i == kPieces ? 1.0 : from + (1.0 - from) * i / kPieces;
+        const double arg = 1.0 - b * b;
+        const double hb = b * std::sqrt(std::max(0.0, arg));
+        const double eb = rootError(arg);
+        const double low = std::max(0.0, std::min(ha - ea, hb - eb) - 4.0 * u);
+        const double grow = (-drift - k * low + base + k * eb) * (1.0 + 8.0 * u);
+        const double start = std::max(a, reach);
+        if (b > start) total += std::floor((b - start) / grow * (1.0 - 1e-9));
+        reach = std::max(reach, (b + grow) * (1.0 + 4.0 * u));
+        a = b;
+        ha = hb;
+        ea = eb;
+    }
+    return total;
+}
+
 }  // namespace
 
 double capacitorRecharge(double capacity, double rechargeTime, double charge) {
@@ -42,11 +89,15 @@ int simulateCapacitor(double capacity, double rechargeTime, double use, double g
     // which keeps the chain of dependent operations per step short.
     const double k = 5.0 / rechargeTime;
     const double drift = net / capacity;
+    // A drain too slow to empty the capacitor within the hour needs no steps.
+    if (capacitorStepsAtLeast(0.0, k, drift) >= kCapacitorSteps) return kCapacitorSteps;
     double y = 0.0;
     for (int n = 1; n <= kCapacitorSteps; ++n) {
         const double root = std::sqrt(std::max(0.0, 1.0 - y * y));
-        y = (y - drift) - k * y * root;
-        if (y >= 1.0) return n;
+        const double next = (y - drift) - k * y * root;
+        if (next >= 1.0) return n;
+        if (next == y) return kCapacitorSteps;  // settled: nothing changes any more
+        y = next;
     }
     return kCapacitorSteps;
 }

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QScrollBar>
 #include <QTimer>
@@ -63,6 +64,22 @@ struct Program {
     TFittingPanelHost* host = nullptr;
     TFrame_Fitting* frame = nullptr;
 };
+
+// The CPU and powergrid figures are sized once per fill, and every figure fits its column.
+TEST(FittingPanelGui, FigureColumnsHoldTheirWidestText) {
+    Program p;
+    ASSERT_NE(p.frame, nullptr);
+    p.frame->search("a");
+    QTreeWidget* list = p.frame->list();
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    for (int column : {1, 2}) {
+        int widest = 0;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(column)));
+        EXPECT_GE(list->header()->sectionSize(column), widest + 2) << column;
+        EXPECT_GE(list->header()->sectionSize(column), 30) << column;
+    }
+}
 
 TEST(FittingPanelGui, TreeSearchShortcutsFiltersAndSorting) {
     Program p("FittingPanel_EnableShortcuts=1\r\nFittingPanel_MinSearchStringLen=3\r\nModuleFilter=1\r\n");

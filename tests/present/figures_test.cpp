@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "core/options/DamageProfiles.h"
@@ -63,6 +65,45 @@ TEST(CapacitorModel, SimulationStepCounts) {
     // Gains count against the use step by step.
     EXPECT_EQ(simulateCapacitor(1000, 100, 40, 10), 103);
     EXPECT_EQ(simulateCapacitor(1000, 100, 25.001, 0), 3601);
+}
+
+// Every step of the hour, one after the other, as the simulation is defined.
+int capacitorStepByStep(double capacity, double rechargeTime, double use, double gain) {
+    const double k = 5.0 / rechargeTime, drift = (gain - use) / capacity;
+    double y = 0.0;
+    for (int n = 1; n <= 3601; ++n) {
+        y = (y - drift) - k * y * std::sqrt(std::max(0.0, 1.0 - y * y));
+        if (y >= 1.0) return n;
+    }
+    return 3601;
+}
+
+TEST(CapacitorModel, SimulationMatchesPlainSteppingWhereItSkipsSteps) {
+    // Slow drains that outlast the hour are answered without stepping, and a
+    // level that settles stops the steps: the counts must be those of plain
+    // stepping, above all where the capacitor empties just before or after
+    // the hour ends.
+    std::mt19937_64 rng(11);
+    auto uniform = [&] { return static_cast<double>(rng() >> 11) * 0x1p-53; };
+    int outlasting = 0, near = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const double capacity = std::pow(10.0, 1.0 + 4.0 * uniform());
+        const double rechargeTime = std::pow(10.0, 4.0 * uniform() - 0.3);
+        const double peak = 2.5 * capacity / rechargeTime;
+        const double gain = i % 4 == 0 ? peak * 0.1 * uniform() : 0.0;
+        // Use around the peak recharge: from 1e-9 below to 1e-1 above, and some far off.
+        double use = peak * (1.0 + std::pow(10.0, -9.0 * uniform()) * (i % 5 == 0 ? -1.0 : 1.0)) + gain;
+        if (i % 17 == 0) use = 3.0 * peak * uniform();
+        SCOPED_TRACE(::testing::Message() << "C " << capacity << " T " << rechargeTime << " use " << use << " gain "
+                                          << gain);
+        const int expected = capacitorStepByStep(capacity, rechargeTime, use, gain);
+        ASSERT_EQ(simulateCapacitor(capacity, rechargeTime, use, gain), expected);
+        outlasting += expected == 3601;
+        near += expected > 2000 && expected < 3601;
+    }
+    // The table reaches both sides of the hour's end.
+    EXPECT_GT(outlasting, 500);
+    EXPECT_GT(near, 50);
 }
 
 TEST(CapacitorModel, LastsCaptionParts) {

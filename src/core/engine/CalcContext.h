@@ -32,6 +32,7 @@ struct TSkillDatabase;
 class TNameTable;
 class TEngineIndex;
 class TCalcContext;
+struct TSkillTouch;
 
 // The engine's message texts, exactly as shown to the player.
 inline constexpr std::string_view kEngineGroupMessage = "We are sorry, something happened.";
@@ -161,6 +162,7 @@ struct TChargeCopy {
 struct TDroneCopy {
     const TDrone* drone = nullptr;  // the database drone it was made from
     std::vector<TItemAttribute> entries;
+    const std::vector<TSkillTouch>* skillTouches = nullptr;  // the index's list for `drone`, once looked up
 
     float attribute(std::int32_t id) const;
     TItemAttribute* entry(std::int32_t id);
@@ -322,6 +324,13 @@ public:
 
     // Run scratch (kept between runs to avoid allocations).
     TEffectGroupList groups;
+    // The skill lists of the index for the module and charge of each slot,
+    // as last looked up; looked up again when the item changes.
+    struct TouchMemo {
+        const void* item = nullptr;
+        const std::vector<TSkillTouch>* touches = nullptr;
+    };
+    std::array<TouchMemo, kSlotCount> moduleTouchMemo{}, chargeTouchMemo{};
 
 private:
     friend struct EngineRun;

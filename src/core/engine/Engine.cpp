@@ -171,6 +171,19 @@ struct EngineRun {
 
     void message(std::string_view text) { c.messages.emplace_back(text); }
 
+    // The index's skill lists for the module and the charge of a slot,
+    // looked up only when the slot's item changed since the last run.
+    const std::vector<TSkillTouch>& moduleTouches(std::size_t slot, const TModule& module) {
+        TCalcContext::TouchMemo& memo = c.moduleTouchMemo[slot];
+        if (memo.item != &module) memo = {&module, &index.moduleTouches(module)};
+        return *memo.touches;
+    }
+    const std::vector<TSkillTouch>& chargeTouches(std::size_t slot, const TCharge& charge) {
+        TCalcContext::TouchMemo& memo = c.chargeTouchMemo[slot];
+        if (memo.item != &charge) memo = {&charge, &index.chargeTouches(charge)};
+        return *memo.touches;
+    }
+
     // ---- steps 2 to 4 ----
 
     void buildCopies() {
@@ -217,7 +230,7 @@ struct EngineRun {
                      copies.end());
         for (const auto& sd : setup.drones) {
             if (sd.drone != nullptr && c.droneCopy(sd.drone) == nullptr) {
-                copies.push_back(TDroneCopy{sd.drone, {}});
+                copies.push_back(TDroneCopy{sd.drone, {}, nullptr});
             }
         }
         for (auto& copy : copies) copy.entries.assign(copy.drone->entries.begin(), copy.drone->entries.end());
@@ -230,7 +243,7 @@ struct EngineRun {
             if (c.moduleCopies[i].module == nullptr || c.chargeCopies[i].charge == nullptr) continue;
             TChargeCopy& ch = c.chargeCopies[i];
             if (character != nullptr) {
-                for (const TSkillTouch& t : index.chargeTouches(*ch.charge)) {
+                for (const TSkillTouch& t : chargeTouches(i, *ch.charge)) {
                     const LD s = skillLevel(character, t.skillIndex);
                     float& v = ch.entries[t.entry].value;
                     v = toF(v * skillPercent(s, t.effect->value));
@@ -390,7 +403,7 @@ struct EngineRun {
             TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
             if (character != nullptr) {
-                for (const TSkillTouch& t : index.moduleTouches(*m.module)) {
+                for (const TSkillTouch& t : moduleTouches(i, *m.module)) {
                     const LD level = skillLevel(character, t.skillIndex);
                     const LD v = t.effect->value;
                     applyAimedModifier(t.effect->kind, level, v, skillPercent(level, v), m.entries[t.entry].value);
@@ -978,7 +991,8 @@ struct EngineRun {
         if (c.droneCopies.empty()) return;
         for (auto& d : c.droneCopies) {
             if (character != nullptr) {
-                for (const TSkillTouch& t : index.droneTouches(*d.drone)) {
+                if (d.skillTouches == nullptr) d.skillTouches = &index.droneTouches(*d.drone);
+                for (const TSkillTouch& t : *d.skillTouches) {
                     const LD level = skillLevel(character, t.skillIndex);
                     const LD v = t.effect->value;
                     applyAimedModifier(t.effect->kind, level, v, skillPercent(level, v), d.entries[t.entry].value);

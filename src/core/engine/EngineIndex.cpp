@@ -73,6 +73,7 @@ bool BoosterEntryTakes(ModifierKind kind, const TItemAttribute& target) {
 }
 
 const std::vector<TSkillTouch>& TEngineIndex::moduleTouches(const TModule& module) {
+    const std::lock_guard lock(mutex_);
     auto [it, added] = modules_.try_emplace(&module);
     if (added) {
         for (const TSkillRef& ref : aimed_) {
@@ -90,6 +91,7 @@ const std::vector<TSkillTouch>& TEngineIndex::moduleTouches(const TModule& modul
 }
 
 const std::vector<TSkillTouch>& TEngineIndex::chargeTouches(const TCharge& charge) {
+    const std::lock_guard lock(mutex_);
     auto [it, added] = charges_.try_emplace(&charge);
     if (added) {
         for (const TSkillRef& ref : aimed_) {
@@ -109,6 +111,7 @@ const std::vector<TSkillTouch>& TEngineIndex::chargeTouches(const TCharge& charg
 }
 
 const std::vector<TSkillTouch>& TEngineIndex::droneTouches(const TDrone& drone) {
+    const std::lock_guard lock(mutex_);
     auto [it, added] = drones_.try_emplace(&drone);
     if (added) {
         for (const TSkillRef& ref : aimed_) {
@@ -126,6 +129,7 @@ const std::vector<TSkillTouch>& TEngineIndex::droneTouches(const TDrone& drone) 
 }
 
 const std::vector<TSkillTouch>& TEngineIndex::boosterTouches(const TBooster& record) {
+    const std::lock_guard lock(mutex_);
     auto [it, added] = boosters_.try_emplace(&record);
     if (added) {
         for (const TSkillRef& ref : aimed_) {

@@ -6,6 +6,7 @@
 // then effect order, then the target item's entry order.
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +42,10 @@ bool DroneEntryTakes(ModifierKind kind, const TItemAttribute& target);
 // On boosters: Percent on the main bonus (StackedModifier), StrongestLink on the side effects (Rescale).
 bool BoosterEntryTakes(ModifierKind kind, const TItemAttribute& target);
 
+// The per-item lists are built at first use; the lookups may come from
+// several threads at once (contexts of one TEngineData calculated in
+// parallel) and lock. A returned list stays valid and unchanged for the
+// index's life, so callers may keep it.
 class TEngineIndex {
 public:
     TEngineIndex(const TSkillDatabase* skills, const AttributeKeywords& keywords);
@@ -68,6 +73,7 @@ private:
     std::vector<TSkillRef> fleet_;
     std::vector<TSkillRef> limit_;
     std::vector<TSkillRef> aimed_;  // effects with targets (first place not 0)
+    std::mutex mutex_;  // guards the four maps below
     std::unordered_map<const void*, std::vector<TSkillTouch>> modules_, charges_, drones_, boosters_;
 };
 

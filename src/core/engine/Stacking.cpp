@@ -39,6 +39,9 @@ float chainFactor(const TStackingChain& chain) {
     const auto& w = rankWeights();
     float r = 1.0f;
     for (std::size_t i = 0; i < kStackDepth; ++i) {
+        // Both lists are sorted with their unused places (1.0) last: from the
+        // first place unused in both, every factor is exactly 1.
+        if (chain.bonus[i] == 1.0f && chain.penalty[i] == 1.0f) break;
         long double f = w[i];
         long double b = 1.0L + (static_cast<long double>(chain.bonus[i]) - 1.0L) * f;
         long double p = 1.0L + (static_cast<long double>(chain.penalty[i]) - 1.0L) * f;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -392,6 +394,48 @@ TEST(Recalculate, TwoRunsGiveTheSameBits) {
         EXPECT_EQ(std::memcmp(&entries[i].value, &c.moduleCopies[1].entries[i].value, sizeof(float)), 0);
     }
     EXPECT_EQ(std::memcmp(&figures, &c.figures, sizeof figures), 0);
+}
+
+}  // namespace
+}  // namespace zentyr::test
+
+namespace zentyr::test {
+namespace {
+
+TEST(Recalculate, ContextsOfOneEngineDataRunOnSeveralThreads) {
+    // The batch calculator runs contexts of one TEngineData on several
+    // threads; the skill lookups each first sight of a module, charge or drone
+    // builds must neither lose a skill nor break.
+    EngineWorld w;
+    w.skill({entry(kAttrX, 10.0f, ModifierKind::Percent, ModifierCondition::Online, key(10))});
+    w.skill({entry(kAttrY, 2.0f, ModifierKind::Plain, ModifierCondition::Online, key(10))});
+    // Skills that reach no test module make every first lookup long.
+    for (int i = 0; i < 500; ++i) w.skill({entry(kAttrY, 1.0f, ModifierKind::Plain, ModifierCondition::Online, key(11))});
+    constexpr int kThreads = 4, kModules = 300;
+    for (int i = 0; i < kModules; ++i) w.module({entry(kAttrX, 100.0f), entry(kAttrY, 1.0f)});
+    const TCharacter& pilot = w.character(5);
+    w.build(&pilot);
+    std::vector<std::unique_ptr<TSetup>> setups(kThreads);
+    std::vector<std::unique_ptr<TCalcContext>> contexts;
+    for (auto& setup : setups) contexts.push_back(w.otherContext(setup, &pilot));
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            TCalcContext& c = *contexts[static_cast<std::size_t>(t)];
+            // Every thread fits the same modules in the same order: each one's
+            // first lookups meet.
+            for (int i = 0; i < kModules; ++i) {
+                const TModule& m = w.modules[static_cast<std::size_t>(i)];
+                c.setup->slots[static_cast<std::size_t>(i % 2)].module = &m;
+                Recalculate(c);
+                const TModuleCopy& copy = c.moduleCopies[static_cast<std::size_t>(i % 2)];
+                if (copy.attribute(kAttrX) != 150.0f || copy.attribute(kAttrY) != 11.0f) ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }
 
 }  // namespace
