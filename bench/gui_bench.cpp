@@ -7,7 +7,7 @@
 //     as fleet commander, projected source (the changed slot) and lock
 //     target, until every window is recalculated and redrawn;
 //   - the fitting panel: the biggest market category opened, and a search
-//     over every module;
+//     over every module (repeated, and as the first fill after a start);
 //   - memory: 20 setup windows opened, with the process's resident and peak
 //     resident size as counters.
 //
@@ -309,6 +309,31 @@ void BM_FittingPanelSearch(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(frame.rows().size());
 }
 BENCHMARK(BM_FittingPanelSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The broad search as the first fill of a started program: no figure text
+// of the list has been measured yet (the repeated search above measures
+// each distinct text once).
+void BM_FittingPanelFirstBroadSearch(benchmark::State& state) {
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Program p("first-search");
+            if (!p.started || !p.host || !p.host->frame()) {
+                state.SkipWithError("the start-up failed");
+                break;
+            }
+            state.ResumeTiming();
+            p.host->frame()->search(" I");
+            QCoreApplication::processEvents();
+            state.PauseTiming();
+            rows = p.host->frame()->rows().size();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_FittingPanelFirstBroadSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 // Twenty setup windows opened after the start-up; the counters give the
 // resident size before and after, the process's peak, and the heap the

@@ -173,20 +173,6 @@ std::array<int, kSlotColumns> TSlotList::columnWidths() const {
     return w;
 }
 
-int TSlotList::textWidth(const QString& text) const {
-    if (measuredFont_ != font()) {
-        textWidths_.clear();
-        measuredFont_ = font();
-    }
-    // A list that shows many setups one after another keeps only recent texts.
-    if (textWidths_.size() > 4096) textWidths_.clear();
-    auto it = textWidths_.constFind(text);
-    if (it != textWidths_.constEnd()) return it.value();
-    const int width = fontMetrics().horizontalAdvance(text);
-    textWidths_.insert(text, width);
-    return width;
-}
-
 int TSlotList::widestCaption() const {
     int widest = 0;
     for (QTreeWidgetItemIterator it(const_cast<TSlotList*>(this)); *it; ++it)

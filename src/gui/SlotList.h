@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/ItemDrag.h"
+#include "gui/TextWidthCache.h"
 #include "present/SetupWindow.h"
 #include "present/SlotCells.h"
 
@@ -103,10 +104,8 @@ private:
     QIcon rowIcon(std::int32_t stateIcon, std::int32_t icon);
     bool inIconZone(const QTreeWidgetItem* item, const QPoint& pos) const;
     bool acceptsAt(const QPoint& pos, const QMimeData* data);
-    // A cell text's width in the list's font. Texts repeat from refresh to
-    // refresh (module names, figures), and shaping them is the costly part
-    // of sizing the columns, so widths are kept until the font changes.
-    int textWidth(const QString& text) const;
+    // A cell text's width in the list's font, measured once per text.
+    int textWidth(const QString& text) const { return textWidths_.width(font(), text); }
 
     const ImageLists& images_;
     bool groupView_ = false;
@@ -120,8 +119,7 @@ private:
     // The slot menu of a right press that may still become a right drag
     // (the window system reports the menu on press): opened on release.
     std::optional<QPoint> pendingMenu_;
-    mutable QHash<QString, int> textWidths_;
-    mutable QFont measuredFont_;
+    mutable TextWidthCache textWidths_;
 };
 
 }  // namespace zentyr

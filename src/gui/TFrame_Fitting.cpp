@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +26,7 @@
 
 #include "core/startup/Session.h"
 #include "core/util/Files.h"
+#include "gui/FittingListModel.h"
 #include "gui/ImageLists.h"
 #include "gui/ItemDrag.h"
 #include "gui/QtText.h"
@@ -34,11 +36,8 @@ namespace zentyr {
 
 namespace {
 
-constexpr int kRowRole = Qt::UserRole + 1;
 constexpr int kNodeKindRole = Qt::UserRole + 2;
 constexpr int kNodeValueRole = Qt::UserRole + 3;
-
-QColor colourOf(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 template <typename T>
 int indexIn(std::span<const T> table, const T* item) {
@@ -214,15 +213,12 @@ void TFrame_Fitting::createWidgets() {
     }
     lowerLayout->addLayout(filters);
 
-    ListView_Modules = new QTreeWidget(lower);
+    ListView_Modules = new QTreeView(lower);
     ListView_Modules->setObjectName(QStringLiteral("ListView_Modules"));
     ListView_Modules->setRootIsDecorated(false);
-    ListView_Modules->setColumnCount(4);
-    ListView_Modules->setHeaderLabels({QStringLiteral("Name"), QString(), QString(), QString()});
-    ListView_Modules->headerItem()->setIcon(1, icons_.module(19));
-    ListView_Modules->headerItem()->setIcon(2, icons_.module(20));
-    ListView_Modules->headerItem()->setToolTip(1, QStringLiteral("CPU"));
-    ListView_Modules->headerItem()->setToolTip(2, QStringLiteral("Powergrid"));
+    // The rows are asked for as they are painted: a fill is one model reset.
+    model_ = new FittingListModel(icons_, session_.options, ListView_Modules);
+    ListView_Modules->setModel(model_);
     ListView_Modules->setColumnWidth(0, 176);
     ListView_Modules->setColumnWidth(1, 30);
     ListView_Modules->setColumnWidth(2, 30);
@@ -316,13 +312,14 @@ void TFrame_Fitting::createWidgets() {
     });
     connect(ListView_Modules, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         // The menu acts on the row under the pointer.
-        if (QTreeWidgetItem* item = ListView_Modules->itemAt(pos)) ListView_Modules->setCurrentItem(item);
+        if (const QModelIndex index = ListView_Modules->indexAt(pos); index.isValid())
+            ListView_Modules->setCurrentIndex(index.siblingAtColumn(0));
         PopupMenu_Modules->popup(ListView_Modules->viewport()->mapToGlobal(pos));
     });
-    connect(ListView_Modules, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    connect(ListView_Modules, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         // The row double-clicked, whatever the current row is.
         // A copy: fitting it may refill the list (the recent items).
-        if (const FittingRow* row = rowOf(item)) Q_EMIT addItem(FittingItem(row->item));
+        if (const FittingRow* row = rowOf(index)) Q_EMIT addItem(FittingItem(row->item));
     });
     connect(ListView_Modules->header(), &QHeaderView::sectionClicked, this, &TFrame_Fitting::columnClicked);
     connect(Edit_Search, &QLineEdit::textEdited, this, &TFrame_Fitting::searchChanged);
@@ -537,67 +534,44 @@ void TFrame_Fitting::fillList(std::vector<FittingRow> rows) {
     const TOptions& o = session_.options;
     if (mode_ == FittingListMode::Search && o.enableShortcuts) ApplyShortcutPrefixes(rows);
     SortFittingRows(rows, o.moduleSort, session_.keywords.cpu, session_.keywords.power);
-    rows_ = std::move(rows);
-    filling_ = true;
-    // No selection or press outlives the rows it belonged to.
-    ListView_Modules->setCurrentItem(nullptr);
-    ListView_Modules->clearSelection();
-    ListView_Modules->clear();
+    // No selection or press outlives the rows it belonged to: the reset
+    // clears the selection and the current row.
+    model_->setRows(std::move(rows));
     pressPoint_ = QPoint(-1, -1);
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(rows_.size()));
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const FittingRow& r = rows_[i];
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, toQt(r.caption));
-        item->setText(1, toQt(r.cpu));
-        item->setText(2, toQt(r.power));
-        item->setText(3, toQt(r.kindCode));
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-        if (r.icon >= 0) item->setIcon(0, icons_.module(r.icon));
-        item->setData(0, kRowRole, static_cast<qulonglong>(i));
-        if (auto colour = FittingRowColour(o, r))
-            for (int c = 0; c < 4; ++c) item->setBackground(c, colourOf(*colour));
-        items.push_back(item);
-    }
-    ListView_Modules->addTopLevelItems(items);
     sizeFigureColumns();
-    ListView_Modules->viewport()->update();
-    filling_ = false;
 }
 
 void TFrame_Fitting::sizeFigureColumns() {
-    const QFontMetrics fm = ListView_Modules->fontMetrics();
+    const QFont font = ListView_Modules->font();
     QStyleOptionViewItem option;
     option.initFrom(ListView_Modules);
     const int margin = 2 * (ListView_Modules->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option,
                                                                      ListView_Modules) + 1);
     QHeaderView* header = ListView_Modules->header();
     for (int column : {1, 2}) {
-        // Figures repeat; each distinct text is measured once.
+        // Figures repeat: each distinct text of the fill is looked up once, and
+        // measured only the first time the panel's font meets it.
         std::unordered_set<std::string_view> seen;
         int widest = 0;
-        for (const FittingRow& r : rows_) {
+        for (const FittingRow& r : model_->rows()) {
             const std::string& text = column == 1 ? r.cpu : r.power;
             if (text.empty() || !seen.insert(text).second) continue;
-            widest = std::max(widest, fm.horizontalAdvance(toQt(text)));
+            widest = std::max(widest, figureWidths_.width(font, toQt(text)));
         }
         const int width = std::max({widest + margin, header->sectionSizeHint(column), header->minimumSectionSize()});
         if (header->sectionSize(column) != width) header->resizeSection(column, width);
     }
 }
 
-const FittingRow* TFrame_Fitting::rowOf(const QTreeWidgetItem* item) const {
-    if (!item || item->treeWidget() != ListView_Modules) return nullptr;
-    const auto i = item->data(0, kRowRole).toULongLong();
-    return i < rows_.size() ? &rows_[i] : nullptr;
-}
+const std::vector<FittingRow>& TFrame_Fitting::rows() const { return model_->rows(); }
+
+const FittingRow* TFrame_Fitting::rowOf(const QModelIndex& index) const { return model_->rowAt(index); }
 
 const FittingRow* TFrame_Fitting::selectedRow() const {
-    QTreeWidgetItem* item = ListView_Modules->currentItem();
-    if (!item || !item->isSelected()) return nullptr;
-    return rowOf(item);
+    const QModelIndex current = ListView_Modules->currentIndex();
+    if (!current.isValid() || !ListView_Modules->selectionModel()->isSelected(current.siblingAtColumn(0)))
+        return nullptr;
+    return rowOf(current);
 }
 
 void TFrame_Fitting::columnClicked(int column) {
@@ -684,11 +658,9 @@ void TFrame_Fitting::searchChanged() {
 void TFrame_Fitting::shortcut(int digit) {
     if (!session_.options.enableShortcuts) return;
     const int index = ShortcutRowIndex(digit);
-    if (mode_ == FittingListMode::Search && index < static_cast<int>(rows_.size())) {
+    if (mode_ == FittingListMode::Search && index < static_cast<int>(rows().size())) {
         // The row shown at that position.
-        QTreeWidgetItem* item = ListView_Modules->topLevelItem(index);
-        const auto i = item ? item->data(0, kRowRole).toULongLong() : rows_.size();
-        if (i < rows_.size()) Q_EMIT addItem(FittingItem(rows_[i].item));
+        if (const FittingRow* row = rowOf(model_->index(index, 0))) Q_EMIT addItem(FittingItem(row->item));
     }
     Edit_Search->selectAll();
 }
@@ -730,7 +702,7 @@ bool TFrame_Fitting::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseMove: {
                 auto* me = static_cast<QMouseEvent*>(event);
                 // Only a press on a row drags, and it drags that row.
-                if ((me->buttons() & Qt::LeftButton) && ListView_Modules->itemAt(pressPoint_) &&
+                if ((me->buttons() & Qt::LeftButton) && ListView_Modules->indexAt(pressPoint_).isValid() &&
                     (me->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
                     startDrag();
                     return true;
@@ -789,7 +761,7 @@ bool TFrame_Fitting::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrame_Fitting::startDrag() {
-    const FittingRow* row = rowOf(ListView_Modules->itemAt(pressPoint_));
+    const FittingRow* row = rowOf(ListView_Modules->indexAt(pressPoint_));
     if (!row) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(FittingItemMimeData(session_, row->item));

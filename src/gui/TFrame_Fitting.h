@@ -12,18 +12,22 @@
 #include <vector>
 
 #include "core/itemdb/Categories.h"
+#include "gui/TextWidthCache.h"
 #include "present/FittingPanel.h"
 
 class QLineEdit;
 class QMenu;
 class QMimeData;
 class QSplitter;
+class QModelIndex;
 class QToolButton;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace zentyr {
 
+class FittingListModel;
 class ImageLists;
 class Session;
 
@@ -63,9 +67,10 @@ public:
     bool putIntoGroup(TModule& module, QTreeWidgetItem* node);
 
     FittingListMode mode() const { return mode_; }
-    const std::vector<FittingRow>& rows() const { return rows_; }
+    const std::vector<FittingRow>& rows() const;
     QTreeWidget* tree() const { return TreeView_Categories; }
-    QTreeWidget* list() const { return ListView_Modules; }
+    QTreeView* list() const { return ListView_Modules; }
+    FittingListModel* listModel() const { return model_; }
     QLineEdit* searchBox() const { return Edit_Search; }
     QToolButton* filterButton(int index) const { return filterButtons_[static_cast<std::size_t>(index)]; }
     QToolButton* dockButton() const { return ToolButton_Dock; }
@@ -103,7 +108,7 @@ private:
     void startDrag();
     QTreeWidgetItem* selectedNode() const;
     const FittingRow* selectedRow() const;
-    const FittingRow* rowOf(const QTreeWidgetItem* item) const;
+    const FittingRow* rowOf(const QModelIndex& index) const;
     FittingSources sources() const;
     void setFilterButtonsEnabled(bool enabled);
 
@@ -111,20 +116,21 @@ private:
     const ImageLists& icons_;
     TCategoryList categories_;
     std::vector<const TModule*> recent_;
-    std::vector<FittingRow> rows_;
     FittingListMode mode_ = FittingListMode::None;
     std::int32_t categoryValue_ = 0;
     std::string searchText_;
     bool placeholderShown_ = true;
-    bool filling_ = false;
     QPoint pressPoint_;
+    // The figures' widths, kept from fill to fill (sizeFigureColumns).
+    TextWidthCache figureWidths_;
 
     QToolButton* ToolButton_Dock = nullptr;
     QToolButton* ToolButton_Lock = nullptr;
     QToolButton* ToolButton_Close = nullptr;
     QSplitter* splitter_ = nullptr;
     QTreeWidget* TreeView_Categories = nullptr;
-    QTreeWidget* ListView_Modules = nullptr;
+    QTreeView* ListView_Modules = nullptr;
+    FittingListModel* model_ = nullptr;
     QLineEdit* Edit_Search = nullptr;
     std::vector<QToolButton*> filterButtons_;
     QMenu* PopupMenu_Tree = nullptr;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QHeaderView>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QScrollBar>
 #include <QTimer>
@@ -23,6 +24,7 @@
 
 #include "gui_fixture.h"
 #include "fakeservices/FakeServices.h"
+#include "gui/FittingListModel.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/TForm_DamageProfiles.h"
 #include "gui/TForm_Info.h"
@@ -54,10 +56,12 @@ struct Program {
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> out;
-        for (int i = 0; i < frame->list()->topLevelItemCount(); ++i)
-            out.push_back(frame->list()->topLevelItem(i)->text(0).toStdString());
+        const QAbstractItemModel* model = frame->list()->model();
+        for (int i = 0; i < model->rowCount(); ++i) out.push_back(text(i, 0).toStdString());
         return out;
     }
+    QModelIndex index(int row, int column = 0) const { return frame->list()->model()->index(row, column); }
+    QString text(int row, int column) const { return index(row, column).data().toString(); }
     test::ProgramFolder folder;
     test::ScriptedPrompter prompter;
     std::unique_ptr<TForm_Main> window;
@@ -70,12 +74,12 @@ TEST(FittingPanelGui, FigureColumnsHoldTheirWidestText) {
     Program p;
     ASSERT_NE(p.frame, nullptr);
     p.frame->search("a");
-    QTreeWidget* list = p.frame->list();
-    ASSERT_GT(list->topLevelItemCount(), 0);
+    QTreeView* list = p.frame->list();
+    ASSERT_GT(list->model()->rowCount(), 0);
     for (int column : {1, 2}) {
         int widest = 0;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(column)));
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(p.text(i, column)));
         EXPECT_GE(list->header()->sectionSize(column), widest + 2) << column;
         EXPECT_GE(list->header()->sectionSize(column), 30) << column;
     }
@@ -110,8 +114,8 @@ TEST(FittingPanelGui, TreeSearchShortcutsFiltersAndSorting) {
     EXPECT_EQ(fitted, 1);
     EXPECT_EQ(p.frame->searchBox()->selectedText(), "arm");
     // Double click fits the first; both reach the recent list, newest first.
-    p.frame->list()->setCurrentItem(p.frame->list()->topLevelItem(0));
-    Q_EMIT p.frame->list()->itemDoubleClicked(p.frame->list()->topLevelItem(0), 0);
+    p.frame->list()->setCurrentIndex(p.index(0));
+    Q_EMIT p.frame->list()->doubleClicked(p.index(0));
     p.frame->showRecent();
     EXPECT_EQ(p.rows(), (std::vector<std::string>{"Armor Plate", "ARMOR PLATE"}));
     EXPECT_FALSE(p.frame->filterButton(0)->isEnabled());
@@ -134,7 +138,7 @@ TEST(FittingPanelGui, TreeSearchShortcutsFiltersAndSorting) {
     p.frame->search("i");
     p.frame->columnClicked(1);
     EXPECT_EQ(p.window->session().options.moduleSort, kModuleSortCpu);
-    EXPECT_EQ(p.frame->list()->topLevelItem(0)->text(3), "D");
+    EXPECT_EQ(p.text(0, 3), "D");
     p.frame->columnClicked(1);
     EXPECT_EQ(p.window->session().options.moduleSort, kModuleSortDefault);
 }
@@ -145,7 +149,7 @@ TEST(FittingPanelGui, TreeSearchShortcutsFiltersAndSorting) {
 TEST(FittingPanelGui, ListShowsTheRowsItActsOnAfterACategoryChange) {
     Program p;
     QTreeWidget* tree = p.frame->tree();
-    QTreeWidget* list = p.frame->list();
+    QTreeView* list = p.frame->list();
     std::vector<std::string> added;
     QObject::disconnect(p.frame, &TFrame_Fitting::addItem, nullptr, nullptr);
     QObject::connect(p.frame, &TFrame_Fitting::addItem, [&](const FittingItem& item) { added.emplace_back(item.name()); });
@@ -157,19 +161,22 @@ TEST(FittingPanelGui, ListShowsTheRowsItActsOnAfterACategoryChange) {
         w->scrollToItem(item);
         QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, w->visualItemRect(item).center());
     };
+    auto clickRow = [&](int row) {
+        list->scrollTo(p.index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(p.index(row)).center());
+    };
     // As the window system sends it: press, release, double click, release.
-    auto doubleClick = [&](QTreeWidgetItem* item) {
-        const QPoint at = list->visualItemRect(item).center();
+    auto doubleClick = [&](int row) {
+        const QPoint at = list->visualRect(p.index(row)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
     };
     auto shownAndActedOn = [&] {
         std::vector<std::string> shown, actedOn;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = list->topLevelItem(i);
-            shown.push_back(item->text(0).toStdString());
-            const auto r = item->data(0, Qt::UserRole + 1).toULongLong();
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            shown.push_back(p.text(i, 0).toStdString());
+            const auto r = p.index(i).data(FittingListModel::kRowRole).toULongLong();
             actedOn.push_back(r < p.frame->rows().size() ? p.frame->rows()[r].caption : "?");
         }
         EXPECT_EQ(shown, actedOn);
@@ -189,24 +196,59 @@ TEST(FittingPanelGui, ListShowsTheRowsItActsOnAfterACategoryChange) {
     ASSERT_TRUE(tree->isVisible());
     click(tree, turrets);
     ASSERT_EQ(shownAndActedOn(), (std::vector<std::string>{"Small Turret I"}));
-    click(list, list->topLevelItem(0));
-    ASSERT_TRUE(list->topLevelItem(0)->isSelected());
+    clickRow(0);
+    ASSERT_TRUE(list->selectionModel()->isSelected(p.index(0)));
     click(tree, armor);
     EXPECT_EQ(p.rows(), (std::vector<std::string>{"Armor Plate"}));
     EXPECT_EQ(shownAndActedOn(), (std::vector<std::string>{"Armor Plate"}));
-    doubleClick(list->topLevelItem(0));
+    doubleClick(0);
     EXPECT_EQ(added, (std::vector<std::string>{"Armor Plate"}));
     // Back to the first category: the double click still fits what it shows.
     click(tree, turrets);
     EXPECT_EQ(shownAndActedOn(), (std::vector<std::string>{"Small Turret I"}));
-    doubleClick(list->topLevelItem(0));
+    doubleClick(0);
     EXPECT_EQ(added, (std::vector<std::string>{"Armor Plate", "Small Turret I"}));
     // A double click reported on a row that is not the current one acts on that row.
     p.frame->search("armor");
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    list->setCurrentItem(list->topLevelItem(0));
-    Q_EMIT list->itemDoubleClicked(list->topLevelItem(1), 0);
-    EXPECT_EQ(added.back(), list->topLevelItem(1)->text(0).toStdString());
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    list->setCurrentIndex(p.index(0));
+    Q_EMIT list->doubleClicked(p.index(1));
+    EXPECT_EQ(added.back(), p.text(1, 0).toStdString());
+}
+
+// A right click on a row makes it the selected row the menu acts on; over no
+// row the menu acts on nothing; a new fill leaves nothing selected.
+TEST(FittingPanelGui, RowMenuActsOnTheRowUnderThePointer) {
+    Program p;
+    QTreeView* list = p.frame->list();
+    std::vector<std::string> shown;
+    QObject::disconnect(p.frame, &TFrame_Fitting::showInfo, nullptr, nullptr);
+    QObject::connect(p.frame, &TFrame_Fitting::showInfo, [&](const FittingItem& item) { shown.emplace_back(item.name()); });
+    QAction* info = p.frame->rowMenu()->findChild<QAction*>("ShowInfo");
+    ASSERT_NE(info, nullptr);
+    auto rightClick = [&](QPoint at) {
+        Q_EMIT list->customContextMenuRequested(at);
+        p.frame->rowMenu()->hide();
+        p.frame->prepareRowMenu();
+    };
+    p.frame->search("armor");
+    ASSERT_EQ(p.rows().size(), 2u);
+    list->setCurrentIndex(p.index(0));
+    rightClick(list->visualRect(p.index(1, 1)).center());
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1, {}));
+    EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(info->isEnabled());
+    info->trigger();
+    EXPECT_EQ(shown, (std::vector<std::string>{p.text(1, 0).toStdString()}));
+
+    p.frame->search("plate");
+    EXPECT_FALSE(list->currentIndex().isValid());
+    EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+    rightClick(QPoint(5, list->viewport()->height() - 2));
+    EXPECT_FALSE(info->isEnabled());
+    info->trigger();
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 // After a search, clicking the selected category again or entering the tree
