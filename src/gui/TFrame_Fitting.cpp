@@ -558,7 +558,10 @@ void TFrame_Fitting::sizeFigureColumns() {
             if (text.empty() || !seen.insert(text).second) continue;
             widest = std::max(widest, figureWidths_.width(font, toQt(text)));
         }
-        const int width = std::max({widest + margin, header->sectionSizeHint(column), header->minimumSectionSize()});
+        // Advances are rounded to whole pixels: a text whose exact advance
+        // rounded down would be elided without the extra pixel.
+        const int width =
+            std::max({widest + 1 + margin, header->sectionSizeHint(column), header->minimumSectionSize()});
         if (header->sectionSize(column) != width) header->resizeSection(column, width);
     }
 }

@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QStyleOptionViewItem>
+#include <QStyle>
 #include <QToolButton>
 #include <QHeaderView>
 #include <QTreeView>
@@ -69,19 +71,32 @@ struct Program {
     TFrame_Fitting* frame = nullptr;
 };
 
-// The CPU and powergrid figures are sized once per fill, and every figure fits its column.
+// The CPU and powergrid figures are sized once per fill, and every figure is
+// shown whole: its exact (fractional) advance fits inside the cell's text
+// margins, also in a font where the figures outgrow the least width.
 TEST(FittingPanelGui, FigureColumnsHoldTheirWidestText) {
     Program p;
     ASSERT_NE(p.frame, nullptr);
-    p.frame->search("a");
     QTreeView* list = p.frame->list();
-    ASSERT_GT(list->model()->rowCount(), 0);
-    for (int column : {1, 2}) {
-        int widest = 0;
-        for (int i = 0; i < list->model()->rowCount(); ++i)
-            widest = std::max(widest, list->fontMetrics().horizontalAdvance(p.text(i, column)));
-        EXPECT_GE(list->header()->sectionSize(column), widest + 2) << column;
-        EXPECT_GE(list->header()->sectionSize(column), 30) << column;
+    for (int pointSize : {0, 23, 31}) {
+        if (pointSize > 0) {
+            QFont font = list->font();
+            font.setPointSize(pointSize);
+            list->setFont(font);
+        }
+        p.frame->search("a");
+        ASSERT_GT(list->model()->rowCount(), 0);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, list) + 1;
+        const QFontMetricsF metrics(list->font());
+        for (int column : {1, 2}) {
+            qreal widest = 0;
+            for (int i = 0; i < list->model()->rowCount(); ++i)
+                widest = std::max(widest, metrics.horizontalAdvance(p.text(i, column)));
+            EXPECT_LE(widest, list->header()->sectionSize(column) - 2 * textMargin) << column << " " << pointSize;
+            EXPECT_GE(list->header()->sectionSize(column), 30) << column;
+        }
     }
 }
 
