@@ -43,7 +43,9 @@ inline constexpr std::string_view kShipToChargeMessage = "Only \"Percent\" type 
 // Target matching and the strongest-of rule
 
 // Whether a modifier with `targets` reaches an item with `itemGroups`.
-bool TargetsMatch(const TGroupKey& itemGroups, const TGroupKey& targets);
+inline bool TargetsMatch(const TGroupKey& itemGroups, const TGroupKey& targets) {
+    return GroupKeyMatches(targets, itemGroups);
+}
 
 // Strongest-of merge of v into a held value (1.0 means unset): the first
 // value decides whether strongest means largest (above 1) or smallest.
@@ -245,9 +247,26 @@ public:
     const TNameTable* attributeNames() const { return attributeNames_; }
     TEngineIndex& index() const { return *index_; }
 
+    // What the offence figures read an attribute identifier as (bits of
+    // FigureRole; 0 for none and for negative identifiers).
+    enum FigureRole : std::uint8_t {
+        kRoleDamage = 1,      // one of the four damage types
+        kRoleDuration = 2,
+        kRoleDamageMod = 4,
+        kRoleActivation = 8,
+        kRoleCapacity = 16,
+        kRoleOreYield = 32,
+        kRoleRepair = 64,     // shield boost, armour or hull repair
+    };
+    std::uint8_t figureRole(std::int32_t id) const {
+        return id >= 0 && static_cast<std::size_t>(id) < figureRoles_.size() ? figureRoles_[static_cast<std::size_t>(id)]
+                                                                             : 0;
+    }
+
 private:
     const TSkillDatabase* skills_;
     AttributeKeywords keywords_;
+    std::vector<std::uint8_t> figureRoles_;  // by attribute identifier
     const TNameTable* attributeNames_;
     std::unique_ptr<TEngineIndex> index_;
 };
@@ -324,16 +343,23 @@ public:
 
     // Run scratch (kept between runs to avoid allocations).
     TEffectGroupList groups;
-    // The skill lists of the index for the module and charge of each slot,
-    // as last looked up; looked up again when the item changes.
+    // The skill lists of the index for the module and charge of each slot
+    // and the booster of each place, as last looked up; looked up again when
+    // the item changes.
     struct TouchMemo {
         const void* item = nullptr;
         const std::vector<TSkillTouch>* touches = nullptr;
     };
     std::array<TouchMemo, kSlotCount> moduleTouchMemo{}, chargeTouchMemo{};
+    std::array<TouchMemo, kBoosterPlaces> boosterTouchMemo{};
 
 private:
     friend struct EngineRun;
+    // The first place in shipAttributes of each attribute identifier (-1:
+    // none), as the last run left it; shipAttribute checks it before use.
+    std::vector<std::int32_t> shipAttributePlace;
+    std::size_t shipAttributesAtPlacing = 0;  // the list's length when placed
+
     void addReferrer(TCalcContext* other);
     void dropReferrer(TCalcContext* other);
     void forgetContext(TCalcContext* other);

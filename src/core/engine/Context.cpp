@@ -65,7 +65,20 @@ const TGroupKey& TDroneCopy::groups() const { return drone != nullptr ? drone->g
 TEngineData::TEngineData(const TSkillDatabase* skills, const AttributeKeywords& keywords,
                          const TNameTable* attributeNames)
     : skills_(skills), keywords_(keywords), attributeNames_(attributeNames),
-      index_(std::make_unique<TEngineIndex>(skills, keywords)) {}
+      index_(std::make_unique<TEngineIndex>(skills, keywords)) {
+    const AttributeKeywords& kw = keywords_;
+    const std::pair<std::int32_t, std::uint8_t> roles[] = {
+        {kw.emDamage, kRoleDamage},     {kw.thermalDamage, kRoleDamage}, {kw.kineticDamage, kRoleDamage},
+        {kw.explosiveDamage, kRoleDamage}, {kw.duration, kRoleDuration}, {kw.damageMod, kRoleDamageMod},
+        {kw.activation, kRoleActivation}, {kw.capacity, kRoleCapacity}, {kw.oreYield, kRoleOreYield},
+        {kw.shieldBoost, kRoleRepair},  {kw.armorRepair, kRoleRepair},   {kw.hullRepair, kRoleRepair},
+    };
+    for (const auto& [id, role] : roles) {
+        if (id < 0) continue;
+        if (static_cast<std::size_t>(id) >= figureRoles_.size()) figureRoles_.resize(static_cast<std::size_t>(id) + 1, 0);
+        figureRoles_[static_cast<std::size_t>(id)] |= role;
+    }
+}
 
 TEngineData::~TEngineData() = default;
 
@@ -106,6 +119,18 @@ void TCalcContext::forgetContext(TCalcContext* other) {
 
 float TCalcContext::shipAttribute(std::int32_t id) const {
     if (id < 0) return 0.0f;
+    const auto i = static_cast<std::size_t>(id);
+    if (i < shipAttributePlace.size()) {
+        const std::int32_t k = shipAttributePlace[i];
+        if (k < 0) {
+            // Only the run fills the list, and fills it with the run's ship
+            // attributes; a list of another length was changed since.
+            if (shipAttributesAtPlacing == shipAttributes.size()) return 0.0f;
+        } else if (static_cast<std::size_t>(k) < shipAttributes.size() &&
+                   shipAttributes[static_cast<std::size_t>(k)].attribute == id) {
+            return shipAttributes[static_cast<std::size_t>(k)].value;
+        }
+    }
     for (const auto& a : shipAttributes) {
         if (a.attribute == id) return a.value;
     }

@@ -1,6 +1,8 @@
 // The engine run: every step in its fixed order over one calculation context.
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <cmath>
 
 #include "core/characters/SkillDatabase.h"
@@ -140,6 +142,30 @@ struct Contribution {
     float s;  // scale, set factor or the module's thrust
 };
 
+// An effective implant's effect aimed at items, with its implant's set factor.
+struct ImplantOnItems {
+    const TItemAttribute* effect;
+    float setFactor;
+};
+
+// Whether two entry lists hold the same bytes: equal lists for certain (a
+// float compared bit for bit), though equal lists that differ in padding
+// bytes are taken as different, which only costs a recomputation.
+bool sameEntries(const std::vector<TItemAttribute>& a, const std::vector<TItemAttribute>& b) {
+    static_assert(std::is_trivially_copyable_v<TItemAttribute>);
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TItemAttribute)) == 0;
+}
+
+// Buffers a run fills and empties, kept per thread so that a run allocates
+// nothing once they have grown.
+struct RunScratch {
+    std::vector<std::vector<Contribution>> buckets;
+    std::vector<std::uint8_t> marks;  // 1: a base attribute, 2: its own skills gathered
+    std::vector<ImplantOnItems> implantOnItems;
+    std::array<std::vector<TItemAttribute>, kSlotCount> beforeOwnSources;
+    std::vector<std::int32_t> nextPlace;  // per ship attribute: the next place of its identifier, -1 none
+};
+
 }  // namespace
 
 // The state of one run.
@@ -153,10 +179,14 @@ struct EngineRun {
     const TCharacter* character;
     ImplantSet implants{};
     std::array<float, kImplantSlots> setFactors{};
+    RunScratch& scratch;
     std::vector<std::vector<Contribution>>& buckets;
-    std::vector<std::uint8_t>& marks;  // 1: a base attribute, 2: its own skills gathered
+    std::vector<std::uint8_t>& marks;
+    // The effective implants' effects aimed at items (not the ship), in
+    // implant order, then effect order.
+    std::vector<ImplantOnItems>& implantOnItems;
 
-    EngineRun(TCalcContext& context, std::vector<std::vector<Contribution>>& b, std::vector<std::uint8_t>& mk)
+    EngineRun(TCalcContext& context, RunScratch& s)
         : c(context),
           setup(*context.setup),
           data(context.data()),
@@ -164,8 +194,10 @@ struct EngineRun {
           index(context.data().index()),
           skillDb(context.data().skills()),
           character(skillDb != nullptr ? context.character : nullptr),
-          buckets(b),
-          marks(mk) {}
+          scratch(s),
+          buckets(s.buckets),
+          marks(s.marks),
+          implantOnItems(s.implantOnItems) {}
 
     const std::vector<TSkill>* skills() const { return skillDb != nullptr ? &skillDb->skills : nullptr; }
 
@@ -249,18 +281,12 @@ struct EngineRun {
                     v = toF(v * skillPercent(s, t.effect->value));
                 }
             }
-            for (std::size_t k = 0; k < kImplantSlots; ++k) {
-                const TImplant* imp = implants[k];
-                if (imp == nullptr) continue;
-                for (const auto& e : imp->effects) {
-                    if (e.kind != Percent || isShipTargets(e.targets) ||
-                        !TargetsMatch(ch.charge->groups, e.targets)) {
-                        continue;
-                    }
-                    for (auto& t : ch.entries) {
-                        if (t.attribute == e.attribute && t.kind == Plain) {
-                            t.value = toF(t.value * implantPercent(e.value, setFactors[k]));
-                        }
+            for (const ImplantOnItems& x : implantOnItems) {
+                const TItemAttribute& e = *x.effect;
+                if (e.kind != Percent || !TargetsMatch(ch.charge->groups, e.targets)) continue;
+                for (auto& t : ch.entries) {
+                    if (t.attribute == e.attribute && t.kind == Plain) {
+                        t.value = toF(t.value * implantPercent(e.value, x.setFactor));
                     }
                 }
             }
@@ -398,35 +424,56 @@ struct EngineRun {
 
     // ---- step 9: skills, implants, charge and overload onto each module ----
 
+    // Each source rewrites only its own slot's entries, so the skills and
+    // implants can go first over every slot and the charges and overloads
+    // after. Skills and implants depend only on the module and its entries: a
+    // slot whose module and entries equal an earlier slot's before them (the
+    // same module fitted several times) takes that slot's result.
     void modulesFromOwnSources() {
+        std::array<std::size_t, kSlotCount> computed{};  // slots whose result was computed here
+        std::size_t computedCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
-            if (character != nullptr) {
-                for (const TSkillTouch& t : moduleTouches(i, *m.module)) {
-                    const LD level = skillLevel(character, t.skillIndex);
-                    const LD v = t.effect->value;
-                    applyAimedModifier(t.effect->kind, level, v, skillPercent(level, v), m.entries[t.entry].value);
+            bool reused = false;
+            for (std::size_t n = 0; n < computedCount && !reused; ++n) {
+                const std::size_t j = computed[n];
+                if (c.moduleCopies[j].module == m.module && sameEntries(scratch.beforeOwnSources[j], m.entries)) {
+                    m.entries = c.moduleCopies[j].entries;
+                    reused = true;
                 }
             }
-            for (std::size_t k = 0; k < kImplantSlots; ++k) {
-                const TImplant* imp = implants[k];
-                if (imp == nullptr) continue;
-                const LD setFactor = setFactors[k];
-                for (const auto& e : imp->effects) {
-                    if (e.kind != Plain && e.kind != Percent && e.kind != BonusScaling && e.kind != ModifierPercent) {
-                        continue;
-                    }
-                    if (isShipTargets(e.targets) || !TargetsMatch(m.module->groups, e.targets)) continue;
-                    const LD v = e.value;
-                    for (auto& t : m.entries) {
-                        if (t.attribute != e.attribute || !ModuleEntryTakes(e.kind, t)) continue;
-                        applyAimedModifier(e.kind, 1.0L, v, implantPercent(v, setFactor), t.value);
-                    }
-                }
-            }
+            if (reused) continue;
+            scratch.beforeOwnSources[i] = m.entries;
+            computed[computedCount++] = i;
+            skillsAndImplantsOntoModule(i, m);
+        }
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            TModuleCopy& m = c.moduleCopies[i];
+            if (m.module == nullptr) continue;
             chargeOntoModule(c.chargeCopies[i], m);
             if (setup.slots[i].moduleState == kStateOverloaded) overloadOntoOwnEntries(m);
+        }
+    }
+
+    void skillsAndImplantsOntoModule(std::size_t slot, TModuleCopy& m) {
+        if (character != nullptr) {
+            for (const TSkillTouch& t : moduleTouches(slot, *m.module)) {
+                const LD level = skillLevel(character, t.skillIndex);
+                const LD v = t.effect->value;
+                applyAimedModifier(t.effect->kind, level, v, skillPercent(level, v), m.entries[t.entry].value);
+            }
+        }
+        for (const ImplantOnItems& x : implantOnItems) {
+            const TItemAttribute& e = *x.effect;
+            if (e.kind != Plain && e.kind != Percent && e.kind != BonusScaling && e.kind != ModifierPercent) continue;
+            if (!TargetsMatch(m.module->groups, e.targets)) continue;
+            const LD v = e.value;
+            const LD setFactor = x.setFactor;
+            for (auto& t : m.entries) {
+                if (t.attribute != e.attribute || !ModuleEntryTakes(e.kind, t)) continue;
+                applyAimedModifier(e.kind, 1.0L, v, implantPercent(v, setFactor), t.value);
+            }
         }
     }
 
@@ -796,7 +843,8 @@ struct EngineRun {
             const std::uint8_t st = setup.slots[i].moduleState;
             if (st == kStateOffline) continue;
             for (const auto& e : m.entries) {
-                if (!isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
+                // Plain entries (most of them) contribute nothing.
+                if (isPlain(e) || !isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
                 switch (e.kind) {
                     case AddOrMultiply: push(e.attribute, Op::Add, e.value); break;
                     case Percent: push(e.attribute, Op::Multiply, e.value); break;
@@ -854,10 +902,31 @@ struct EngineRun {
         gatherShipSources();
 
         c.shipAttributes.resize(ship.attributes.size());
+        std::vector<std::int32_t>& place = c.shipAttributePlace;
+        place.assign(buckets.size(), -1);
+        scratch.nextPlace.assign(ship.attributes.size(), -1);
+        for (std::size_t k = ship.attributes.size(); k-- > 0;) {
+            if (ship.attributes[k].attribute >= 0) {
+                const auto a = static_cast<std::size_t>(ship.attributes[k].attribute);
+                scratch.nextPlace[k] = place[a];
+                place[a] = static_cast<std::int32_t>(k);
+            }
+        }
+        c.shipAttributesAtPlacing = ship.attributes.size();
         float mass = ship.attribute(kw.mass);
         TStackingChain bonusChain, secondChain, resistChain;
         for (std::size_t k = 0; k < ship.attributes.size(); ++k) {
             const TShipAttribute& base = ship.attributes[k];
+            if (base.attribute < 0 || buckets[static_cast<std::size_t>(base.attribute)].empty()) {
+                // Nothing acts on it: the formula below gives the base value
+                // itself (-0 as +0) when it is finite.
+                if (std::isfinite(base.value)) {
+                    const float v = base.value == 0.0f ? 0.0f : base.value;
+                    c.shipAttributes[k] = TShipAttribute{base.attribute, v};
+                    if (base.attribute == kw.mass && kw.mass >= 0) mass = v;
+                    continue;
+                }
+            }
             float added = 0.0f, multiplier = 1.0f, resist = 1.0f;
             float fleetFactor = 1.0f, fleetLink = 1.0f, resistLink = 1.0f;
             bool bonusUsed = false, secondUsed = false, resistUsed = false;
@@ -910,41 +979,37 @@ struct EngineRun {
             if (booster == nullptr) continue;
             const TBooster& record = booster->source != nullptr ? *booster->source : *booster;
             if (&record != booster) {
+                // The record's entries again; a side effect switched off (1.0) stays off.
                 std::vector<TItemAttribute>& entries = booster->effects;
                 const std::size_t old = entries.size();
-                std::vector<bool> keepOff(record.effects.size(), false);
-                for (std::size_t n = 0; n < record.effects.size() && n < old; ++n) {
-                    keepOff[n] = record.effects[n].kind == kBoosterPenaltyKind &&
-                                 entries[n].kind == kBoosterPenaltyKind && entries[n].value == 1.0f;
-                }
-                entries = record.effects;
+                entries.resize(record.effects.size());
                 for (std::size_t n = 0; n < entries.size(); ++n) {
-                    if (keepOff[n]) entries[n].value = 1.0f;
+                    const bool keepOff = n < old && record.effects[n].kind == kBoosterPenaltyKind &&
+                                         entries[n].kind == kBoosterPenaltyKind && entries[n].value == 1.0f;
+                    entries[n] = record.effects[n];
+                    if (keepOff) entries[n].value = 1.0f;
                 }
             }
             auto& entries = booster->effects;
             if (character != nullptr) {
-                for (const TSkillTouch& t : index.boosterTouches(record)) {
+                TCalcContext::TouchMemo& memo = c.boosterTouchMemo[k];
+                if (memo.item != &record) memo = {&record, &index.boosterTouches(record)};
+                for (const TSkillTouch& t : *memo.touches) {
                     const std::int32_t level = skillLevel(character, t.skillIndex);
                     if (level <= 0 || t.entry >= entries.size()) continue;
                     float& tv = entries[t.entry].value;
                     boosterEntryScaled(t.effect->kind, skillPercent(level, t.effect->value), tv);
                 }
             }
-            for (std::size_t n = 0; n < kImplantSlots; ++n) {
-                const TImplant* imp = implants[n];
-                if (imp == nullptr) continue;
-                const LD setFactor = setFactors[n];
-                for (const auto& e : imp->effects) {
-                    if ((e.kind != Percent && e.kind != StrongestLink) || isShipTargets(e.targets) ||
-                        !TargetsMatch(record.groupKey, e.targets)) {
-                        continue;
-                    }
-                    for (auto& t : entries) {
-                        if (e.attribute >= 0 && t.attribute != e.attribute) continue;
-                        if (BoosterEntryTakes(e.kind, t)) {
-                            boosterEntryScaled(e.kind, implantPercent(e.value, setFactor), t.value);
-                        }
+            for (const ImplantOnItems& x : implantOnItems) {
+                const TItemAttribute& e = *x.effect;
+                if ((e.kind != Percent && e.kind != StrongestLink) || !TargetsMatch(record.groupKey, e.targets)) {
+                    continue;
+                }
+                for (auto& t : entries) {
+                    if (e.attribute >= 0 && t.attribute != e.attribute) continue;
+                    if (BoosterEntryTakes(e.kind, t)) {
+                        boosterEntryScaled(e.kind, implantPercent(e.value, x.setFactor), t.value);
                     }
                 }
             }
@@ -954,8 +1019,12 @@ struct EngineRun {
                 if (e.kind != AddOrMultiply && e.kind != Rescale) continue;
                 const LD v = e.value;
                 if (isShipTargets(e.targets)) {
-                    for (auto& a : c.shipAttributes) {
-                        if (a.attribute == e.attribute) a.value = toF(a.value * v);
+                    // Every place of the attribute (a base list may name one twice).
+                    if (e.attribute < 0 || static_cast<std::size_t>(e.attribute) >= c.shipAttributePlace.size()) continue;
+                    for (std::int32_t k = c.shipAttributePlace[static_cast<std::size_t>(e.attribute)]; k >= 0;
+                         k = scratch.nextPlace[static_cast<std::size_t>(k)]) {
+                        TShipAttribute& a = c.shipAttributes[static_cast<std::size_t>(k)];
+                        a.value = toF(a.value * v);
                     }
                     continue;
                 }
@@ -1048,6 +1117,13 @@ struct EngineRun {
         }
         implants = effectiveImplants(&setup, character);
         setFactors = implantSetFactors(implants);
+        implantOnItems.clear();
+        for (std::size_t k = 0; k < kImplantSlots; ++k) {
+            if (implants[k] == nullptr) continue;
+            for (const auto& e : implants[k]->effects) {
+                if (!isShipTargets(e.targets)) implantOnItems.push_back({&e, setFactors[k]});
+            }
+        }
         chargesFromSkillsAndImplants();                   // 6
         shipBonusesOntoItems();                           // 7
         fleetFromCharacters();                            // 8
@@ -1071,9 +1147,8 @@ struct EngineRun {
 void Recalculate(TCalcContext& context) {
     context.messages.clear();
     if (context.setup == nullptr || context.setup->ship == nullptr) return;
-    static thread_local std::vector<std::vector<Contribution>> buckets;
-    static thread_local std::vector<std::uint8_t> marks;
-    EngineRun run(context, buckets, marks);
+    static thread_local RunScratch scratch;
+    EngineRun run(context, scratch);
     run.run();
 }
 

@@ -25,12 +25,6 @@ TEngineIndex::TEngineIndex(const TSkillDatabase* skills, const AttributeKeywords
     }
 }
 
-const std::vector<TSkillRef>& TEngineIndex::shipEffects(std::int32_t attribute) const {
-    static const std::vector<TSkillRef> kNone;
-    if (attribute < 0 || static_cast<std::size_t>(attribute) >= ship_.size()) return kNone;
-    return ship_[static_cast<std::size_t>(attribute)];
-}
-
 bool ModuleEntryTakes(ModifierKind kind, const TItemAttribute& target) {
     using enum ModifierKind;
     if (target.condition == ModifierCondition::Overload) return false;

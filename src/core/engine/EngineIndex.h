@@ -61,7 +61,10 @@ public:
     const std::vector<TSkillTouch>& boosterTouches(const TBooster& record);
 
     // Effects with empty targets (the ship) of one attribute, in skill order.
-    const std::vector<TSkillRef>& shipEffects(std::int32_t attribute) const;
+    const std::vector<TSkillRef>& shipEffects(std::int32_t attribute) const {
+        if (attribute < 0 || static_cast<std::size_t>(attribute) >= ship_.size()) return none_;
+        return ship_[static_cast<std::size_t>(attribute)];
+    }
     // Every effect of kind Fleet, whatever its targets, in skill order.
     const std::vector<TSkillRef>& fleetEffects() const { return fleet_; }
     // Every effect on the limit-raising attribute, in skill order.
@@ -70,6 +73,7 @@ public:
 private:
     const TSkillDatabase* skills_;
     std::vector<std::vector<TSkillRef>> ship_;  // by attribute identifier
+    std::vector<TSkillRef> none_;
     std::vector<TSkillRef> fleet_;
     std::vector<TSkillRef> limit_;
     std::vector<TSkillRef> aimed_;  // effects with targets (first place not 0)

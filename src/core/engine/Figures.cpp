@@ -25,10 +25,29 @@ float plainValue(std::span<const TItemAttribute> entries, std::int32_t id) {
     return 0.0f;
 }
 
+// The first plain value of each identifier, in one pass (0.0 when absent or
+// the identifier is negative).
+template <std::size_t N>
+std::array<float, N> firstPlainValues(std::span<const TItemAttribute> entries, const std::array<std::int32_t, N>& ids) {
+    std::array<float, N> out{};
+    std::array<bool, N> found{};
+    for (const auto& e : entries) {
+        if (e.kind != ModifierKind::Plain || e.attribute < 0) continue;
+        for (std::size_t k = 0; k < N; ++k) {
+            if (!found[k] && e.attribute == ids[k]) {
+                out[k] = e.value;
+                found[k] = true;
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void ComputeOffenseFigures(TCalcContext& c) {
-    const AttributeKeywords& kw = c.data().keywords();
+    const TEngineData& data = c.data();
+    const AttributeKeywords& kw = data.keywords();
     TCalcFigures& f = c.figures;
     f = TCalcFigures{};
     const TSetup& setup = *c.setup;
@@ -41,17 +60,16 @@ void ComputeOffenseFigures(TCalcContext& c) {
         float D = 0.0f, T = 0.0f, DM = 0.0f, A = 0.0f, K = 0.0f, Y = 0.0f;
         bool repairer = false;
         for (const auto& e : m.entries) {
-            if (e.kind != ModifierKind::Plain || e.attribute < 0) continue;
-            const std::int32_t a = e.attribute;
-            if (a == kw.emDamage || a == kw.thermalDamage || a == kw.kineticDamage || a == kw.explosiveDamage) {
-                D = toF(static_cast<LD>(D) + e.value);
-            }
-            if (a == kw.duration) T = e.value;
-            if (a == kw.damageMod) DM = e.value;
-            if (a == kw.activation) A = e.value;
-            if (a == kw.capacity) K = e.value;
-            if (a == kw.oreYield) Y = e.value;
-            if (a == kw.shieldBoost || a == kw.armorRepair || a == kw.hullRepair) repairer = true;
+            if (e.kind != ModifierKind::Plain) continue;
+            const std::uint8_t role = data.figureRole(e.attribute);
+            if (role == 0) continue;
+            if (role & TEngineData::kRoleDamage) D = toF(static_cast<LD>(D) + e.value);
+            if (role & TEngineData::kRoleDuration) T = e.value;
+            if (role & TEngineData::kRoleDamageMod) DM = e.value;
+            if (role & TEngineData::kRoleActivation) A = e.value;
+            if (role & TEngineData::kRoleCapacity) K = e.value;
+            if (role & TEngineData::kRoleOreYield) Y = e.value;
+            if (role & TEngineData::kRoleRepair) repairer = true;
         }
         if (T == 0.0f) continue;
         const TChargeCopy& ch = c.chargeCopies[i];
@@ -59,11 +77,7 @@ void ComputeOffenseFigures(TCalcContext& c) {
         const LD V = charged ? ch.charge->volume : 0.0f;
         float Dc = 0.0f;
         for (const auto& e : ch.entries) {
-            const std::int32_t a = e.attribute;
-            if (a >= 0 &&
-                (a == kw.emDamage || a == kw.thermalDamage || a == kw.kineticDamage || a == kw.explosiveDamage)) {
-                Dc = toF(static_cast<LD>(Dc) + e.value);
-            }
+            if (data.figureRole(e.attribute) & TEngineData::kRoleDamage) Dc = toF(static_cast<LD>(Dc) + e.value);
         }
         const LD t = T;
         // 1. capacitor
@@ -197,24 +211,33 @@ void ComputeRepairFigures(TCalcContext& c) {
     f.repairAvailable = toF(peakRecharge + f.capGain - f.capUse + f.repairersCapUse);
     const float avail = f.repairAvailable;
 
+    // Each active module's repair amounts, activation cost and cycle time,
+    // read in one pass over its entries.
+    enum { kArmor, kShield, kHull, kCost, kCycle };
+    const std::array<std::int32_t, 5> ids = {kw.armorRepair, kw.shieldBoost, kw.hullRepair, kw.activation, kw.duration};
+    std::array<std::array<float, 5>, kSlotCount> values{};
+    std::array<bool, kSlotCount> active{};
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const TModuleCopy& m = c.moduleCopies[i];
+        if (m.module == nullptr) continue;
+        const std::uint8_t st = c.setup->slots[i].moduleState;
+        if (st != kStateActive && st != kStateOverloaded) continue;
+        active[i] = true;
+        values[i] = firstPlainValues(m.entries, ids);
+    }
     TRepairAllocator alloc;
-    auto allocate = [&](std::int32_t repairId, float& sustained, float& peak) {
+    auto allocate = [&](int kind, float& sustained, float& peak) {
         AllocReset(alloc);
         for (std::size_t i = 0; i < kSlotCount; ++i) {
-            const TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr) continue;
-            const std::uint8_t st = c.setup->slots[i].moduleState;
-            if (st != kStateActive && st != kStateOverloaded) continue;
-            const float amount = m.attribute(repairId);
-            if (amount == 0.0f) continue;
-            AllocAdd(alloc, amount, m.attribute(kw.activation), m.attribute(kw.duration));
+            if (!active[i] || values[i][kind] == 0.0f) continue;
+            AllocAdd(alloc, values[i][kind], values[i][kCost], values[i][kCycle]);
         }
         addTo(sustained, AllocSustained(alloc, avail));
         addTo(peak, AllocPeak(alloc));
     };
-    allocate(kw.armorRepair, f.armorSustained, f.armorPeak);
-    allocate(kw.shieldBoost, f.shieldSustained, f.shieldPeak);
-    allocate(kw.hullRepair, f.hullSustained, f.hullPeak);
+    allocate(kArmor, f.armorSustained, f.armorPeak);
+    allocate(kShield, f.shieldSustained, f.shieldPeak);
+    allocate(kHull, f.hullSustained, f.hullPeak);
 
     const LD shieldRecharge = c.shipAttribute(kw.shieldRecharge);
     if (shieldRecharge != 0.0L) {

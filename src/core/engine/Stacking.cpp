@@ -5,10 +5,6 @@
 
 namespace zentyr {
 
-bool TargetsMatch(const TGroupKey& itemGroups, const TGroupKey& targets) {
-    return GroupKeyMatches(targets, itemGroups);
-}
-
 void StrongestMerge(float& held, float v) {
     if (held == 1.0f) {
         held = v;

@@ -20,10 +20,23 @@ using TGroupKey = GroupIds;
 
 inline constexpr std::uint32_t kAllItems = 0xFFFFFFFFu;
 
+// Whether `group` is one of the five places of `groups`. Inline: the engine
+// asks it for every module, charge and drone a modifier may reach.
+inline bool GroupKeyHas(const TGroupKey& groups, std::uint32_t group) {
+    return groups[0] == group || groups[1] == group || groups[2] == group || groups[3] == group ||
+           groups[4] == group;
+}
+
 // Whether a modifier with `targets` applies to an item with `groups`.
-bool GroupKeyMatches(const TGroupKey& targets, const TGroupKey& groups);
-// Whether `group` is one of the five places of `groups`.
-bool GroupKeyHas(const TGroupKey& groups, std::uint32_t group);
+inline bool GroupKeyMatches(const TGroupKey& targets, const TGroupKey& groups) {
+    if (groups[0] == 0) return false;
+    if (targets[0] == kAllItems) return true;
+    for (std::uint32_t target : targets) {
+        if (target == 0) break;
+        if (!GroupKeyHas(groups, target)) return false;
+    }
+    return true;
+}
 
 // What an entry is: the owner's own value (Plain) or a modifier whose
 // arithmetic depends on the source that applies it. The names give the main

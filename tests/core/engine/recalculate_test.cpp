@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -349,6 +352,57 @@ TEST(Recalculate, BoostersAndDrones) {
     w.setup->drones.clear();
     Recalculate(c);
     EXPECT_TRUE(c.droneCopies.empty());
+}
+
+// Slots holding the same module share its skill and implant work; each still
+// takes its own charge and state.
+TEST(Recalculate, TheSameModuleInSeveralSlotsKeepsEachSlotsChargeAndState) {
+    EngineWorld w(4, 0, 0);
+    w.skill({entry(kAttrX, 5, Percent, Online, key(10))});  // +25 % at level 5
+    const TModule& m = w.module({entry(kAttrX, 100), entry(kAttrX, 1.5f, OverloadMultiplier)});
+    const TCharge& ammo = w.charge({{kAttrX, 2.0f, AddOrMultiply}});
+    TCharacter& pilot = w.character(5);
+    auto& c = w.build(&pilot);
+    w.fit(0, m, kStateActive, &ammo);
+    w.fit(1, m, kStateActive);
+    w.fit(2, m, kStateOverloaded);
+    w.fit(3, m, kStateOverloaded, &ammo);
+    for (int run = 0; run < 2; ++run) {
+        Recalculate(c);
+        EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrX), 250.0f);
+        EXPECT_FLOAT_EQ(c.moduleCopies[1].attribute(kAttrX), 125.0f);
+        EXPECT_FLOAT_EQ(c.moduleCopies[2].attribute(kAttrX), 187.5f);
+        EXPECT_FLOAT_EQ(c.moduleCopies[3].attribute(kAttrX), 375.0f);
+    }
+}
+
+// A ship attribute nothing acts on keeps its base value through the
+// composition formula: -0 comes out as +0, an infinity as not-a-number. An
+// attribute the base list names twice is changed in both places and read
+// from the first.
+TEST(Recalculate, ShipAttributesNothingActsOn) {
+    EngineWorld w;
+    constexpr std::int32_t kAttrZ = kAttrY + 1, kAttrW = kAttrY + 2;
+    w.shipAttr(kAttrX, -0.0f);
+    w.shipAttr(kAttrY, std::numeric_limits<float>::infinity());
+    w.shipAttr(kAttrZ, std::numeric_limits<float>::quiet_NaN());
+    w.shipAttr(kAttrW, 7);
+    w.shipAttr(kAttrW, 9);
+    TBooster record;
+    record.name = "Boost";
+    record.groupKey = key(60);
+    record.effects = {entry(kAttrW, 2.0f, AddOrMultiply)};
+    auto& c = w.build();
+    w.setup->boosters[0] = std::make_unique<TBooster>(CopyBooster(record));
+    w.setup->boosterActive[0] = true;
+    Recalculate(c);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(w.shipValue(kAttrX)), 0u);
+    EXPECT_TRUE(std::isnan(w.shipValue(kAttrY)));
+    EXPECT_TRUE(std::isnan(w.shipValue(kAttrZ)));
+    EXPECT_EQ(w.shipValue(kAttrW), 14.0f);
+    EXPECT_EQ(c.shipAttributes.back().value, 18.0f);
+    EXPECT_EQ(w.shipValue(kAttrW + 1), 0.0f);
+    EXPECT_EQ(w.shipValue(-1), 0.0f);
 }
 
 TEST(Recalculate, MessagesAreCollectedPerRun) {
