@@ -66,6 +66,18 @@ TSlotList::TSlotList(const ImageLists& images, QWidget* parent) : QTreeWidget(pa
     connect(header(), &QHeaderView::sectionResized, this, [this](int, int, int) {
         if (!sizing_) headerResized_ = true;
     });
+    // Items removed by anything but a rebuild: the next rows are written anew.
+    auto forget = [this] {
+        shown_.clear();
+        items_.clear();
+    };
+    forgetRows_ = {connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, forget),
+                   connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, forget)};
+}
+
+TSlotList::~TSlotList() {
+    // The tree's own destruction clears the model after these members are gone.
+    for (const QMetaObject::Connection& c : forgetRows_) disconnect(c);
 }
 
 int TSlotList::slotOf(const QTreeWidgetItem* item) {
@@ -96,23 +108,77 @@ void TSlotList::selectSlots(const std::vector<int>& slots) {
 }
 
 QIcon TSlotList::rowIcon(std::int32_t stateIcon, std::int32_t icon) {
+    const quint64 key = (static_cast<quint64>(static_cast<quint32>(stateIcon)) << 32) | static_cast<quint32>(icon);
+    if (const auto it = rowIcons_.constFind(key); it != rowIcons_.constEnd()) return it.value();
     QPixmap pm(36, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     if (stateIcon >= 0) images_.module(stateIcon).paint(&p, QRect(0, 0, 16, 16));
     if (icon >= 0) images_.module(icon).paint(&p, QRect(20, 0, 16, 16));
     p.end();
-    return QIcon(pm);
+    const QIcon composed(pm);
+    rowIcons_.insert(key, composed);
+    return composed;
+}
+
+bool TSlotList::sameRowSet(const std::vector<Row>& rows, bool groupView) const {
+    if (groupView != groupView_ || rows.size() != shown_.size() || items_.size() != shown_.size()) return false;
+    if (palette().brush(QPalette::Disabled, QPalette::Text) != emptyCaptionBrush_) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].slot != shown_[i].slot || rows[i].cells.group != shown_[i].cells.group) return false;
+    return true;
+}
+
+void TSlotList::writeRow(QTreeWidgetItem* item, const Row& row, const Row* was) {
+    // Each cell is written only when it differs from what the row shows:
+    // every write repaints the cell.
+    const TSlotCells& c = row.cells;
+    const TSlotCells* old = was ? &was->cells : nullptr;
+    if (!was) {
+        item->setData(0, kSlotRole, row.slot);
+        item->setData(0, kKindRole, c.group);
+    }
+    if (!was || was->hasModule != row.hasModule) {
+        item->setData(0, kModuleRole, row.hasModule);
+        if (!row.hasModule) item->setForeground(0, emptyCaptionBrush_);
+        else if (was) item->setData(0, Qt::ForegroundRole, QVariant());
+    }
+    if (!old || old->caption != c.caption) {
+        item->setText(0, toQt(c.caption));
+        item->setToolTip(0, toQt(c.caption));  // the name may be elided in a narrow column
+    }
+    if (!old || old->stateIcon != c.stateIcon || old->icon != c.icon) item->setIcon(0, rowIcon(c.stateIcon, c.icon));
+    const std::string TSlotCells::*cells[] = {&TSlotCells::cpu,   &TSlotCells::power,  &TSlotCells::cap,
+                                              &TSlotCells::range, &TSlotCells::charge, &TSlotCells::heat};
+    for (int i = 0; i < 6; ++i) {
+        const std::string& text = c.*cells[i];
+        if (old && (*old).*cells[i] == text) continue;
+        item->setText(i + 1, toQt(text));
+        if (i == 4) item->setToolTip(5, toQt(text));
+        if (!old && i != 4) item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void TSlotList::setRows(const std::vector<Row>& rows, bool groupView) {
+    if (sameRowSet(rows, groupView)) {
+        for (std::size_t i = 0; i < rows.size(); ++i) writeRow(items_[i], rows[i], &shown_[i]);
+        shown_ = rows;
+        return;
+    }
+    rebuildRows(rows, groupView);
+}
+
+void TSlotList::rebuildRows(const std::vector<Row>& rows, bool groupView) {
     const std::vector<int> selected = selectedSlots();
     const int current = slotOf(currentItem());
     const int scroll = verticalScrollBar()->value();
     setUpdatesEnabled(false);
     clear();
+    items_.clear();
+    shown_.clear();
     groups_.fill(nullptr);
     groupView_ = groupView;
+    emptyCaptionBrush_ = palette().brush(QPalette::Disabled, QPalette::Text);
     if (groupView) {
         for (std::uint8_t kind = 1; kind <= 5; ++kind) {
             auto* g = new QTreeWidgetItem(this);
@@ -126,25 +192,15 @@ void TSlotList::setRows(const std::vector<Row>& rows, bool groupView) {
             groups_[kind - 1] = g;
         }
     }
+    items_.reserve(rows.size());
     for (const Row& row : rows) {
         const TSlotCells& c = row.cells;
         QTreeWidgetItem* parent = groupView && c.group >= 0 && c.group < 5 ? groups_[static_cast<std::size_t>(c.group)] : nullptr;
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-        item->setData(0, kSlotRole, row.slot);
-        item->setData(0, kKindRole, c.group);
-        item->setData(0, kModuleRole, row.hasModule);
-        item->setText(0, toQt(c.caption));
-        item->setToolTip(0, toQt(c.caption));  // the name may be elided in a narrow column
-        item->setIcon(0, rowIcon(c.stateIcon, c.icon));
-        const std::string* cells[] = {&c.cpu, &c.power, &c.cap, &c.range, &c.charge, &c.heat};
-        for (int i = 0; i < 6; ++i) {
-            item->setText(i + 1, toQt(*cells[i]));
-            if (i == 4) item->setToolTip(5, toQt(c.charge));
-            if (i != 4) item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
-        }
-        if (!row.hasModule)
-            item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+        writeRow(item, row, nullptr);
+        items_.push_back(item);
     }
+    shown_ = rows;
     for (QTreeWidgetItem* g : groups_)
         if (g) g->setHidden(g->childCount() == 0), g->setExpanded(true);
     selectSlots(selected);
@@ -165,6 +221,15 @@ void TSlotList::applyColumnWidths(const std::array<int, kSlotColumns>& widths) {
     for (int c = 0; c < kSlotColumns; ++c)
         if (columnWidth(c) < widths[static_cast<std::size_t>(c)]) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
     sizing_ = false;
+    // Every row takes the first row's height, measured over the columns in
+    // view when the rows were laid out: a layout made while the first column
+    // had no width (a window not sized yet) leaves the rows too low for their
+    // icons. Rows updated in place are not laid out again, so the height is
+    // checked against the columns as they are now.
+    if (QTreeWidgetItem* first = topLevelItem(0)) {
+        const QModelIndex index = indexFromItem(first);
+        if (rowHeight(index) != indexRowSizeHint(index)) scheduleDelayedItemsLayout();
+    }
 }
 
 std::array<int, kSlotColumns> TSlotList::columnWidths() const {

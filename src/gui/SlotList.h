@@ -31,13 +31,16 @@ class TSlotList : public QTreeWidget {
     Q_OBJECT
 public:
     TSlotList(const ImageLists& images, QWidget* parent = nullptr);
+    ~TSlotList() override;
 
     struct Row {
         int slot = -1;
         bool hasModule = false;
         TSlotCells cells;
     };
-    // Rewrites the rows (keeping the selection of the slots still shown).
+    // Shows the rows (keeping the selection of the slots still shown). When
+    // the same slots are shown in the same order and grouping, the rows are
+    // updated in place, only the cells that changed; otherwise rebuilt.
     void setRows(const std::vector<Row>& rows, bool groupView);
     bool groupView() const { return groupView_; }
 
@@ -102,6 +105,9 @@ protected:
 
 private:
     QIcon rowIcon(std::int32_t stateIcon, std::int32_t icon);
+    bool sameRowSet(const std::vector<Row>& rows, bool groupView) const;
+    void rebuildRows(const std::vector<Row>& rows, bool groupView);
+    void writeRow(QTreeWidgetItem* item, const Row& row, const Row* was);
     bool inIconZone(const QTreeWidgetItem* item, const QPoint& pos) const;
     bool acceptsAt(const QPoint& pos, const QMimeData* data);
     // A cell text's width in the list's font, measured once per text.
@@ -120,6 +126,14 @@ private:
     // (the window system reports the menu on press): opened on release.
     std::optional<QPoint> pendingMenu_;
     mutable TextWidthCache textWidths_;
+    // What the list shows: the rows as last given, with their items.
+    std::vector<Row> shown_;
+    std::vector<QTreeWidgetItem*> items_;
+    // The brush of empty slots' captions the rows were written with.
+    QBrush emptyCaptionBrush_;
+    // The state icon and the module icon side by side, by the pair.
+    QHash<quint64, QIcon> rowIcons_;
+    std::array<QMetaObject::Connection, 2> forgetRows_;
 };
 
 }  // namespace zentyr
