@@ -247,18 +247,21 @@ public:
     const TNameTable* attributeNames() const { return attributeNames_; }
     TEngineIndex& index() const { return *index_; }
 
-    // What the offence figures read an attribute identifier as (bits of
-    // FigureRole; 0 for none and for negative identifiers).
-    enum FigureRole : std::uint8_t {
-        kRoleDamage = 1,      // one of the four damage types
+    // What the figures read an attribute identifier as (bits of FigureRole;
+    // 0 for none and for negative identifiers).
+    enum FigureRole : std::uint16_t {
+        kRoleDamage = 1,  // one of the four damage types
         kRoleDuration = 2,
         kRoleDamageMod = 4,
         kRoleActivation = 8,
         kRoleCapacity = 16,
         kRoleOreYield = 32,
-        kRoleRepair = 64,     // shield boost, armour or hull repair
+        kRoleArmorRepair = 64,
+        kRoleShieldBoost = 128,
+        kRoleHullRepair = 256,
+        kRoleRepair = kRoleArmorRepair | kRoleShieldBoost | kRoleHullRepair,
     };
-    std::uint8_t figureRole(std::int32_t id) const {
+    std::uint16_t figureRole(std::int32_t id) const {
         return id >= 0 && static_cast<std::size_t>(id) < figureRoles_.size() ? figureRoles_[static_cast<std::size_t>(id)]
                                                                              : 0;
     }
@@ -266,7 +269,7 @@ public:
 private:
     const TSkillDatabase* skills_;
     AttributeKeywords keywords_;
-    std::vector<std::uint8_t> figureRoles_;  // by attribute identifier
+    std::vector<std::uint16_t> figureRoles_;  // by attribute identifier
     const TNameTable* attributeNames_;
     std::unique_ptr<TEngineIndex> index_;
 };

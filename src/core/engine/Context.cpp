@@ -67,11 +67,11 @@ TEngineData::TEngineData(const TSkillDatabase* skills, const AttributeKeywords& 
     : skills_(skills), keywords_(keywords), attributeNames_(attributeNames),
       index_(std::make_unique<TEngineIndex>(skills, keywords)) {
     const AttributeKeywords& kw = keywords_;
-    const std::pair<std::int32_t, std::uint8_t> roles[] = {
+    const std::pair<std::int32_t, std::uint16_t> roles[] = {
         {kw.emDamage, kRoleDamage},     {kw.thermalDamage, kRoleDamage}, {kw.kineticDamage, kRoleDamage},
         {kw.explosiveDamage, kRoleDamage}, {kw.duration, kRoleDuration}, {kw.damageMod, kRoleDamageMod},
         {kw.activation, kRoleActivation}, {kw.capacity, kRoleCapacity}, {kw.oreYield, kRoleOreYield},
-        {kw.shieldBoost, kRoleRepair},  {kw.armorRepair, kRoleRepair},   {kw.hullRepair, kRoleRepair},
+        {kw.shieldBoost, kRoleShieldBoost}, {kw.armorRepair, kRoleArmorRepair}, {kw.hullRepair, kRoleHullRepair},
     };
     for (const auto& [id, role] : roles) {
         if (id < 0) continue;
