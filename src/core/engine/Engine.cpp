@@ -897,26 +897,25 @@ struct EngineRun {
             buckets.resize(static_cast<std::size_t>(maxId + 1));
             marks.resize(static_cast<std::size_t>(maxId + 1), 0);
         }
+        // Each base attribute: an empty bucket, its mark, and its places in
+        // the list (the first, then each next one). Until the list is
+        // composed, shipAttribute does not trust the places.
+        c.shipAttributesAtPlacing = static_cast<std::size_t>(-1);
         std::fill(marks.begin(), marks.end(), 0);
-        for (const auto& base : ship.attributes) {
-            if (base.attribute < 0) continue;
-            buckets[static_cast<std::size_t>(base.attribute)].clear();
-            marks[static_cast<std::size_t>(base.attribute)] = 1;
-        }
-        gatherShipSources();
-
-        c.shipAttributes.resize(ship.attributes.size());
         std::vector<std::int32_t>& place = c.shipAttributePlace;
         place.assign(buckets.size(), -1);
         scratch.nextPlace.assign(ship.attributes.size(), -1);
         for (std::size_t k = ship.attributes.size(); k-- > 0;) {
-            if (ship.attributes[k].attribute >= 0) {
-                const auto a = static_cast<std::size_t>(ship.attributes[k].attribute);
-                scratch.nextPlace[k] = place[a];
-                place[a] = static_cast<std::int32_t>(k);
-            }
+            if (ship.attributes[k].attribute < 0) continue;
+            const auto a = static_cast<std::size_t>(ship.attributes[k].attribute);
+            buckets[a].clear();
+            marks[a] = 1;
+            scratch.nextPlace[k] = place[a];
+            place[a] = static_cast<std::int32_t>(k);
         }
-        c.shipAttributesAtPlacing = ship.attributes.size();
+        gatherShipSources();
+
+        c.shipAttributes.resize(ship.attributes.size());
         float mass = ship.attribute(kw.mass);
         TStackingChain bonusChain, secondChain, resistChain;
         for (std::size_t k = 0; k < ship.attributes.size(); ++k) {
@@ -973,6 +972,7 @@ struct EngineRun {
             c.shipAttributes[k] = TShipAttribute{base.attribute, v};
             if (base.attribute == kw.mass && kw.mass >= 0) mass = v;
         }
+        c.shipAttributesAtPlacing = c.shipAttributes.size();
     }
 
     // ---- step 16: boosters ----

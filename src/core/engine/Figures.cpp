@@ -46,12 +46,13 @@ void ComputeOffenseFigures(TCalcContext& c) {
             const std::uint16_t role = data.figureRole(e.attribute);
             if (role == 0) continue;
             if (role & TEngineData::kRoleDamage) D = toF(static_cast<LD>(D) + e.value);
-            if (role & TEngineData::kRoleDuration) T = e.value;
-            if (role & TEngineData::kRoleDamageMod) DM = e.value;
-            if (role & TEngineData::kRoleActivation) A = e.value;
-            if (role & TEngineData::kRoleCapacity) K = e.value;
-            if (role & TEngineData::kRoleOreYield) Y = e.value;
-            if (role & TEngineData::kRoleRepair) repairer = true;
+            const float v = e.value;
+            T = (role & TEngineData::kRoleDuration) ? v : T;
+            DM = (role & TEngineData::kRoleDamageMod) ? v : DM;
+            A = (role & TEngineData::kRoleActivation) ? v : A;
+            K = (role & TEngineData::kRoleCapacity) ? v : K;
+            Y = (role & TEngineData::kRoleOreYield) ? v : Y;
+            repairer = repairer || (role & TEngineData::kRoleRepair) != 0;
         }
         if (T == 0.0f) continue;
         const TChargeCopy& ch = c.chargeCopies[i];
