@@ -49,7 +49,15 @@ inline bool TargetsMatch(const TGroupKey& itemGroups, const TGroupKey& targets) 
 
 // Strongest-of merge of v into a held value (1.0 means unset): the first
 // value decides whether strongest means largest (above 1) or smallest.
-void StrongestMerge(float& held, float v);
+inline void StrongestMerge(float& held, float v) {
+    if (held == 1.0f) {
+        held = v;
+    } else if (held > 1.0f) {
+        held = held < v ? v : held;  // std::max
+    } else {
+        held = v < held ? v : held;  // std::min
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Stacking chain
@@ -66,7 +74,20 @@ struct TStackingChain {
 };
 
 void StackInit(TStackingChain& chain);
-void StackAdd(TStackingChain& chain, float v);
+// Puts v in its place by strength (a list that is full drops its weakest).
+inline void StackAdd(TStackingChain& chain, float v) {
+    const bool isBonus = v > 1.0f;
+    auto& list = isBonus ? chain.bonus : chain.penalty;
+    std::size_t p = 0;
+    for (; p < kStackDepth; ++p) {
+        if (isBonus ? list[p] < v : list[p] > v) break;
+    }
+    if (p < kStackDepth) {
+        for (std::size_t k = kStackDepth - 1; k > p; --k) list[k] = list[k - 1];
+        list[p] = v;
+    }
+    chain.dirty = true;
+}
 float StackFactor(TStackingChain& chain);
 // The factor the chain would have with v added; the chain is left untouched.
 float StackFactorWith(const TStackingChain& chain, float v);
@@ -135,13 +156,28 @@ float AllocSustained(const TRepairAllocator& alloc, float available);
 // ---------------------------------------------------------------------------
 // Working copies
 
+// The first plain entry with that identifier; null when absent or id < 0.
+template <typename Entry>
+const Entry* FirstPlainEntry(const std::vector<Entry>& entries, std::int32_t id) {
+    if (id < 0) return nullptr;
+    for (const auto& e : entries) {
+        if (e.attribute == id && e.kind == ModifierKind::Plain) return &e;
+    }
+    return nullptr;
+}
+template <typename Entry>
+float FirstPlainValue(const std::vector<Entry>& entries, std::int32_t id) {
+    const Entry* e = FirstPlainEntry(entries, id);
+    return e != nullptr ? e->value : 0.0f;
+}
+
 struct TModuleCopy {
     const TModule* module = nullptr;  // the database record; null when the slot holds none
     std::vector<TItemAttribute> entries;
 
     explicit operator bool() const { return module != nullptr; }
     // First plain entry with that identifier; 0.0 when absent or id < 0.
-    float attribute(std::int32_t id) const;
+    float attribute(std::int32_t id) const { return FirstPlainValue(entries, id); }
     TItemAttribute* entry(std::int32_t id);
     const TItemAttribute* entry(std::int32_t id) const;
     // First entry with identifier and kind both equal; 0.0 when absent.
@@ -155,7 +191,7 @@ struct TChargeCopy {
     std::vector<TChargeAttribute> entries;
 
     explicit operator bool() const { return charge != nullptr; }
-    float attribute(std::int32_t id) const;
+    float attribute(std::int32_t id) const { return FirstPlainValue(entries, id); }
     TChargeAttribute* entry(std::int32_t id);
     float modifier(std::int32_t id, ModifierKind kind) const;
     const TGroupKey& groups() const;
@@ -166,7 +202,7 @@ struct TDroneCopy {
     std::vector<TItemAttribute> entries;
     const std::vector<TSkillTouch>* skillTouches = nullptr;  // the index's list for `drone`, once looked up
 
-    float attribute(std::int32_t id) const;
+    float attribute(std::int32_t id) const { return FirstPlainValue(entries, id); }
     TItemAttribute* entry(std::int32_t id);
     float modifier(std::int32_t id, ModifierKind kind) const;
     const TGroupKey& groups() const;
@@ -247,18 +283,21 @@ public:
     const TNameTable* attributeNames() const { return attributeNames_; }
     TEngineIndex& index() const { return *index_; }
 
-    // What the offence figures read an attribute identifier as (bits of
-    // FigureRole; 0 for none and for negative identifiers).
-    enum FigureRole : std::uint8_t {
-        kRoleDamage = 1,      // one of the four damage types
+    // What the figures read an attribute identifier as (bits of FigureRole;
+    // 0 for none and for negative identifiers).
+    enum FigureRole : std::uint16_t {
+        kRoleDamage = 1,  // one of the four damage types
         kRoleDuration = 2,
         kRoleDamageMod = 4,
         kRoleActivation = 8,
         kRoleCapacity = 16,
         kRoleOreYield = 32,
-        kRoleRepair = 64,     // shield boost, armour or hull repair
+        kRoleArmorRepair = 64,
+        kRoleShieldBoost = 128,
+        kRoleHullRepair = 256,
+        kRoleRepair = kRoleArmorRepair | kRoleShieldBoost | kRoleHullRepair,
     };
-    std::uint8_t figureRole(std::int32_t id) const {
+    std::uint16_t figureRole(std::int32_t id) const {
         return id >= 0 && static_cast<std::size_t>(id) < figureRoles_.size() ? figureRoles_[static_cast<std::size_t>(id)]
                                                                              : 0;
     }
@@ -266,7 +305,7 @@ public:
 private:
     const TSkillDatabase* skills_;
     AttributeKeywords keywords_;
-    std::vector<std::uint8_t> figureRoles_;  // by attribute identifier
+    std::vector<std::uint16_t> figureRoles_;  // by attribute identifier
     const TNameTable* attributeNames_;
     std::unique_ptr<TEngineIndex> index_;
 };

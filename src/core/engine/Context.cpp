@@ -12,15 +12,6 @@ namespace {
 const TGroupKey kNoGroups{};
 
 template <typename Entry>
-const Entry* firstPlain(const std::vector<Entry>& entries, std::int32_t id) {
-    if (id < 0) return nullptr;
-    for (const auto& e : entries) {
-        if (e.attribute == id && e.kind == ModifierKind::Plain) return &e;
-    }
-    return nullptr;
-}
-
-template <typename Entry>
 float firstModifier(const std::vector<Entry>& entries, std::int32_t id, ModifierKind kind) {
     if (id < 0) return 0.0f;
     for (const auto& e : entries) {
@@ -33,30 +24,18 @@ float firstModifier(const std::vector<Entry>& entries, std::int32_t id, Modifier
 
 // --- working copies ---
 
-float TModuleCopy::attribute(std::int32_t id) const {
-    const auto* e = firstPlain(entries, id);
-    return e != nullptr ? e->value : 0.0f;
-}
-TItemAttribute* TModuleCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(firstPlain(entries, id)); }
-const TItemAttribute* TModuleCopy::entry(std::int32_t id) const { return firstPlain(entries, id); }
+TItemAttribute* TModuleCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(FirstPlainEntry(entries, id)); }
+const TItemAttribute* TModuleCopy::entry(std::int32_t id) const { return FirstPlainEntry(entries, id); }
 float TModuleCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TModuleCopy::groups() const { return module != nullptr ? module->groups : kNoGroups; }
 
-float TChargeCopy::attribute(std::int32_t id) const {
-    const auto* e = firstPlain(entries, id);
-    return e != nullptr ? e->value : 0.0f;
-}
 TChargeAttribute* TChargeCopy::entry(std::int32_t id) {
-    return const_cast<TChargeAttribute*>(firstPlain(entries, id));
+    return const_cast<TChargeAttribute*>(FirstPlainEntry(entries, id));
 }
 float TChargeCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TChargeCopy::groups() const { return charge != nullptr ? charge->groups : kNoGroups; }
 
-float TDroneCopy::attribute(std::int32_t id) const {
-    const auto* e = firstPlain(entries, id);
-    return e != nullptr ? e->value : 0.0f;
-}
-TItemAttribute* TDroneCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(firstPlain(entries, id)); }
+TItemAttribute* TDroneCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(FirstPlainEntry(entries, id)); }
 float TDroneCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TDroneCopy::groups() const { return drone != nullptr ? drone->groups : kNoGroups; }
 
@@ -67,11 +46,11 @@ TEngineData::TEngineData(const TSkillDatabase* skills, const AttributeKeywords& 
     : skills_(skills), keywords_(keywords), attributeNames_(attributeNames),
       index_(std::make_unique<TEngineIndex>(skills, keywords)) {
     const AttributeKeywords& kw = keywords_;
-    const std::pair<std::int32_t, std::uint8_t> roles[] = {
+    const std::pair<std::int32_t, std::uint16_t> roles[] = {
         {kw.emDamage, kRoleDamage},     {kw.thermalDamage, kRoleDamage}, {kw.kineticDamage, kRoleDamage},
         {kw.explosiveDamage, kRoleDamage}, {kw.duration, kRoleDuration}, {kw.damageMod, kRoleDamageMod},
         {kw.activation, kRoleActivation}, {kw.capacity, kRoleCapacity}, {kw.oreYield, kRoleOreYield},
-        {kw.shieldBoost, kRoleRepair},  {kw.armorRepair, kRoleRepair},   {kw.hullRepair, kRoleRepair},
+        {kw.shieldBoost, kRoleShieldBoost}, {kw.armorRepair, kRoleArmorRepair}, {kw.hullRepair, kRoleHullRepair},
     };
     for (const auto& [id, role] : roles) {
         if (id < 0) continue;

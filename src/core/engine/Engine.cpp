@@ -162,7 +162,6 @@ struct RunScratch {
     std::vector<std::vector<Contribution>> buckets;
     std::vector<std::uint8_t> marks;  // 1: a base attribute, 2: its own skills gathered
     std::vector<ImplantOnItems> implantOnItems;
-    std::array<std::vector<TItemAttribute>, kSlotCount> beforeOwnSources;
     std::vector<std::int32_t> nextPlace;  // per ship attribute: the next place of its identifier, -1 none
 };
 
@@ -430,23 +429,27 @@ struct EngineRun {
     // slot whose module and entries equal an earlier slot's before them (the
     // same module fitted several times) takes that slot's result.
     void modulesFromOwnSources() {
-        std::array<std::size_t, kSlotCount> computed{};  // slots whose result was computed here
-        std::size_t computedCount = 0;
+        std::array<std::size_t, kSlotCount> sameAs{};  // the slot whose result a slot takes (itself: its own)
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            sameAs[i] = i;
+            const TModuleCopy& m = c.moduleCopies[i];
+            if (m.module == nullptr) continue;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (sameAs[j] == j && c.moduleCopies[j].module == m.module &&
+                    sameEntries(c.moduleCopies[j].entries, m.entries)) {
+                    sameAs[i] = j;
+                    break;
+                }
+            }
+        }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
-            bool reused = false;
-            for (std::size_t n = 0; n < computedCount && !reused; ++n) {
-                const std::size_t j = computed[n];
-                if (c.moduleCopies[j].module == m.module && sameEntries(scratch.beforeOwnSources[j], m.entries)) {
-                    m.entries = c.moduleCopies[j].entries;
-                    reused = true;
-                }
+            if (sameAs[i] == i) {
+                skillsAndImplantsOntoModule(i, m);
+            } else {
+                m.entries = c.moduleCopies[sameAs[i]].entries;
             }
-            if (reused) continue;
-            scratch.beforeOwnSources[i] = m.entries;
-            computed[computedCount++] = i;
-            skillsAndImplantsOntoModule(i, m);
         }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
@@ -529,9 +532,10 @@ struct EngineRun {
             const std::uint8_t st = setup.slots[src].moduleState;
             if (st == kStateOffline) continue;
             for (std::size_t n = 0; n < c.moduleCopies[src].entries.size(); ++n) {
-                const TItemAttribute e = c.moduleCopies[src].entries[n];  // a copy: the pass may rewrite it
-                if (e.kind >= StrongestLink && e.kind <= StrongestRescale) c.shipHasFleetBonuses = true;
-                if (isPlain(e) || isShipTargets(e.targets) || !itemConditionPasses(e.condition, st)) continue;
+                const TItemAttribute& entry = c.moduleCopies[src].entries[n];
+                if (entry.kind >= StrongestLink && entry.kind <= StrongestRescale) c.shipHasFleetBonuses = true;
+                if (isPlain(entry) || isShipTargets(entry.targets) || !itemConditionPasses(entry.condition, st)) continue;
+                const TItemAttribute e = entry;  // a copy: the pass may rewrite the entry
                 const LD v = e.value;
                 switch (e.kind) {
                     case AddOrMultiply:
@@ -893,26 +897,25 @@ struct EngineRun {
             buckets.resize(static_cast<std::size_t>(maxId + 1));
             marks.resize(static_cast<std::size_t>(maxId + 1), 0);
         }
+        // Each base attribute: an empty bucket, its mark, and its places in
+        // the list (the first, then each next one). Until the list is
+        // composed, shipAttribute does not trust the places.
+        c.shipAttributesAtPlacing = static_cast<std::size_t>(-1);
         std::fill(marks.begin(), marks.end(), 0);
-        for (const auto& base : ship.attributes) {
-            if (base.attribute < 0) continue;
-            buckets[static_cast<std::size_t>(base.attribute)].clear();
-            marks[static_cast<std::size_t>(base.attribute)] = 1;
-        }
-        gatherShipSources();
-
-        c.shipAttributes.resize(ship.attributes.size());
         std::vector<std::int32_t>& place = c.shipAttributePlace;
         place.assign(buckets.size(), -1);
         scratch.nextPlace.assign(ship.attributes.size(), -1);
         for (std::size_t k = ship.attributes.size(); k-- > 0;) {
-            if (ship.attributes[k].attribute >= 0) {
-                const auto a = static_cast<std::size_t>(ship.attributes[k].attribute);
-                scratch.nextPlace[k] = place[a];
-                place[a] = static_cast<std::int32_t>(k);
-            }
+            if (ship.attributes[k].attribute < 0) continue;
+            const auto a = static_cast<std::size_t>(ship.attributes[k].attribute);
+            buckets[a].clear();
+            marks[a] = 1;
+            scratch.nextPlace[k] = place[a];
+            place[a] = static_cast<std::int32_t>(k);
         }
-        c.shipAttributesAtPlacing = ship.attributes.size();
+        gatherShipSources();
+
+        c.shipAttributes.resize(ship.attributes.size());
         float mass = ship.attribute(kw.mass);
         TStackingChain bonusChain, secondChain, resistChain;
         for (std::size_t k = 0; k < ship.attributes.size(); ++k) {
@@ -969,6 +972,7 @@ struct EngineRun {
             c.shipAttributes[k] = TShipAttribute{base.attribute, v};
             if (base.attribute == kw.mass && kw.mass >= 0) mass = v;
         }
+        c.shipAttributesAtPlacing = c.shipAttributes.size();
     }
 
     // ---- step 16: boosters ----

@@ -25,24 +25,6 @@ float plainValue(std::span<const TItemAttribute> entries, std::int32_t id) {
     return 0.0f;
 }
 
-// The first plain value of each identifier, in one pass (0.0 when absent or
-// the identifier is negative).
-template <std::size_t N>
-std::array<float, N> firstPlainValues(std::span<const TItemAttribute> entries, const std::array<std::int32_t, N>& ids) {
-    std::array<float, N> out{};
-    std::array<bool, N> found{};
-    for (const auto& e : entries) {
-        if (e.kind != ModifierKind::Plain || e.attribute < 0) continue;
-        for (std::size_t k = 0; k < N; ++k) {
-            if (!found[k] && e.attribute == ids[k]) {
-                out[k] = e.value;
-                found[k] = true;
-            }
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void ComputeOffenseFigures(TCalcContext& c) {
@@ -61,15 +43,16 @@ void ComputeOffenseFigures(TCalcContext& c) {
         bool repairer = false;
         for (const auto& e : m.entries) {
             if (e.kind != ModifierKind::Plain) continue;
-            const std::uint8_t role = data.figureRole(e.attribute);
+            const std::uint16_t role = data.figureRole(e.attribute);
             if (role == 0) continue;
             if (role & TEngineData::kRoleDamage) D = toF(static_cast<LD>(D) + e.value);
-            if (role & TEngineData::kRoleDuration) T = e.value;
-            if (role & TEngineData::kRoleDamageMod) DM = e.value;
-            if (role & TEngineData::kRoleActivation) A = e.value;
-            if (role & TEngineData::kRoleCapacity) K = e.value;
-            if (role & TEngineData::kRoleOreYield) Y = e.value;
-            if (role & TEngineData::kRoleRepair) repairer = true;
+            const float v = e.value;
+            T = (role & TEngineData::kRoleDuration) ? v : T;
+            DM = (role & TEngineData::kRoleDamageMod) ? v : DM;
+            A = (role & TEngineData::kRoleActivation) ? v : A;
+            K = (role & TEngineData::kRoleCapacity) ? v : K;
+            Y = (role & TEngineData::kRoleOreYield) ? v : Y;
+            repairer = repairer || (role & TEngineData::kRoleRepair) != 0;
         }
         if (T == 0.0f) continue;
         const TChargeCopy& ch = c.chargeCopies[i];
@@ -214,7 +197,11 @@ void ComputeRepairFigures(TCalcContext& c) {
     // Each active module's repair amounts, activation cost and cycle time,
     // read in one pass over its entries.
     enum { kArmor, kShield, kHull, kCost, kCycle };
-    const std::array<std::int32_t, 5> ids = {kw.armorRepair, kw.shieldBoost, kw.hullRepair, kw.activation, kw.duration};
+    constexpr std::array<std::uint16_t, 5> kRoles = {TEngineData::kRoleArmorRepair, TEngineData::kRoleShieldBoost,
+                                                     TEngineData::kRoleHullRepair, TEngineData::kRoleActivation,
+                                                     TEngineData::kRoleDuration};
+    constexpr std::uint16_t kRead = TEngineData::kRoleRepair | TEngineData::kRoleActivation | TEngineData::kRoleDuration;
+    const TEngineData& data = c.data();
     std::array<std::array<float, 5>, kSlotCount> values{};
     std::array<bool, kSlotCount> active{};
     for (std::size_t i = 0; i < kSlotCount; ++i) {
@@ -223,7 +210,17 @@ void ComputeRepairFigures(TCalcContext& c) {
         const std::uint8_t st = c.setup->slots[i].moduleState;
         if (st != kStateActive && st != kStateOverloaded) continue;
         active[i] = true;
-        values[i] = firstPlainValues(m.entries, ids);
+        // The first plain entry of each.
+        std::uint16_t seen = 0;
+        for (const auto& e : m.entries) {
+            if (e.kind != ModifierKind::Plain) continue;
+            const std::uint16_t role = data.figureRole(e.attribute) & kRead & ~seen;
+            if (role == 0) continue;
+            for (std::size_t k = 0; k < kRoles.size(); ++k) {
+                if (role & kRoles[k]) values[i][k] = e.value;
+            }
+            seen |= role;
+        }
     }
     TRepairAllocator alloc;
     auto allocate = [&](int kind, float& sustained, float& peak) {

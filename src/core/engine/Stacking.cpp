@@ -5,16 +5,6 @@
 
 namespace zentyr {
 
-void StrongestMerge(float& held, float v) {
-    if (held == 1.0f) {
-        held = v;
-    } else if (held > 1.0f) {
-        held = std::max(held, v);
-    } else {
-        held = std::min(held, v);
-    }
-}
-
 namespace {
 
 // Rank weights 0.5^((i / 2.22292081)^2), each stored as float.
@@ -52,20 +42,6 @@ void StackInit(TStackingChain& chain) {
     chain.bonus.fill(1.0f);
     chain.penalty.fill(1.0f);
     chain.factor = 1.0f;
-    chain.dirty = true;
-}
-
-void StackAdd(TStackingChain& chain, float v) {
-    const bool isBonus = v > 1.0f;
-    auto& list = isBonus ? chain.bonus : chain.penalty;
-    std::size_t p = 0;
-    for (; p < kStackDepth; ++p) {
-        if (isBonus ? list[p] < v : list[p] > v) break;
-    }
-    if (p < kStackDepth) {
-        for (std::size_t k = kStackDepth - 1; k > p; --k) list[k] = list[k - 1];
-        list[p] = v;
-    }
     chain.dirty = true;
 }
 
