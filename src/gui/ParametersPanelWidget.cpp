@@ -260,6 +260,20 @@ QColor colourOf(TTextColour colour, const QWidget& w) {
     return QApplication::palette(&w).color(QPalette::WindowText);
 }
 
+// The panel is rendered on every refresh of its window: only what differs is
+// written (a tooltip or palette set again costs its change events and a repaint
+// even when equal).
+void setToolTipIfChanged(QWidget& w, const QString& text) {
+    if (w.toolTip() != text) w.setToolTip(text);
+}
+
+void setColourIfChanged(QWidget& w, QPalette::ColorRole role, const QColor& colour) {
+    if (w.palette().color(role) == colour && w.testAttribute(Qt::WA_SetPalette)) return;
+    QPalette p = w.palette();
+    p.setColor(role, colour);
+    w.setPalette(p);
+}
+
 }  // namespace
 
 bool renderPanelItem(QWidget& root, const TPanelItem& item, const ImageLists& images) {
@@ -268,16 +282,12 @@ bool renderPanelItem(QWidget& root, const TPanelItem& item, const ImageLists& im
 
 bool renderPanelItem(QWidget* w, const TPanelItem& item, const ImageLists& images) {
     if (!w) return false;
-    if (item.hint) w->setToolTip(toQtLines(*item.hint));
+    if (item.hint) setToolTipIfChanged(*w, toQtLines(*item.hint));
     if (item.enabled) w->setEnabled(*item.enabled);
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         if (item.text) button->setText(toQt(*item.text));
         if (item.down && button->isCheckable()) button->setChecked(*item.down);
-        if (item.colour) {
-            QPalette p = button->palette();
-            p.setColor(QPalette::ButtonText, colourOf(*item.colour, *w));
-            button->setPalette(p);
-        }
+        if (item.colour) setColourIfChanged(*button, QPalette::ButtonText, colourOf(*item.colour, *w));
         return true;
     }
     if (auto* progress = qobject_cast<QProgressBar*>(w)) {
@@ -294,18 +304,12 @@ bool renderPanelItem(QWidget* w, const TPanelItem& item, const ImageLists& image
             const int size = l->property("iconSize").isValid() ? l->property("iconSize").toInt() : kPanelIconSize;
             l->setPixmap(images.big(*item.icon).pixmap(size, size));
         }
-        if (item.colour) {
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, colourOf(*item.colour, *w));
-            l->setPalette(p);
-        }
+        if (item.colour) setColourIfChanged(*l, QPalette::WindowText, colourOf(*item.colour, *w));
         return true;
     }
     // The requirements marker: a filled shape.
     if (item.colour) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, colourOf(*item.colour, *w));
-        w->setPalette(p);
+        setColourIfChanged(*w, QPalette::Window, colourOf(*item.colour, *w));
         w->setAutoFillBackground(true);
     }
     return true;

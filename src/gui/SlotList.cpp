@@ -212,6 +212,9 @@ void TSlotList::rebuildRows(const std::vector<Row>& rows, bool groupView) {
 // ---------------------------------------------------------------- columns
 
 void TSlotList::applyColumnWidths(const std::array<int, kSlotColumns>& widths) {
+    // A resized column repaints the list from that column on: a refresh that
+    // keeps every width touches none.
+    if (columnWidths() == widths) return;
     sizing_ = true;
     // Column 0 first (one pixel short), then the narrowing, then the widening,
     // so the total never overflows the list on the way.
@@ -225,7 +228,7 @@ void TSlotList::applyColumnWidths(const std::array<int, kSlotColumns>& widths) {
     // view when the rows were laid out: a layout made while the first column
     // had no width (a window not sized yet) leaves the rows too low for their
     // icons. Rows updated in place are not laid out again, so the height is
-    // checked against the columns as they are now.
+    // checked against the columns as they are now sized.
     if (QTreeWidgetItem* first = topLevelItem(0)) {
         const QModelIndex index = indexFromItem(first);
         if (rowHeight(index) != indexRowSizeHint(index)) scheduleDelayedItemsLayout();
