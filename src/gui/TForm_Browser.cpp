@@ -13,20 +13,10 @@
 
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
+#include "gui/ShipTreeItems.h"
 #include "gui/TForm_Main.h"
 
 namespace zentyr {
-
-namespace {
-
-constexpr int kShipRole = Qt::UserRole + 1;
-
-const TShip* shipOf(const QTreeWidgetItem* item) {
-    if (!item) return nullptr;
-    return static_cast<const TShip*>(item->data(0, kShipRole).value<const void*>());
-}
-
-}  // namespace
 
 TForm_Browser::TForm_Browser(TForm_Main& main, ShipColumnWidths& widths, QWidget* parent)
     : QWidget(parent), main_(main) {
@@ -157,7 +147,7 @@ void TForm_Browser::fillRows() {
             if (i > 0) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
         }
         item->setIcon(0, images.module(row.factionIcon));
-        item->setData(0, kShipRole, QVariant::fromValue(static_cast<const void*>(row.ship)));
+        setShipOf(item, row.ship);
         if (row.ship == keep) reselect = item;
         items.push_back(item);
     }

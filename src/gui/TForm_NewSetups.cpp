@@ -15,19 +15,9 @@
 #include "core/setups/Setup.h"
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
+#include "gui/ShipTreeItems.h"
 
 namespace zentyr {
-
-namespace {
-
-constexpr int kShipRole = Qt::UserRole + 1;
-
-const TShip* shipOf(const QTreeWidgetItem* item) {
-    if (!item) return nullptr;
-    return static_cast<const TShip*>(item->data(0, kShipRole).value<const void*>());
-}
-
-}  // namespace
 
 TForm_NewSetups::TForm_NewSetups(const TShipDatabase& ships, const TSetupCache& setups, TOptions& options,
                                  const ImageLists& images, QWidget* parent)
@@ -114,7 +104,7 @@ void TForm_NewSetups::TForm_NewSetups_FormShow() {
     for (const ShipTreeClass& node : tree_) {
         auto* item = new QTreeWidgetItem(TreeView, QStringList(toQt(node.caption)));
         item->setIcon(0, images_.module(kShipClassIconIndex));
-        item->setData(0, kShipRole, QVariant::fromValue<const void*>(nullptr));
+        setShipOf(item, nullptr);
     }
     syncTree();
     TForm_NewSetups_TreeViewChange();
@@ -147,7 +137,7 @@ void TForm_NewSetups::syncTree() {
                 const auto count = setups_.countSetupsOfShip(ship, false);
                 item = new QTreeWidgetItem(QStringList(toQt(ShipNodeCaption(ship->name, count))));
                 item->setIcon(0, images_.module(FactionIconIndex(ship->factionBit)));
-                item->setData(0, kShipRole, QVariant::fromValue<const void*>(ship));
+                setShipOf(item, ship);
             }
             cls->addChild(item);
         }

@@ -187,9 +187,11 @@ TEST_F(SetupWindowGuiTest, TheFirstLayoutCutsNothing) {
     EXPECT_GE(nameColumn, list->widestCaption() + 44) << "module names are cut";
     for (QWidget* box : {static_cast<QWidget*>(w->setupCombo()), static_cast<QWidget*>(w->characterCombo())})
         EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->objectName().startsWith(QStringLiteral("SpeedButton_")))
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->objectName().startsWith(QStringLiteral("SpeedButton_"))) {
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+    }
     TParametersPanel* panel = w->parametersPanel();
     for (QLabel* l : panel->findChildren<QLabel*>()) {
         if (l->text().isEmpty() || !l->isVisible()) continue;

@@ -160,7 +160,8 @@ bool sameEntries(const std::vector<TItemAttribute>& a, const std::vector<TItemAt
 // nothing once they have grown.
 struct RunScratch {
     std::vector<std::vector<Contribution>> buckets;
-    std::vector<std::uint8_t> marks;  // 1: a base attribute, 2: its own skills gathered
+    std::vector<std::uint8_t> marks;  // 1: a base attribute
+    std::vector<std::uint32_t> ownSkillsAt;  // per attribute: where in its bucket its own skills go
     std::vector<ImplantOnItems> implantOnItems;
     std::vector<std::int32_t> nextPlace;  // per ship attribute: the next place of its identifier, -1 none
 };
@@ -430,17 +431,20 @@ struct EngineRun {
     // same module fitted several times) takes that slot's result.
     void modulesFromOwnSources() {
         std::array<std::size_t, kSlotCount> sameAs{};  // the slot whose result a slot takes (itself: its own)
+        std::array<std::size_t, kSlotCount> own{};     // the slots that compute their own
+        std::size_t ownCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             sameAs[i] = i;
             const TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
-            for (std::size_t j = 0; j < i; ++j) {
-                if (sameAs[j] == j && c.moduleCopies[j].module == m.module &&
-                    sameEntries(c.moduleCopies[j].entries, m.entries)) {
+            for (std::size_t n = 0; n < ownCount; ++n) {
+                const std::size_t j = own[n];
+                if (c.moduleCopies[j].module == m.module && sameEntries(c.moduleCopies[j].entries, m.entries)) {
                     sameAs[i] = j;
                     break;
                 }
             }
+            if (sameAs[i] == i) own[ownCount++] = i;
         }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
@@ -816,9 +820,13 @@ struct EngineRun {
             gather(c.projectedModuleEntries(p));
             gather(c.projectedDroneEntries(p));
         }
-        // 3. own skills
-        if (character != nullptr) {
-            gatherOwnSkills();
+        // 3. own skills: composeShip reads them from the index at this point
+        // of each bucket (they are many, and a bucket copy of each costs).
+        for (const TShipAttribute& base : setup.ship->attributes) {
+            if (base.attribute >= 0) {
+                scratch.ownSkillsAt[static_cast<std::size_t>(base.attribute)] =
+                    static_cast<std::uint32_t>(buckets[static_cast<std::size_t>(base.attribute)].size());
+            }
         }
         // 4. own implants
         for (std::size_t k = 0; k < kImplantSlots; ++k) {
@@ -868,26 +876,6 @@ struct EngineRun {
         }
     }
 
-    void gatherOwnSkills() {
-        // Per attribute the skill order is kept by the index; across attributes
-        // the order does not matter (each attribute is composed on its own).
-        for (const TShipAttribute& base : setup.ship->attributes) {
-            if (base.attribute < 0) continue;
-            const auto a = static_cast<std::size_t>(base.attribute);
-            if (marks[a] != 1) continue;  // a base list may name an attribute twice: gathered once
-            marks[a] = 2;
-            auto& bucket = buckets[a];
-            for (const TSkillRef& ref : index.shipEffects(base.attribute)) {
-                const TItemAttribute& e = *ref.effect;
-                const std::int32_t level = skillLevel(character, ref.skillIndex);
-                if (level == 0) continue;  // adds 0, multiplies by 1
-                if (e.kind == Plain) bucket.push_back({Op::Add, e.value, static_cast<float>(level)});
-                if (e.kind == Percent) bucket.push_back({Op::BonusPercent, e.value, static_cast<float>(level)});
-                if (e.kind == Fleet) bucket.push_back({Op::FleetFactor, toF(bonusPercent(level, e.value)), 1.0f});
-            }
-        }
-    }
-
     void composeShip() {
         const TShip& ship = *setup.ship;
         // Buckets: one per attribute identifier of the base list (capacity marks them).
@@ -896,6 +884,7 @@ struct EngineRun {
         if (buckets.size() < static_cast<std::size_t>(maxId + 1)) {
             buckets.resize(static_cast<std::size_t>(maxId + 1));
             marks.resize(static_cast<std::size_t>(maxId + 1), 0);
+            scratch.ownSkillsAt.resize(static_cast<std::size_t>(maxId + 1), 0);
         }
         // Each base attribute: an empty bucket, its mark, and its places in
         // the list (the first, then each next one). Until the list is
@@ -920,7 +909,10 @@ struct EngineRun {
         TStackingChain bonusChain, secondChain, resistChain;
         for (std::size_t k = 0; k < ship.attributes.size(); ++k) {
             const TShipAttribute& base = ship.attributes[k];
-            if (base.attribute < 0 || buckets[static_cast<std::size_t>(base.attribute)].empty()) {
+            const std::vector<TSkillRef>* ownSkills =
+                character != nullptr && base.attribute >= 0 ? &index.shipEffects(base.attribute) : nullptr;
+            if (ownSkills != nullptr && ownSkills->empty()) ownSkills = nullptr;
+            if (base.attribute < 0 || (buckets[static_cast<std::size_t>(base.attribute)].empty() && ownSkills == nullptr)) {
                 // Nothing acts on it: the formula below gives the base value
                 // itself (-0 as +0) when it is finite.
                 if (std::isfinite(base.value)) {
@@ -937,27 +929,44 @@ struct EngineRun {
                 if (!used) StackInit(chain), used = true;
                 StackAdd(chain, v);
             };
+            auto apply = [&](const Contribution& x) {
+                const LD v = x.v;
+                switch (x.op) {
+                    case Op::Add: added = toF(added + static_cast<LD>(x.s) * v); break;
+                    case Op::BonusPercent: multiplier = toF(multiplier * bonusPercent(x.s, v)); break;
+                    case Op::ImplantPercent: multiplier = toF(multiplier * implantPercent(v, x.s)); break;
+                    case Op::Multiply: multiplier = toF(multiplier * v); break;
+                    case Op::StackBonus: stack(bonusChain, bonusUsed, x.v); break;
+                    case Op::StackSecond: stack(secondChain, secondUsed, x.v); break;
+                    case Op::StackResist: stack(resistChain, resistUsed, toF(2.0L - v)); break;
+                    case Op::Resist: resist = toF(resist * (2.0L - v)); break;
+                    case Op::Propulsion:
+                        // Without a mass the propulsion bonus does nothing.
+                        if (mass != 0.0f) multiplier = toF(multiplier * (1.0L + (v / 100.0L) * x.s / mass));
+                        break;
+                    case Op::FleetFactor: StrongestMerge(fleetFactor, x.v); break;
+                    case Op::FleetLink: StrongestMerge(fleetLink, x.v); break;
+                    case Op::ResistLink: resistLink = std::max(resistLink, x.v); break;
+                }
+            };
             if (base.attribute >= 0) {
-                for (const Contribution& x : buckets[static_cast<std::size_t>(base.attribute)]) {
-                    const LD v = x.v;
-                    switch (x.op) {
-                        case Op::Add: added = toF(added + static_cast<LD>(x.s) * v); break;
-                        case Op::BonusPercent: multiplier = toF(multiplier * bonusPercent(x.s, v)); break;
-                        case Op::ImplantPercent: multiplier = toF(multiplier * implantPercent(v, x.s)); break;
-                        case Op::Multiply: multiplier = toF(multiplier * v); break;
-                        case Op::StackBonus: stack(bonusChain, bonusUsed, x.v); break;
-                        case Op::StackSecond: stack(secondChain, secondUsed, x.v); break;
-                        case Op::StackResist: stack(resistChain, resistUsed, toF(2.0L - v)); break;
-                        case Op::Resist: resist = toF(resist * (2.0L - v)); break;
-                        case Op::Propulsion:
-                            // Without a mass the propulsion bonus does nothing.
-                            if (mass != 0.0f) multiplier = toF(multiplier * (1.0L + (v / 100.0L) * x.s / mass));
-                            break;
-                        case Op::FleetFactor: StrongestMerge(fleetFactor, x.v); break;
-                        case Op::FleetLink: StrongestMerge(fleetLink, x.v); break;
-                        case Op::ResistLink: resistLink = std::max(resistLink, x.v); break;
+                // The bucket, with the own skills in their place (the index
+                // keeps their order).
+                const auto a = static_cast<std::size_t>(base.attribute);
+                const std::vector<Contribution>& bucket = buckets[a];
+                const std::size_t split = ownSkills != nullptr ? scratch.ownSkillsAt[a] : bucket.size();
+                for (std::size_t n = 0; n < split; ++n) apply(bucket[n]);
+                if (ownSkills != nullptr) {
+                    for (const TSkillRef& ref : *ownSkills) {
+                        const std::int32_t level = skillLevel(character, ref.skillIndex);
+                        if (level == 0) continue;  // adds 0, multiplies by 1
+                        const TItemAttribute& e = *ref.effect;
+                        if (e.kind == Plain) apply({Op::Add, e.value, static_cast<float>(level)});
+                        if (e.kind == Percent) apply({Op::BonusPercent, e.value, static_cast<float>(level)});
+                        if (e.kind == Fleet) apply({Op::FleetFactor, toF(bonusPercent(level, e.value)), 1.0f});
                     }
                 }
+                for (std::size_t n = split; n < bucket.size(); ++n) apply(bucket[n]);
             }
             if (c.hasCommanders) {
                 if (fleetLink != 1.0f) stack(bonusChain, bonusUsed, fleetLink);
