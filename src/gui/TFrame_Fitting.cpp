@@ -549,15 +549,14 @@ void TFrame_Fitting::sizeFigureColumns() {
                                                                      ListView_Modules) + 1);
     QHeaderView* header = ListView_Modules->header();
     for (int column : {1, 2}) {
-        // Figures repeat: each distinct text of the fill is looked up once, and
-        // measured only the first time the panel's font meets it.
+        // Figures repeat: each distinct text of the fill is looked at once.
         std::unordered_set<std::string_view> seen;
-        int widest = 0;
+        std::vector<std::string_view> texts;
         for (const FittingRow& r : model_->rows()) {
             const std::string& text = column == 1 ? r.cpu : r.power;
-            if (text.empty() || !seen.insert(text).second) continue;
-            widest = std::max(widest, figureWidths_.width(font, toQt(text)));
+            if (!text.empty() && seen.insert(text).second) texts.push_back(text);
         }
+        const int widest = figureWidths_.widest(font, texts);
         // Advances are rounded to whole pixels: a text whose exact advance
         // rounded down would be elided without the extra pixel.
         const int width =

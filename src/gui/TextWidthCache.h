@@ -9,7 +9,10 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace zentyr {
 
@@ -20,23 +23,24 @@ public:
     static constexpr qsizetype kMaxTexts = 16384;
 
     // The advance of text in font, as QFontMetrics(font).horizontalAdvance(text).
-    int width(const QFont& font, const QString& text) {
-        if (!metrics_ || font_ != font) {
-            widths_.clear();
-            font_ = font;
-            metrics_.emplace(font);
-        }
-        if (const auto it = widths_.constFind(text); it != widths_.constEnd()) return it.value();
-        if (widths_.size() >= kMaxTexts) widths_.clear();
-        const int w = metrics_->horizontalAdvance(text);
-        widths_.insert(text, w);
-        return w;
-    }
+    int width(const QFont& font, const QString& text);
+
+    // The widest advance among 8-bit texts (each given once), as the largest
+    // width() of them. A text not measured yet is first estimated from its
+    // characters' own advances; only the texts whose estimate comes near the
+    // widest are shaped, so a first fill of thousands of figures measures a few.
+    int widest(const QFont& font, std::span<const std::string_view> texts);
 
 private:
+    void useFont(const QFont& font);
+    double byteAdvance(unsigned char byte);
+
     QHash<QString, int> widths_;
     QFont font_;
     std::optional<QFontMetrics> metrics_;
+    std::optional<QFontMetricsF> metricsF_;
+    // The advance of each 8-bit character alone; negative: not measured yet.
+    std::array<double, 256> byteAdvances_{};
 };
 
 }  // namespace zentyr
