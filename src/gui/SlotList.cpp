@@ -188,6 +188,9 @@ void TSlotList::rebuildRows(const std::vector<Row>& rows, bool groupView) {
             QFont f = g->font(0);
             f.setBold(true);
             g->setFont(0, f);
+            // The first row sets every row's height (uniform rows): a header
+            // of text alone would leave the slots' icons no room.
+            g->setSizeHint(0, QSize(0, iconSize().height() + 2));
             g->setExpanded(true);
             groups_[kind - 1] = g;
         }

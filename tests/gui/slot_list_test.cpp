@@ -108,7 +108,8 @@ TEST_F(SlotListTest, AnotherRowSetRebuildsAndKeepsTheSelection) {
 
 // Rows laid out while the first column had no width (a window not sized yet)
 // measure without their icons; once the columns are sized the rows are as
-// high as their icons, also when later refreshes only update them in place.
+// high as their icons, also when later refreshes only update them in place,
+// and in the group view.
 TEST_F(SlotListTest, RowsTakeTheirIconsHeightOnceTheColumnsAreSized) {
     list.resize(400, 300);
     list.show();
@@ -123,6 +124,11 @@ TEST_F(SlotListTest, RowsTakeTheirIconsHeightOnceTheColumnsAreSized) {
     std::vector<TSlotList::Row> changed = rows;
     changed[2].cells.cpu = "13";
     list.setRows(changed, false);
+    QCoreApplication::processEvents();
+    for (int slot : {0, 1, 8, 9}) EXPECT_GE(list.visualItemRect(item(slot)).height(), list.iconSize().height()) << slot;
+
+    // In the group view the first row is a group header, and it sets every row's height.
+    list.setRows(changed, true);
     QCoreApplication::processEvents();
     for (int slot : {0, 1, 8, 9}) EXPECT_GE(list.visualItemRect(item(slot)).height(), list.iconSize().height()) << slot;
 }
