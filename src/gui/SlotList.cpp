@@ -265,8 +265,8 @@ std::array<int, kSlotColumns> TSlotList::widestCells() const {
 
 std::array<int, kSlotColumns> TSlotList::headerTextWidths() const {
     std::array<int, kSlotColumns> w{};
-    const QFontMetrics fm(header()->font());
-    for (int c = 0; c < kSlotColumns; ++c) w[static_cast<std::size_t>(c)] = fm.horizontalAdvance(headerItem()->text(c));
+    const QFont font = header()->font();
+    for (int c = 0; c < kSlotColumns; ++c) w[static_cast<std::size_t>(c)] = headerWidths_.width(font, headerItem()->text(c));
     return w;
 }
 

@@ -126,6 +126,7 @@ private:
     // (the window system reports the menu on press): opened on release.
     std::optional<QPoint> pendingMenu_;
     mutable TextWidthCache textWidths_;
+    mutable TextWidthCache headerWidths_;  // in the header's font
     // What the list shows: the rows as last given, with their items.
     std::vector<Row> shown_;
     std::vector<QTreeWidgetItem*> items_;

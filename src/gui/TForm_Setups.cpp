@@ -408,11 +408,11 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
 QWidget* TForm_Setups::panelControl(const std::string& name) {
     // Looked up once: a search by name through every child on each refresh
     // cost more than the rest of the panel's refresh.
-    const QString key = toQt(name);
-    auto it = panelControls_.constFind(key);
-    if (it != panelControls_.constEnd() && it.value()) return it.value();
-    QWidget* control = findChild<QWidget*>(key);
-    panelControls_.insert(key, control);
+    // Keyed by the 8-bit name: no conversion on the way in.
+    auto it = panelControls_.find(name);
+    if (it != panelControls_.end() && it->second) return it->second;
+    QWidget* control = findChild<QWidget*>(toQt(name));
+    panelControls_.insert_or_assign(name, control);
     return control;
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/engine/CalcContext.h"
@@ -195,7 +196,7 @@ private:
     void buildTopRow(QWidget* parent);
     // The control of a panel item's name below this window.
     QWidget* panelControl(const std::string& name);
-    QHash<QString, QPointer<QWidget>> panelControls_;
+    std::unordered_map<std::string, QPointer<QWidget>> panelControls_;
     void buildCargohold();
     void buildWorkArea();
     void connectSlotList();
