@@ -15,7 +15,9 @@ std::int64_t roundToInt(long double value) {
     if (!(r == r)) return 0;
     if (r >= 9.2e18L) return std::numeric_limits<std::int64_t>::max();
     if (r <= -9.2e18L) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(r);
+    // r is whole: llrint converts it exactly, without the rounding-mode
+    // switch a cast compiles to (a pipeline stall, costly in tight loops).
+    return static_cast<std::int64_t>(std::llrint(r));
 }
 
 std::string formatFixed(double value, int decimals) {

@@ -178,6 +178,12 @@ TEST(NumbersTest, RoundingSendsHalvesToEven) {
     EXPECT_EQ(roundToInt(3.5L), 4);
     EXPECT_EQ(roundToInt(-2.5L), -2);
     EXPECT_EQ(roundToInt(2.6L), 3);
+    // Whole values convert exactly up to the clamps; NaN gives 0.
+    EXPECT_EQ(roundToInt(4611686018427387905.0L), 4611686018427387905LL);  // 2^62 + 1
+    EXPECT_EQ(roundToInt(-4611686018427387905.0L), -4611686018427387905LL);
+    EXPECT_EQ(roundToInt(1e19L), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(roundToInt(-std::numeric_limits<long double>::infinity()), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(roundToInt(std::numeric_limits<long double>::quiet_NaN()), 0);
 }
 
 TEST(NumbersTest, DurationsAgesAndNumerals) {
