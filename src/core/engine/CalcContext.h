@@ -298,8 +298,8 @@ public:
         kRoleRepair = kRoleArmorRepair | kRoleShieldBoost | kRoleHullRepair,
     };
     std::uint16_t figureRole(std::int32_t id) const {
-        return id >= 0 && static_cast<std::size_t>(id) < figureRoles_.size() ? figureRoles_[static_cast<std::size_t>(id)]
-                                                                             : 0;
+        if (id < 0 || static_cast<std::size_t>(id) >= figureRoles_.size()) return 0;
+        return figureRoles_[static_cast<std::size_t>(id)];
     }
 
 private:

@@ -24,7 +24,9 @@ float firstModifier(const std::vector<Entry>& entries, std::int32_t id, Modifier
 
 // --- working copies ---
 
-TItemAttribute* TModuleCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(FirstPlainEntry(entries, id)); }
+TItemAttribute* TModuleCopy::entry(std::int32_t id) {
+    return const_cast<TItemAttribute*>(FirstPlainEntry(entries, id));
+}
 const TItemAttribute* TModuleCopy::entry(std::int32_t id) const { return FirstPlainEntry(entries, id); }
 float TModuleCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TModuleCopy::groups() const { return module != nullptr ? module->groups : kNoGroups; }
@@ -35,7 +37,9 @@ TChargeAttribute* TChargeCopy::entry(std::int32_t id) {
 float TChargeCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TChargeCopy::groups() const { return charge != nullptr ? charge->groups : kNoGroups; }
 
-TItemAttribute* TDroneCopy::entry(std::int32_t id) { return const_cast<TItemAttribute*>(FirstPlainEntry(entries, id)); }
+TItemAttribute* TDroneCopy::entry(std::int32_t id) {
+    return const_cast<TItemAttribute*>(FirstPlainEntry(entries, id));
+}
 float TDroneCopy::modifier(std::int32_t id, ModifierKind kind) const { return firstModifier(entries, id, kind); }
 const TGroupKey& TDroneCopy::groups() const { return drone != nullptr ? drone->groups : kNoGroups; }
 
@@ -54,8 +58,9 @@ TEngineData::TEngineData(const TSkillDatabase* skills, const AttributeKeywords& 
     };
     for (const auto& [id, role] : roles) {
         if (id < 0) continue;
-        if (static_cast<std::size_t>(id) >= figureRoles_.size()) figureRoles_.resize(static_cast<std::size_t>(id) + 1, 0);
-        figureRoles_[static_cast<std::size_t>(id)] |= role;
+        const auto i = static_cast<std::size_t>(id);
+        if (i >= figureRoles_.size()) figureRoles_.resize(i + 1, 0);
+        figureRoles_[i] |= role;
     }
 }
 

@@ -1,9 +1,9 @@
 // The engine run: every step in its fixed order over one calculation context.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
-#include <cmath>
 
 #include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
@@ -538,7 +538,9 @@ struct EngineRun {
             for (std::size_t n = 0; n < c.moduleCopies[src].entries.size(); ++n) {
                 const TItemAttribute& entry = c.moduleCopies[src].entries[n];
                 if (entry.kind >= StrongestLink && entry.kind <= StrongestRescale) c.shipHasFleetBonuses = true;
-                if (isPlain(entry) || isShipTargets(entry.targets) || !itemConditionPasses(entry.condition, st)) continue;
+                if (isPlain(entry) || isShipTargets(entry.targets) || !itemConditionPasses(entry.condition, st)) {
+                    continue;
+                }
                 const TItemAttribute e = entry;  // a copy: the pass may rewrite the entry
                 const LD v = e.value;
                 switch (e.kind) {
@@ -912,7 +914,8 @@ struct EngineRun {
             const std::vector<TSkillRef>* ownSkills =
                 character != nullptr && base.attribute >= 0 ? &index.shipEffects(base.attribute) : nullptr;
             if (ownSkills != nullptr && ownSkills->empty()) ownSkills = nullptr;
-            if (base.attribute < 0 || (buckets[static_cast<std::size_t>(base.attribute)].empty() && ownSkills == nullptr)) {
+            const bool bucketEmpty = base.attribute < 0 || buckets[static_cast<std::size_t>(base.attribute)].empty();
+            if (bucketEmpty && ownSkills == nullptr) {
                 // Nothing acts on it: the formula below gives the base value
                 // itself (-0 as +0) when it is finite.
                 if (std::isfinite(base.value)) {
@@ -1033,7 +1036,9 @@ struct EngineRun {
                 const LD v = e.value;
                 if (isShipTargets(e.targets)) {
                     // Every place of the attribute (a base list may name one twice).
-                    if (e.attribute < 0 || static_cast<std::size_t>(e.attribute) >= c.shipAttributePlace.size()) continue;
+                    if (e.attribute < 0 || static_cast<std::size_t>(e.attribute) >= c.shipAttributePlace.size()) {
+                        continue;
+                    }
                     for (std::int32_t k = c.shipAttributePlace[static_cast<std::size_t>(e.attribute)]; k >= 0;
                          k = scratch.nextPlace[static_cast<std::size_t>(k)]) {
                         TShipAttribute& a = c.shipAttributes[static_cast<std::size_t>(k)];

@@ -200,7 +200,8 @@ void ComputeRepairFigures(TCalcContext& c) {
     constexpr std::array<std::uint16_t, 5> kRoles = {TEngineData::kRoleArmorRepair, TEngineData::kRoleShieldBoost,
                                                      TEngineData::kRoleHullRepair, TEngineData::kRoleActivation,
                                                      TEngineData::kRoleDuration};
-    constexpr std::uint16_t kRead = TEngineData::kRoleRepair | TEngineData::kRoleActivation | TEngineData::kRoleDuration;
+    constexpr std::uint16_t kRead =
+        TEngineData::kRoleRepair | TEngineData::kRoleActivation | TEngineData::kRoleDuration;
     const TEngineData& data = c.data();
     std::array<std::array<float, 5>, kSlotCount> values{};
     std::array<bool, kSlotCount> active{};
