@@ -109,6 +109,9 @@ struct Program {
         if (started) window->showAsStored();
         QCoreApplication::processEvents();
     }
+    // The fitting panel; null when the start-up failed or there is none.
+    TFrame_Fitting* frame() const { return started && host ? host->frame() : nullptr; }
+
     ~Program() {
         if (window) window->close();
         window.reset();
@@ -262,11 +265,11 @@ BENCHMARK(BM_ChangeThroughTwentyLinkedWindows)->Unit(benchmark::kMillisecond)->U
 // The fitting panel's biggest market category, opened (the list filled).
 void BM_FittingPanelBiggestCategory(benchmark::State& state) {
     Program p("category");
-    if (!p.started || !p.host || !p.host->frame()) {
+    if (!p.frame()) {
         state.SkipWithError("the start-up failed");
         return;
     }
-    TFrame_Fitting& frame = *p.host->frame();
+    TFrame_Fitting& frame = *p.frame();
     std::set<std::uint32_t> groups;
     for (const TModule& m : p.window->session().modules.modules()) groups.insert(m.marketGroup);
     std::int32_t biggest = -1;
@@ -294,11 +297,11 @@ BENCHMARK(BM_FittingPanelBiggestCategory)->Unit(benchmark::kMillisecond)->UseRea
 // (every module whose name holds " I") or a narrow one (one name).
 void BM_FittingPanelSearch(benchmark::State& state) {
     Program p("search");
-    if (!p.started || !p.host || !p.host->frame()) {
+    if (!p.frame()) {
         state.SkipWithError("the start-up failed");
         return;
     }
-    TFrame_Fitting& frame = *p.host->frame();
+    TFrame_Fitting& frame = *p.frame();
     const auto modules = p.window->session().modules.modules();
     const std::string text = state.range(0) == 0 ? " I" : modules[modules.size() / 2].name;
     for (auto _ : state) {
@@ -319,15 +322,16 @@ void BM_FittingPanelFirstBroadSearch(benchmark::State& state) {
         state.PauseTiming();
         {
             Program p("first-search");
-            if (!p.started || !p.host || !p.host->frame()) {
+            TFrame_Fitting* frame = p.frame();
+            if (!frame) {
                 state.SkipWithError("the start-up failed");
                 break;
             }
             state.ResumeTiming();
-            p.host->frame()->search(" I");
+            frame->search(" I");
             QCoreApplication::processEvents();
             state.PauseTiming();
-            rows = p.host->frame()->rows().size();
+            rows = frame->rows().size();
         }
         state.ResumeTiming();
     }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
