@@ -198,9 +198,24 @@ void DeleteCharacter(TSkillDatabase& db, TCharacter& character) {
 
 void RenameCharacter(TSkillDatabase& db, TCharacter& character, std::string_view newName) {
     requireValidName(newName);
-    removeFileIfExists(characterFilePath(requireCharactersDir(db), character.name));
+    const fs::path& dir = requireCharactersDir(db);
+    const fs::path oldFile = characterFilePath(dir, character.name);
+    const fs::path newFile = characterFilePath(dir, newName);
+    // The new file is complete on disk before the old one goes: a crash in
+    // between leaves the character twice, never not at all.
+    writeFileAtomic(newFile, characterText(db, character));
+    if (newFile != oldFile) {
+        try {
+            removeFileIfExists(oldFile);
+        } catch (...) {
+            // The old name stays on disk and in the list; drop the copy.
+            std::error_code ignored;
+            fs::remove(newFile, ignored);
+            throw;
+        }
+    }
     character.name = std::string(newName);
-    character.modified = true;
+    character.modified = false;
 }
 
 void SaveCharacters(const TSkillDatabase& db) {

@@ -78,9 +78,11 @@ const TCharacter* FindCharacter(const TSkillDatabase& db, std::string_view name)
 // that cannot be deleted raises FileError and keeps the character.
 void DeleteCharacter(TSkillDatabase& db, TCharacter& character);
 
-// Renames a character: the old file is deleted at once, the name replaced and
-// Modified set, so the file appears under the new name at the next save.
-// Raises std::invalid_argument when FileNameProblem refuses the new name.
+// Renames a character in one step on disk: the whole character is written
+// atomically under the new name, then the old file is removed, then the name
+// replaced and Modified cleared. Raises std::invalid_argument when
+// FileNameProblem refuses the new name and FileError when a file cannot be
+// written or removed; the character keeps its old name and file then.
 void RenameCharacter(TSkillDatabase& db, TCharacter& character, std::string_view newName);
 
 // Writes every modified character, the files together (AtomicFileBatch);

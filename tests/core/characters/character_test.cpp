@@ -6,6 +6,7 @@
 #include "core/characters/Character.h"
 #include "core/characters/SkillDatabase.h"
 #include "core/util/Error.h"
+#include "core/util/Files.h"
 #include "support/temp_dir.h"
 
 namespace zentyr {
@@ -140,15 +141,26 @@ TEST_F(CharacterTest, AddDeleteAndRename) {
     ASSERT_EQ(db.characters.size(), 2u);
     EXPECT_EQ(db.characters[1].get(), &added);
 
-    // Rename deletes the old file at once; the new one appears at the save.
+    // Rename writes the whole character under the new name at once (an
+    // unsaved edit included), then removes the old file: nothing waits for a
+    // save that a kill could prevent.
     TCharacter& old = *FindCharacter(db, "Old");
+    SetCharacterSkillLevel(old, 2, 4);
     RenameCharacter(db, old, "Renamed");
     EXPECT_FALSE(fs::exists(charactersDir() / "Old.chr"));
-    EXPECT_TRUE(old.modified);
+    EXPECT_EQ(readChr("Renamed.chr"), "Gunnery=1\r\nLeadership=0\r\nSmall Hybrid Turret=4\r\n");
+    EXPECT_FALSE(old.modified);
     EXPECT_EQ(old.name, "Renamed");
     SaveCharacters(db);
-    EXPECT_EQ(readChr("Renamed.chr"), "Gunnery=1\r\nLeadership=0\r\nSmall Hybrid Turret=0\r\n");
     EXPECT_TRUE(fs::exists(charactersDir() / "New One.chr"));
+
+    // A new file that cannot be written keeps the old name and file.
+    SetWriteFault(WriteFault{WriteFault::Stage::Rename, 0, ENOSPC, "Again.chr"});
+    EXPECT_THROW(RenameCharacter(db, old, "Again"), FileError);
+    SetWriteFault(std::nullopt);
+    EXPECT_EQ(old.name, "Renamed");
+    EXPECT_TRUE(fs::exists(charactersDir() / "Renamed.chr"));
+    EXPECT_FALSE(fs::exists(charactersDir() / "Again.chr"));
 
     DeleteCharacter(db, old);
     EXPECT_FALSE(fs::exists(charactersDir() / "Renamed.chr"));
