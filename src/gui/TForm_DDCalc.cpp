@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -23,11 +24,13 @@ namespace zentyr {
 
 namespace {
 
-// Setup columns: three bars (structure, armor, shield) filled by what is
-// left, or "Ship destroyed".
+// Setup columns: three labelled bars (shield, armor, structure, the order of
+// the hint) filled in the start-up's frame colour by what is left, or "Ship
+// destroyed".
 class TDoomsdayCellDelegate : public QStyledItemDelegate {
 public:
-    TDoomsdayCellDelegate(const TDoomsdayTest& test, QObject* parent) : QStyledItemDelegate(parent), test_(test) {}
+    TDoomsdayCellDelegate(const TDoomsdayTest& test, QColor frame, QObject* parent)
+        : QStyledItemDelegate(parent), test_(test), frame_(frame) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const std::size_t column = static_cast<std::size_t>(index.column());
@@ -38,7 +41,7 @@ public:
             return;
         }
         const TDoomsdayCell& cell = test_.columns()[column - 1].cells[row];
-        const QColor frame = option.palette.color(QPalette::Shadow);
+        const QColor frame = frame_;
         p->save();
         if (option.state & QStyle::State_Selected) p->fillRect(option.rect, option.palette.highlight());
         const QRect area = option.rect.adjusted(3, 3, -3, -3);
@@ -48,14 +51,27 @@ public:
             p->drawText(option.rect, Qt::AlignCenter, toQt(kDoomsdayDestroyed));
         } else {
             const int w = area.width() / 3;
-            // Left to right: structure, armor, shield.
-            const std::array<float, 3> fractions = {cell[2], cell[1], cell[0]};
+            // The label's colour on the filled part and on the empty part.
+            const QColor onFill = frame.lightnessF() < 0.55 ? QColor(Qt::white) : QColor(Qt::black);
+            const QColor onEmpty = option.palette.color(QPalette::Text);
             for (int i = 0; i < 3; ++i) {
                 const QRect bar(area.left() + i * w + 1, area.top(), w - 2, area.height());
-                const double f = std::clamp(static_cast<double>(fractions[static_cast<std::size_t>(i)]), 0.0, 1.0);
+                const float fraction = cell[static_cast<std::size_t>(i)];
+                const double f = std::clamp(static_cast<double>(fraction), 0.0, 1.0);
+                const QRect filled(bar.left(), bar.top(), qRound(bar.width() * f), bar.height());
                 p->setPen(frame);
                 p->drawRect(bar.adjusted(0, 0, -1, -1));
-                p->fillRect(QRect(bar.left(), bar.top(), qRound(bar.width() * f), bar.height()), frame);
+                p->fillRect(filled, frame);
+                QString label = toQt(DoomsdayBarLabel(i, fraction, false));
+                if (option.fontMetrics.horizontalAdvance(label) > bar.width() - 4)
+                    label = toQt(DoomsdayBarLabel(i, fraction, true));
+                p->setClipRect(filled);
+                p->setPen(onFill);
+                p->drawText(bar, Qt::AlignCenter, label);
+                p->setClipRect(QRect(filled.right() + 1, bar.top(), bar.right() - filled.right(), bar.height()));
+                p->setPen(onEmpty);
+                p->drawText(bar, Qt::AlignCenter, label);
+                p->setClipping(false);
             }
         }
         p->restore();
@@ -69,6 +85,7 @@ public:
 
 private:
     const TDoomsdayTest& test_;
+    QColor frame_;
 };
 
 std::string captionOf(const TForm_Setups& window) {
@@ -88,7 +105,9 @@ TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : TToolWindow(pare
     ListView_Events->setRootIsDecorated(false);
     ListView_Events->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView_Events->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView_Events->setItemDelegate(new TDoomsdayCellDelegate(test_, ListView_Events));
+    const SystemColour frame = main_.session().frameColour;
+    ListView_Events->setItemDelegate(new TDoomsdayCellDelegate(
+        test_, QColor(frame & 0xFF, (frame >> 8) & 0xFF, (frame >> 16) & 0xFF), ListView_Events));
     ListView_Events->header()->setStretchLastSection(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -103,8 +122,12 @@ TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : TToolWindow(pare
         if (selectedRow() >= 0) removeStrike(selectedRow());
     });
     connect(ListView_Events, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* item = ListView_Events->itemAt(pos)) ListView_Events->setCurrentItem(item);
+        // Selecting the row keeps the table where the player scrolled it.
+        const int scrolled = ListView_Events->horizontalScrollBar()->value();
+        if (QTreeWidgetItem* item = ListView_Events->itemAt(pos))
+            ListView_Events->setCurrentItem(item, std::max(0, ListView_Events->columnAt(pos.x())));
         else ListView_Events->clearSelection(), ListView_Events->setCurrentItem(nullptr);
+        ListView_Events->horizontalScrollBar()->setValue(scrolled);
         buildListMenu()->popup(ListView_Events->viewport()->mapToGlobal(pos));
     });
 
@@ -138,6 +161,7 @@ int TForm_DDCalc::selectedRow() const {
 
 void TForm_DDCalc::rebuild() {
     const int keep = selectedRow();
+    const int scrolled = ListView_Events->horizontalScrollBar()->value();
     const QFontMetrics fm = ListView_Events->fontMetrics();
     QStringList headers{toQt(kDoomsdayEventColumn)};
     for (const TDoomsdayColumn& c : test_.columns()) headers << toQt(c.caption);
@@ -145,9 +169,11 @@ void TForm_DDCalc::rebuild() {
     ListView_Events->setColumnCount(static_cast<int>(headers.size()));
     ListView_Events->setHeaderLabels(headers);
     ListView_Events->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("Doomsday III")) + 48);
+    // Room for three labelled bars ("Structure 100%" abbreviated "S 100%").
+    const int bars = 3 * (fm.horizontalAdvance(toQt(DoomsdayBarLabel(2, 1.0f, true))) + 12) + 6;
     for (int i = 1; i < headers.size(); ++i)
         ListView_Events->setColumnWidth(
-            i, std::max(fm.horizontalAdvance(headers[i]) + 24, fm.horizontalAdvance(toQt(kDoomsdayDestroyed)) + 60));
+            i, std::max({fm.horizontalAdvance(headers[i]) + 24, fm.horizontalAdvance(toQt(kDoomsdayDestroyed)) + 60, bars}));
     for (std::size_t r = 0; r < test_.strikes().size(); ++r) {
         const TDoomsdayStrike& s = test_.strikes()[r];
         auto* row = new QTreeWidgetItem(ListView_Events, QStringList{toQt(DoomsdayCaption(s.level))});
@@ -163,6 +189,7 @@ void TForm_DDCalc::rebuild() {
     }
     if (keep >= 0 && keep < ListView_Events->topLevelItemCount())
         ListView_Events->setCurrentItem(ListView_Events->topLevelItem(keep));
+    ListView_Events->horizontalScrollBar()->setValue(scrolled);
     ListView_Events->viewport()->update();
 }
 
@@ -183,6 +210,16 @@ void TForm_DDCalc::removeStrike(int row) {
     rebuild();
 }
 
+void TForm_DDCalc::addStrikes(const std::vector<TDoomsdayStrike>& strikes) {
+    for (const TDoomsdayStrike& strike : strikes) test_.addStrike(strike);
+    rebuild();
+}
+
+void TForm_DDCalc::orderColumns(const std::vector<const void*>& keys) {
+    test_.orderColumns(keys);
+    rebuild();
+}
+
 QMenu* TForm_DDCalc::buildListMenu() {
     if (!PopupMenu_Events) {
         PopupMenu_Events = new QMenu(this);
@@ -198,9 +235,6 @@ QMenu* TForm_DDCalc::buildListMenu() {
             QAction* a = add->addAction(main_.imageLists().module(DoomsdayIcon(t)), toQt(DoomsdayTypeName(t)));
             connect(a, &QAction::triggered, this, [this, t] { addStrike(t); });
         }
-        // Shown, and nothing is added by them yet.
-        QMenu* other = menu->addMenu(QStringLiteral("Add repair/damage to"));
-        for (const char* layer : {"Shield", "Armor", "Structure"}) other->addAction(QString::fromLatin1(layer));
     }
     if (model.rowEntries) {
         const TDoomsdayStrike current = test_.strikes()[static_cast<std::size_t>(row)];

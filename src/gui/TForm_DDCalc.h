@@ -30,6 +30,10 @@ public:
     void addStrike(std::uint8_t type);
     void setStrike(int row, TDoomsdayStrike strike);
     void removeStrike(int row);
+    // Adds the strikes at the end, in order (a restored workspace).
+    void addStrikes(const std::vector<TDoomsdayStrike>& strikes);
+    // The columns of these setups first, in this order (a restored workspace).
+    void orderColumns(const std::vector<const void*>& keys);
     // The list's pop-up menu for the current selection (shown by a right click).
     QMenu* buildListMenu();
 

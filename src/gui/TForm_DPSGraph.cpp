@@ -67,15 +67,15 @@ void TGraphPaintBox::paintEvent(QPaintEvent*) {
     }
     const TGraphXAxis xAxis =
         GraphXAxis(graph_.distance(), W, [&fm](std::string_view s) { return fm.horizontalAdvance(toQt(s)); });
-    for (const auto& [px, label] : xAxis.lines) {
+    for (std::size_t i = 0; i < xAxis.lines.size(); ++i) {
+        const auto& [px, label] = xAxis.lines[i];
         if (px > 0 && px < W - 1) {
             p.setPen(grid);
             p.drawLine(px, 1, px, axis.usable - 1);
         }
-        const QString l = toQt(label);
-        const int tw = fm.horizontalAdvance(l);
+        if (label.empty()) continue;
         p.setPen(text);
-        p.drawText(std::clamp(px - tw / 2, 0, std::max(0, W - tw)), axis.usable + 1 + fm.ascent(), l);
+        p.drawText(xAxis.labelLeft[i], axis.usable + 1 + fm.ascent(), toQt(label));
     }
 
     // The curves, the selected one thicker.
@@ -112,8 +112,13 @@ void TGraphPaintBox::paintEvent(QPaintEvent*) {
             if (v < 0.5f) continue;
             const QString dps = toQt(GraphDpsText(v));
             const int w = fm.horizontalAdvance(dps);
-            p.setPen(colourOf(pair->colour));
-            p.drawText(px + 4 + w < W ? px + 4 : px - 4 - w, qRound(axis.y(v)) - 3, dps);
+            // On a light plate: a dark curve colour stays readable on black.
+            const QRect plate(px + 4 + w < W ? px + 4 : px - 4 - w, qRound(axis.y(v)) - 3 - fm.ascent(), w, fm.height());
+            p.fillRect(plate.adjusted(-2, 0, 2, 0), QColor(235, 235, 235));
+            const QColor c = colourOf(pair->colour);
+            const bool bright = 299 * c.red() + 587 * c.green() + 114 * c.blue() > 140000;
+            p.setPen(bright ? c.darker(220) : c);
+            p.drawText(plate.left(), plate.top() + fm.ascent(), dps);
         }
     }
 }
@@ -184,6 +189,10 @@ TForm_DPSGraph::TForm_DPSGraph(TForm_Main& main, QWidget* parent) : TToolWindow(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(PaintBox_Graph, 1);
+    auto* hint = new QLabel(toQt(kGraphHint), this);
+    hint->setObjectName(QStringLiteral("Label_Hint"));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
     layout->addWidget(GroupBox_Items);
 
     // The Delete key is taken by the list itself (an application-wide
@@ -293,6 +302,12 @@ void TForm_DPSGraph::clickGraph(Qt::MouseButton button, QPoint at) {
     } else if (button == Qt::RightButton && PaintBox_Graph->width() > 0) {
         graph_.setSelectedDistance(static_cast<double>(at.x()) / PaintBox_Graph->width() * graph_.distance());
     }
+    PaintBox_Graph->update();
+}
+
+void TForm_DPSGraph::setSelectedDistance(double metres) {
+    graph_.setSelectedDistance(metres);
+    updateLabels();
     PaintBox_Graph->update();
 }
 

@@ -61,6 +61,7 @@ public:
     void setRowRole(int row, int role);
     void deleteRow(int row);
     void clickGraph(Qt::MouseButton button, QPoint at);
+    void setSelectedDistance(double metres);
     // The list's pop-up menu for the current selection (shown by a right click).
     QMenu* buildListMenu();
 

@@ -2,7 +2,9 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSlider>
 #include <algorithm>
+#include <functional>
 #include <system_error>
 
 #include "core/util/Error.h"
@@ -13,6 +15,7 @@
 #include "gui/TForm_Import.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
+#include "present/MainWindow.h"
 #include "present/SecondaryList.h"
 #include "present/WorkspaceRestore.h"
 
@@ -29,6 +32,26 @@ const char* toolKind(QWidget* widget) {
     if (qobject_cast<TForm_DDCalc*>(widget)) return "DDCalc";
     if (qobject_cast<TForm_Import*>(widget)) return "Import";
     return nullptr;
+}
+
+// What a DPS graph or a doomsday test showed; `formAt` gives the window of a
+// 0-based plan index.
+void restoreTool(QWidget* widget, const WorkspaceTool& tool, const std::function<TForm_Setups*(int)>& formAt) {
+    if (auto* graph = qobject_cast<TForm_DPSGraph*>(widget)) {
+        for (const WorkspaceGraphItem& item : tool.graphItems)
+            if (TForm_Setups* form = formAt(item.window - 1)) graph->addSetup(*form, item.role);
+        graph->attackerTrack()->setValue(tool.attackerTrack);
+        graph->targetTrack()->setValue(tool.targetTrack);
+        graph->setSelectedDistance(tool.selectedDistance);
+    } else if (auto* doomsday = qobject_cast<TForm_DDCalc*>(widget)) {
+        std::vector<TDoomsdayStrike> strikes;
+        for (const WorkspaceStrike& s : tool.strikes) strikes.push_back({static_cast<std::uint8_t>(s.type), s.level});
+        doomsday->addStrikes(strikes);
+        std::vector<const void*> columns;
+        for (std::int32_t column : tool.columns)
+            if (TForm_Setups* form = formAt(column - 1)) columns.push_back(form->context());
+        doomsday->orderColumns(columns);
+    }
 }
 
 }  // namespace
@@ -56,6 +79,10 @@ Workspace TWorkspaceKeeper::capture() const {
             if (forms[i]->context() == context) return static_cast<std::int32_t>(i + 1);
         return 0;
     };
+    // The setups open now count as the latest opened.
+    w.recent = main_.recentSetups();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        NoteRecentSetup(w.recent, (*it)->setup()->ship->name, (*it)->setup()->name);
     QMdiSubWindow* current = main_.workspace()->currentSubWindow();
     for (std::size_t i = 0; i < forms.size(); ++i) {
         TForm_Setups& form = *forms[i];
@@ -72,8 +99,26 @@ Workspace TWorkspaceKeeper::capture() const {
         win.lockSignature = form.lockSignature();
         w.windows.push_back(std::move(win));
     }
-    for (QMdiSubWindow* sub : main_.workspace()->subWindowList())
-        if (const char* kind = toolKind(sub->widget())) w.tools.push_back({kind, rectOf(sub->geometry())});
+    for (QMdiSubWindow* sub : main_.workspace()->subWindowList()) {
+        const char* kind = toolKind(sub->widget());
+        if (!kind) continue;
+        WorkspaceTool tool;
+        tool.kind = kind;
+        tool.geometry = rectOf(sub->geometry());
+        auto windowOf = [&](const void* key) { return number(static_cast<const TCalcContext*>(key)); };
+        if (auto* graph = qobject_cast<TForm_DPSGraph*>(sub->widget())) {
+            for (const auto& item : graph->graph().items())
+                if (const std::int32_t n = windowOf(item->key)) tool.graphItems.push_back({n, item->role});
+            tool.attackerTrack = graph->graph().attackerTrack();
+            tool.targetTrack = graph->graph().targetTrack();
+            tool.selectedDistance = graph->graph().selectedDistance();
+        } else if (auto* doomsday = qobject_cast<TForm_DDCalc*>(sub->widget())) {
+            for (const TDoomsdayStrike& s : doomsday->test().strikes()) tool.strikes.push_back({s.type, s.level});
+            for (const TDoomsdayColumn& c : doomsday->test().columns())
+                if (const std::int32_t n = windowOf(c.key)) tool.columns.push_back(n);
+        }
+        w.tools.push_back(std::move(tool));
+    }
     return w;
 }
 
@@ -132,6 +177,7 @@ void TWorkspaceKeeper::restore() {
     if (!session.ready()) return;
     const WorkspaceLoad load = LoadWorkspace(workspaceFile());
     schedule_.setEnabled(load.workspace.autosave);
+    main_.setRecentSetups(load.workspace.recent);
     WorkspacePlan plan = PlanWorkspace(load.workspace, session);
     QMdiArea* area = main_.workspace();
 
@@ -205,8 +251,9 @@ void TWorkspaceKeeper::restore() {
         else if (tool.kind == "Import") main_.File_ImportClick();
         else continue;
         const QList<QMdiSubWindow*> subs = area->subWindowList();
-        if (static_cast<int>(subs.size()) > before && tool.geometry.width > 0 && tool.geometry.height > 0)
-            subs.back()->setGeometry(qRect(tool.geometry));
+        if (static_cast<int>(subs.size()) <= before) continue;
+        if (tool.geometry.width > 0 && tool.geometry.height > 0) subs.back()->setGeometry(qRect(tool.geometry));
+        restoreTool(subs.back()->widget(), tool, formAt);
     }
     if (TForm_Setups* active = formAt(plan.activeWindow))
         if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget())) area->setActiveSubWindow(sub);

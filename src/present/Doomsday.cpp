@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "core/engine/CalcContext.h"
 #include "core/util/Numbers.h"
@@ -77,6 +78,13 @@ std::string_view DoomsdayTypeName(std::uint8_t type) {
     }
 }
 
+std::string DoomsdayBarLabel(int layer, float fraction, bool abbreviated) {
+    static constexpr std::array<std::string_view, 3> kLayers = {"Shield", "Armor", "Structure"};
+    const std::string_view name = kLayers[static_cast<std::size_t>(std::clamp(layer, 0, 2))];
+    const long percent = std::lround(std::clamp(static_cast<double>(fraction), 0.0, 1.0) * 100.0);
+    return (abbreviated ? std::string(name.substr(0, 1)) : std::string(name)) + " " + std::to_string(percent) + "%";
+}
+
 // ---------------------------------------------------------------- the table
 
 void TDoomsdayTest::recompute(TDoomsdayColumn& column) const { column.cells = DoomsdayCells(column.ship, strikes_); }
@@ -102,6 +110,19 @@ void TDoomsdayTest::addColumn(const void* key, std::string caption, TDoomsdayShi
     TDoomsdayColumn column{key, std::move(caption), ship, {}};
     recompute(column);
     columns_.push_back(std::move(column));
+}
+
+void TDoomsdayTest::orderColumns(std::span<const void* const> keys) {
+    std::vector<TDoomsdayColumn> ordered;
+    ordered.reserve(columns_.size());
+    for (const void* key : keys) {
+        auto it = std::find_if(columns_.begin(), columns_.end(), [key](const TDoomsdayColumn& c) { return c.key == key; });
+        if (it == columns_.end()) continue;
+        ordered.push_back(std::move(*it));
+        columns_.erase(it);
+    }
+    for (auto& column : columns_) ordered.push_back(std::move(column));
+    columns_ = std::move(ordered);
 }
 
 bool TDoomsdayTest::removeColumn(const void* key) {

@@ -55,6 +55,10 @@ std::string DoomsdayCaption(int level);
 int DoomsdayIcon(std::uint8_t type);
 // "EM", "Thermal", "Kinetic", "Explosive"
 std::string_view DoomsdayTypeName(std::uint8_t type);
+// The label of a cell's bar for layer 0 shield, 1 armor, 2 structure (the
+// bars' order, left to right, and the hint's): "Shield 80%", or with
+// `abbreviated` "S 80%" where the whole word does not fit.
+std::string DoomsdayBarLabel(int layer, float fraction, bool abbreviated);
 
 inline constexpr std::string_view kDoomsdayCaption = "Doomsday test";
 inline constexpr std::string_view kDoomsdayDestroyed = "Ship destroyed";
@@ -83,6 +87,9 @@ public:
     // New layers for the key's column (its setup changed); false when none shows it.
     bool updateColumn(const void* key, const TDoomsdayShip& ship);
     void renameColumn(const void* key, const std::string& caption);
+    // Puts the columns of `keys` first, in that order; the others follow in
+    // the order they had.
+    void orderColumns(std::span<const void* const> keys);
 
 private:
     void recompute(TDoomsdayColumn& column) const;
@@ -90,9 +97,8 @@ private:
     std::vector<TDoomsdayColumn> columns_;
 };
 
-// The pop-up menu of the list: with no row selected "Add doomsday" and "Add
-// repair/damage to"; with one, the type and level of the row checked and
-// "Remove event".
+// The pop-up menu of the list: with no row selected "Add doomsday"; with
+// one, the type and level of the row checked and "Remove event".
 struct TDoomsdayMenu {
     bool addEntries = false;
     bool rowEntries = false;

@@ -452,24 +452,35 @@ TGraphXAxis GraphXAxis(double distance, int boxWidth, const std::function<int(st
     if (distance <= 0 || boxWidth <= 0) return axis;
     static constexpr int kSteps[] = {200, 500, 1000, 2500, 5000, 10000, 25000, 50000};
     auto label = [](long long metres) { return formatTrimmed(static_cast<double>(metres) / 1000.0, 1); };
-    int chosen = kSteps[std::size(kSteps) - 1];
-    for (int step : kSteps) {
+    // Each label centred on its line and kept inside the box; the labels of
+    // `step` fit when every one ends 3 pixels before the next begins.
+    auto place = [&](int step, TGraphXAxis& out) {
+        out.step = step;
+        out.lines.clear();
+        out.labelLeft.clear();
         const long long count = static_cast<long long>(std::floor(distance / step));
-        const long long spacing = count > 0 ? boxWidth / count : boxWidth;
         bool fits = true;
-        for (long long m = 0; m <= count && fits; ++m)
-            if (textWidth(label(m * step)) + 3 > spacing) fits = false;
-        if (fits) {
-            chosen = step;
-            break;
+        int previousEnd = std::numeric_limits<int>::min() / 2;
+        for (long long m = 0; m <= count; ++m) {
+            const int px = static_cast<int>(std::nearbyint(static_cast<double>(m * step) / distance * boxWidth));
+            std::string text = label(m * step);
+            const int width = textWidth(text);
+            const int left = std::clamp(px - width / 2, 0, std::max(0, boxWidth - width));
+            if (left < previousEnd + 3) {
+                fits = false;
+                text.clear();
+            } else {
+                previousEnd = left + width;
+            }
+            out.lines.emplace_back(px, std::move(text));
+            out.labelLeft.push_back(left);
         }
-    }
-    axis.step = chosen;
-    const long long count = static_cast<long long>(std::floor(distance / chosen));
-    for (long long m = 0; m <= count; ++m) {
-        const int px = static_cast<int>(std::nearbyint(static_cast<double>(m * chosen) / distance * boxWidth));
-        axis.lines.emplace_back(px, label(m * chosen));
-    }
+        return fits;
+    };
+    for (int step : kSteps)
+        if (place(step, axis)) return axis;
+    // Not even the widest step fits: its crowded labels are left out.
+    place(kSteps[std::size(kSteps) - 1], axis);
     return axis;
 }
 

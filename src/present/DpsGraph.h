@@ -197,6 +197,9 @@ TGraphYAxis GraphYAxis(double highest, int boxHeight, int textHeight);
 struct TGraphXAxis {
     int step = 0;  // metres between grid lines; 0 when there is no distance
     std::vector<std::pair<int, std::string>> lines;  // pixel column and label (kilometres)
+    // The left edge of each line's label: centred on the line, kept inside
+    // the box. Labels keep 3 pixels apart; one that cannot is left empty.
+    std::vector<int> labelLeft;
 };
 TGraphXAxis GraphXAxis(double distance, int boxWidth, const std::function<int(std::string_view)>& textWidth);
 
@@ -231,5 +234,8 @@ TGraphMenu GraphListMenu(const TDpsGraph& graph, int selectedRow, int openSetupW
 inline constexpr std::string_view kGraphCaption = "Damage Per Second graphs";
 inline constexpr std::string_view kGraphNoSetups = "Open setup to use it in graph";
 inline constexpr std::string_view kGraphNoSelection = "No graph selected";
+inline constexpr std::string_view kGraphHint =
+    "Left click a curve to select it. Right click in the graph to choose the distance whose damage and "
+    "transversal speed are shown.";
 
 }  // namespace zentyr

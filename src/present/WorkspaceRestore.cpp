@@ -189,6 +189,19 @@ WorkspacePlan PlanWorkspace(const Workspace& workspace, Session& session) {
     }
     plan.activeWindow = windowOf(workspace.activeWindow);
     plan.tools = workspace.tools;
+    // Graph rows and doomsday columns follow their windows; those of a window
+    // left out go with it.
+    auto planNumber = [&](std::int32_t number) { return windowOf(number) + 1; };
+    for (WorkspaceTool& tool : plan.tools) {
+        std::vector<WorkspaceGraphItem> items;
+        for (WorkspaceGraphItem item : tool.graphItems)
+            if ((item.window = planNumber(item.window)) > 0) items.push_back(item);
+        tool.graphItems = std::move(items);
+        std::vector<std::int32_t> columns;
+        for (std::int32_t column : tool.columns)
+            if (planNumber(column) > 0) columns.push_back(planNumber(column));
+        tool.columns = std::move(columns);
+    }
     return plan;
 }
 

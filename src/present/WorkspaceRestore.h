@@ -57,7 +57,7 @@ struct WorkspaceWindowPlan {
 struct WorkspacePlan {
     std::vector<WorkspaceWindowPlan> windows;  // in the file's order
     int activeWindow = -1;                     // index into windows
-    std::vector<WorkspaceTool> tools;
+    std::vector<WorkspaceTool> tools;          // their windows numbered as the plan's, from 1
     std::vector<std::string> skipped;          // one line per thing left out
 };
 

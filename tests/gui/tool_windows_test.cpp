@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
@@ -52,6 +54,10 @@ TEST_F(ToolWindows, GraphFollowsItsSetupWindowsFromAddingToClosing) {
     auto* graph = qobject_cast<TForm_DPSGraph*>(tools[0]);
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->windowTitle(), "Damage Per Second graphs");
+    // The window says how the distance is chosen.
+    auto* hint = graph->findChild<QLabel*>(QStringLiteral("Label_Hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Right click")));
 
     // With nothing selected the menu offers the open setup windows.
     QMenu* menu = graph->buildListMenu();
@@ -139,7 +145,8 @@ TEST_F(ToolWindows, DoomsdayTestHasAColumnPerSetupWindowAndDestroysShips) {
     QMenu* menu = test->buildListMenu();
     QAction* add = entry(menu, "Add doomsday");
     ASSERT_NE(add, nullptr);
-    ASSERT_NE(entry(menu, "Add repair/damage to"), nullptr);
+    // Only what does something is offered.
+    EXPECT_EQ(entry(menu, "Add repair/damage to"), nullptr);
     entry(add->menu(), "EM")->trigger();
     ASSERT_EQ(test->list()->topLevelItemCount(), 1);
     EXPECT_EQ(test->list()->topLevelItem(0)->text(0), "Doomsday V");
@@ -157,11 +164,49 @@ TEST_F(ToolWindows, DoomsdayTestHasAColumnPerSetupWindowAndDestroysShips) {
     EXPECT_EQ(test->test().strikes()[0].level, 1);
     EXPECT_FALSE(test->grab().isNull());
 
+    // Scrolled sideways, selecting a row (the menu's right click) and a
+    // change of the row keep the table where it was.
+    test->resize(260, 300);
+    QApplication::processEvents();
+    QScrollBar* sideways = test->list()->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    const int scrolled = sideways->value();
+    test->list()->clearSelection();
+    const QPoint row = test->list()->visualItemRect(test->list()->topLevelItem(0)).center();
+    Q_EMIT test->list()->customContextMenuRequested(row);
+    EXPECT_EQ(sideways->value(), scrolled);
+    if (QMenu* open = test->findChild<QMenu*>(QStringLiteral("PopupMenu_Events"))) open->close();
+    test->setStrike(0, {kDamageEm, 2});
+    EXPECT_EQ(sideways->value(), scrolled);
+    test->setStrike(0, {kDamageEm, 1});
+
     // Closing a setup window removes its column.
     kestrin->parentWidget()->close();
     QApplication::processEvents();
     ASSERT_EQ(test->list()->columnCount(), 2);
     EXPECT_EQ(test->list()->headerItem()->text(1), "Osprey - Shield Cruiser");
+
+    // The bars run shield, armor, structure (the hint's order) and are
+    // filled in the start-up's frame colour: a capital ship survives.
+    QGuiApplication::clipboard()->setText(QStringLiteral("[Bastille, Siege]\r\n"));
+    prompter.answers.push_back(true);
+    window->checkClipboard();
+    ASSERT_EQ(test->test().columns().size(), 2u);
+    const TDoomsdayCell cell = test->test().columns()[1].cells[0];
+    ASSERT_GT(cell[2], 0.2f);
+    EXPECT_TRUE(test->list()->topLevelItem(0)->toolTip(2).startsWith(QStringLiteral("Shield ")));
+    test->resize(1000, 400);
+    QApplication::processEvents();
+    test->list()->horizontalScrollBar()->setValue(0);
+    test->list()->clearSelection();
+    const QRect rect = test->list()->visualItemRect(test->list()->topLevelItem(0));
+    const int left = test->list()->header()->sectionViewportPosition(2) + 3;
+    const int third = (test->list()->columnWidth(2) - 6) / 3;
+    const QImage shot = test->list()->viewport()->grab().toImage();
+    const SystemColour frame = window->session().frameColour;
+    EXPECT_EQ(shot.pixelColor(left + 2 * third + 3, rect.center().y()).rgb(),
+              QColor(frame & 0xFF, (frame >> 8) & 0xFF, (frame >> 16) & 0xFF).rgb());
 
     test->addStrike(kDamageKinetic);
     test->list()->setCurrentItem(test->list()->topLevelItem(0));

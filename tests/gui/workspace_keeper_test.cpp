@@ -6,11 +6,15 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSlider>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "core/options/DamageProfiles.h"
 #include "core/startup/Workspace.h"
 #include "gui/SetupDocument.h"
+#include "gui/TForm_DDCalc.h"
+#include "gui/TForm_DPSGraph.h"
 #include "gui/TForm_Setups.h"
 #include "gui/WorkspaceKeeper.h"
 #include "gui_fixture.h"
@@ -107,6 +111,23 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     a->parentWidget()->setGeometry(placeA);
     b->parentWidget()->setGeometry(placeB);
     window->File_DPSGraphClick();
+    window->File_DDCalcClick();
+    ASSERT_EQ(window->toolWindows().size(), 2u);
+    {
+        auto* graph = qobject_cast<TForm_DPSGraph*>(window->toolWindows()[0]);
+        auto* doomsday = qobject_cast<TForm_DDCalc*>(window->toolWindows()[1]);
+        ASSERT_TRUE(graph && doomsday);
+        graph->addSetup(*b, kRoleAttacker);
+        graph->addSetup(*a, kRoleTarget);
+        graph->addSetup(*a, kRoleAttacker);
+        graph->attackerTrack()->setValue(-4);
+        graph->targetTrack()->setValue(7);
+        graph->setSelectedDistance(4321);
+        doomsday->addStrike(kDamageKinetic);
+        doomsday->setStrike(0, {kDamageKinetic, 2});
+        doomsday->addStrike(kDamageEm);
+        doomsday->orderColumns({b->context()});
+    }
     window->workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
     quit();
 
@@ -136,7 +157,32 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     EXPECT_EQ(a->lockSignature(), 400);
     EXPECT_EQ(b->lockTarget(), a);
     EXPECT_EQ(window->workspace()->currentSubWindow(), a->parentWidget());
-    EXPECT_EQ(window->toolWindows().size(), 1u);
+    // The graph and the doomsday test show what they showed.
+    ASSERT_EQ(window->toolWindows().size(), 2u);
+    {
+        auto* graph = qobject_cast<TForm_DPSGraph*>(window->toolWindows()[0]);
+        auto* doomsday = qobject_cast<TForm_DDCalc*>(window->toolWindows()[1]);
+        ASSERT_TRUE(graph && doomsday);
+        const auto& items = graph->graph().items();
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(items[0]->key, b->context());
+        EXPECT_EQ(items[0]->role, kRoleAttacker);
+        EXPECT_EQ(items[1]->key, a->context());
+        EXPECT_EQ(items[1]->role, kRoleTarget);
+        EXPECT_EQ(items[2]->role, kRoleAttacker);
+        EXPECT_EQ(graph->graph().pairs().size(), 2u);
+        EXPECT_GT(graph->graph().distance(), 0);
+        EXPECT_EQ(graph->graph().attackerTrack(), -4);
+        EXPECT_EQ(graph->graph().targetTrack(), 7);
+        EXPECT_EQ(graph->graph().selectedDistance(), 4321);
+        EXPECT_EQ(graph->list()->topLevelItemCount(), 3);
+        const std::vector<TDoomsdayStrike> strikes{{kDamageKinetic, 2}, {kDamageEm, 5}};
+        EXPECT_EQ(doomsday->test().strikes(), strikes);
+        ASSERT_EQ(doomsday->test().columns().size(), 2u);
+        EXPECT_EQ(doomsday->test().columns()[0].key, b->context());
+        EXPECT_EQ(doomsday->test().columns()[1].key, a->context());
+        EXPECT_EQ(doomsday->list()->topLevelItemCount(), 2);
+    }
     // Restoring is no change: the setups stay unmodified.
     EXPECT_FALSE(a->setup()->modified);
     EXPECT_FALSE(b->setup()->modified);
@@ -161,6 +207,16 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     ASSERT_EQ(window->setupForms().size(), 1u);
     EXPECT_EQ(window->setupForms()[0]->setup()->name, "Brawler");
     EXPECT_EQ(window->setupForms()[0]->damageProfile()->name, "Omni");
+    {
+        // The rows and columns of the window left out go with it.
+        auto* graph = qobject_cast<TForm_DPSGraph*>(window->toolWindows().at(0));
+        auto* doomsday = qobject_cast<TForm_DDCalc*>(window->toolWindows().at(1));
+        ASSERT_TRUE(graph && doomsday);
+        ASSERT_EQ(graph->graph().items().size(), 2u);
+        EXPECT_EQ(graph->graph().items()[0]->role, kRoleTarget);
+        EXPECT_EQ(doomsday->test().columns().size(), 1u);
+        EXPECT_EQ(doomsday->test().strikes().size(), 2u);
+    }
     quit();
 
     // A damaged file is set aside and never stops the start.

@@ -95,6 +95,10 @@ TEST(Doomsday, CaptionsIconsAndStrikeLists) {
     EXPECT_EQ(DoomsdayIcon(kDamageThermal), 5);
     EXPECT_EQ(DoomsdayIcon(kDamageKinetic), 29);
     EXPECT_EQ(DoomsdayIcon(kDamageExplosive), 28);
+    // The bars' labels, in the order of the cell: shield, armor, structure.
+    EXPECT_EQ(DoomsdayBarLabel(0, 0.804f, false), "Shield 80%");
+    EXPECT_EQ(DoomsdayBarLabel(1, 1.0f, false), "Armor 100%");
+    EXPECT_EQ(DoomsdayBarLabel(2, -0.5f, true), "S 0%");
 
     const TDoomsdayList list = ParseDoomsdayList("EM5,th3,KI,EX1");
     ASSERT_TRUE(list.error.empty()) << list.error;

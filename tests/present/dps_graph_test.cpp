@@ -248,13 +248,33 @@ TEST(DpsGraphAxes, YStepLeavesRoomForLabelsAndTheTopFits) {
 
 TEST(DpsGraphAxes, XStepIsTheFirstWhoseLabelsFitTheSpacing) {
     const auto sixPerChar = [](std::string_view s) { return static_cast<int>(s.size()) * 6; };
-    EXPECT_EQ(GraphXAxis(10000, 1100, sixPerChar).step, 200);  // 50 lines 22 px apart: "9.8" is 18 px + 3
+    // 50 lines 24 px apart: "9.8" is 18 px + 3, and "10", kept inside the
+    // box, still starts 3 px after it.
+    EXPECT_EQ(GraphXAxis(10000, 1200, sixPerChar).step, 200);
+    // 22 px apart the middle labels fit, but "10" pushed inside the box would
+    // touch "9.8".
+    EXPECT_EQ(GraphXAxis(10000, 1100, sixPerChar).step, 500);
     EXPECT_EQ(GraphXAxis(10000, 600, sixPerChar).step, 500);   // 12 px apart is too narrow
     const TGraphXAxis wide = GraphXAxis(260000, 400, sixPerChar);
     EXPECT_EQ(wide.step, 25000);
     ASSERT_EQ(wide.lines.size(), 11u);
     EXPECT_EQ(wide.lines[1], (std::pair<int, std::string>{38, "25"}));
     EXPECT_TRUE(GraphXAxis(0, 400, sixPerChar).lines.empty());
+    // Lines closer than the whole-box average (a distance that is no whole
+    // number of steps), and the last label pushed inside the box: no two
+    // labels touch in any width.
+    for (int width = 120; width <= 900; width += 7) {
+        SCOPED_TRACE(width);
+        const TGraphXAxis x = GraphXAxis(23700, width, sixPerChar);
+        ASSERT_EQ(x.labelLeft.size(), x.lines.size());
+        int end = -100;
+        for (std::size_t i = 0; i < x.lines.size(); ++i) {
+            if (x.lines[i].second.empty()) continue;
+            EXPECT_GE(x.labelLeft[i], end + 3) << x.lines[i].second;
+            end = x.labelLeft[i] + sixPerChar(x.lines[i].second);
+            EXPECT_LE(end, width);
+        }
+    }
 }
 
 TEST(DpsGraphTexts, MarkersLabelsAndSelection) {

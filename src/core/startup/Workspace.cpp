@@ -98,6 +98,10 @@ public:
                 if (p.kind == WorkspaceProjected::Kind::Slot || p.kind == WorkspaceProjected::Kind::WindowDrone)
                     window(p.window, false);
         }
+        for (const auto& tool : w.tools) {
+            for (const auto& item : tool.graphItems) window(item.window, false);
+            for (std::int32_t column : tool.columns) window(column, false);
+        }
         return w;
     }
 
@@ -152,8 +156,15 @@ private:
     }
 
     void workspaceKey(Workspace& w) {
-        if (key_ == "Autosave") w.autosave = boolean(value_);
-        else if (key_ == "Active") w.activeWindow = integer(value_, 0, static_cast<std::int32_t>(kWorkspaceMaxWindows));
+        if (key_ == "Autosave") {
+            w.autosave = boolean(value_);
+        } else if (key_ == "Active") {
+            w.activeWindow = integer(value_, 0, static_cast<std::int32_t>(kWorkspaceMaxWindows));
+        } else if (key_ == "Recent") {
+            if (w.recent.size() >= kWorkspaceMaxRecent) fail("more than " + std::to_string(kWorkspaceMaxRecent) + " recent setups");
+            const auto p = pieces(2);
+            w.recent.push_back({name(p[0]), std::string(p[1])});
+        }
     }
 
     void windowKey(WorkspaceWindow& win) {
@@ -222,8 +233,32 @@ private:
     }
 
     void toolKey(WorkspaceTool& tool) {
-        if (key_ == "Kind") tool.kind = name(value_);
-        else if (key_ == "Geometry") tool.geometry = rectangle();
+        const auto maxWindow = static_cast<std::int32_t>(kWorkspaceMaxWindows);
+        if (key_ == "Kind") {
+            tool.kind = name(value_);
+        } else if (key_ == "Geometry") {
+            tool.geometry = rectangle();
+        } else if (key_ == "Item") {
+            // A window can be an attacker and a target.
+            if (tool.graphItems.size() >= 2 * kWorkspaceMaxWindows) fail("too many graph rows");
+            const auto p = pieces(2);
+            tool.graphItems.push_back({integer(p[0], 1, maxWindow), integer(p[1], 0, 2)});
+        } else if (key_ == "Tracks") {
+            const auto p = pieces(2);
+            tool.attackerTrack = integer(p[0], -10, 10);
+            tool.targetTrack = integer(p[1], -10, 10);
+        } else if (key_ == "Distance") {
+            auto v = parseDecimal(value_);
+            if (!v || !std::isfinite(*v) || *v < 0 || *v > 1e9) fail("Distance is not a number from 0 to 1e9");
+            tool.selectedDistance = *v;
+        } else if (key_ == "Strike") {
+            if (tool.strikes.size() >= kWorkspaceMaxStrikes) fail("too many doomsday strikes");
+            const auto p = pieces(2);
+            tool.strikes.push_back({integer(p[0], 0, 3), integer(p[1], 1, 5)});
+        } else if (key_ == "Column") {
+            if (tool.columns.size() >= kWorkspaceMaxWindows) fail("too many doomsday columns");
+            tool.columns.push_back(integer(value_, 1, maxWindow));
+        }
     }
 
     std::string_view text_;
@@ -247,6 +282,7 @@ std::string serializeWorkspace(const Workspace& w) {
     out += kEnd;
     line("Autosave", flag(w.autosave));
     line("Active", std::to_string(w.activeWindow));
+    for (const WorkspaceRecent& r : w.recent) line("Recent", r.ship + "," + r.setup);
     for (const WorkspaceWindow& win : w.windows) {
         out += "[Window]";
         out += kEnd;
@@ -288,6 +324,14 @@ std::string serializeWorkspace(const Workspace& w) {
         out += kEnd;
         line("Kind", tool.kind);
         line("Geometry", rect(tool.geometry));
+        for (const auto& item : tool.graphItems)
+            line("Item", std::to_string(item.window) + "," + std::to_string(item.role));
+        if (tool.attackerTrack != 0 || tool.targetTrack != 0)
+            line("Tracks", std::to_string(tool.attackerTrack) + "," + std::to_string(tool.targetTrack));
+        if (tool.selectedDistance != 0) line("Distance", decimal(tool.selectedDistance));
+        for (const auto& strike : tool.strikes)
+            line("Strike", std::to_string(strike.type) + "," + std::to_string(strike.level));
+        for (std::int32_t column : tool.columns) line("Column", std::to_string(column));
     }
     return out;
 }

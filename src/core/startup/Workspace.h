@@ -3,12 +3,13 @@
 // The workspace file: what the player had open when the program last saved
 // (the setup windows with their order, places, setups, pilots, module states,
 // panel settings, booster side-effect choices, projected effects and
-// commanders, and the open tool windows), plus the program's own settings
+// commanders, and the open tool windows with what they show), plus the program's own settings
 // that no file of the seed holds (autosave on or off). A file of our own,
 // "Workspace.ini" in the user folder: 8-bit text, CR LF line ends (LF alone
 // is read too), sections "[Workspace]", "[Window]" and "[Tool]" of KEY=VALUE
 // lines. Windows are numbered from 1 in file order; links between windows
-// (commanders, projected slots, lock targets) name those numbers.
+// (commanders, projected slots, lock targets, graph rows, doomsday columns)
+// name those numbers.
 //
 // The reader takes any bytes: it refuses (FileError naming the file and the
 // line) what no writer makes, keeps every count and number within bounds, and
@@ -29,6 +30,7 @@ inline constexpr std::string_view kWorkspaceFileName = "Workspace.ini";
 inline constexpr std::size_t kWorkspaceMaxBytes = 4u * 1024u * 1024u;
 inline constexpr std::size_t kWorkspaceMaxWindows = 200;
 inline constexpr std::size_t kWorkspaceMaxEntries = 256;  // projected effects or boosters of one window
+inline constexpr std::size_t kWorkspaceMaxStrikes = 1000;  // strikes of one doomsday test
 
 struct WorkspaceRect {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
@@ -92,15 +94,49 @@ struct WorkspaceWindow {
     bool operator==(const WorkspaceWindow&) const = default;
 };
 
+// A row of a DPS graph: the window whose setup it shows and its role (0
+// inactive, 1 attacker, 2 target).
+struct WorkspaceGraphItem {
+    std::int32_t window = 0;  // 1-based
+    std::int32_t role = 0;
+    bool operator==(const WorkspaceGraphItem&) const = default;
+};
+
+// A doomsday strike: damage type (0 EM, 1 thermal, 2 kinetic, 3 explosive)
+// and skill level 1..5.
+struct WorkspaceStrike {
+    std::int32_t type = 0;
+    std::int32_t level = 5;
+    bool operator==(const WorkspaceStrike&) const = default;
+};
+
 struct WorkspaceTool {
     std::string kind;  // "DPSGraph", "DDCalc", ...
     WorkspaceRect geometry;
+    // A DPS graph: its rows, the two track bars (-10..10) and the selected
+    // distance in metres.
+    std::vector<WorkspaceGraphItem> graphItems;
+    std::int32_t attackerTrack = 0, targetTrack = 0;
+    double selectedDistance = 0;
+    // A doomsday test: its strikes, and its setup columns as windows in
+    // column order.
+    std::vector<WorkspaceStrike> strikes;
+    std::vector<std::int32_t> columns;
     bool operator==(const WorkspaceTool&) const = default;
 };
+
+// A setup opened lately, for the start page.
+struct WorkspaceRecent {
+    std::string ship;
+    std::string setup;
+    bool operator==(const WorkspaceRecent&) const = default;
+};
+inline constexpr std::size_t kWorkspaceMaxRecent = 8;
 
 struct Workspace {
     bool autosave = true;
     std::int32_t activeWindow = 0;  // 1-based setup window activated last, 0 none
+    std::vector<WorkspaceRecent> recent;  // the latest first
     std::vector<WorkspaceWindow> windows;
     std::vector<WorkspaceTool> tools;
     bool operator==(const Workspace&) const = default;

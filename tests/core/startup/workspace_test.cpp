@@ -12,6 +12,7 @@ Workspace sampleWorkspace() {
     Workspace w;
     w.autosave = false;
     w.activeWindow = 2;
+    w.recent = {{"Rifter", "Brawler, kinetic"}, {"Tengu", ""}};
     WorkspaceWindow a;
     a.ship = "Rifter";
     a.setup = "Brawler, kinetic";  // commas and blanks stay part of names
@@ -33,7 +34,21 @@ Workspace sampleWorkspace() {
     b.ship = "Tengu";
     b.maximized = true;
     w.windows = {a, b};
-    w.tools = {{"DPSGraph", {1, 2, 300, 200}}, {"Browser", {0, 0, 600, 450}}};
+    auto tool = [](const char* kind, WorkspaceRect geometry) {
+        WorkspaceTool t;
+        t.kind = kind;
+        t.geometry = geometry;
+        return t;
+    };
+    WorkspaceTool graph = tool("DPSGraph", {1, 2, 300, 200});
+    graph.graphItems = {{2, 1}, {1, 2}, {2, 0}};
+    graph.attackerTrack = -10;
+    graph.targetTrack = 5;
+    graph.selectedDistance = 12345.5;
+    WorkspaceTool doomsday = tool("DDCalc", {5, 5, 400, 300});
+    doomsday.strikes = {{0, 5}, {3, 1}, {0, 5}};
+    doomsday.columns = {2, 1};
+    w.tools = {graph, doomsday, tool("Browser", {0, 0, 600, 450})};
     return w;
 }
 
@@ -83,6 +98,17 @@ TEST(Workspace, BadInputIsRefusedWithFileAndLine) {
         {head + "Character=A\tB\r\n", "control character"},
         {head + "DefenceMode=99999999999\r\n", "line 4"},
         {"[Workspace]\r\nActive=1\r\n", "names window 1"},
+        {"[Workspace]\r\nRecent=Rifter\r\n", "too few"},
+        {"[Workspace]\r\nRecent=,Brawler\r\n", "empty name"},
+        {head + "[Tool]\r\nItem=2,1\r\n", "names window 2"},
+        {head + "[Tool]\r\nItem=1,3\r\n", "line 5"},
+        {head + "[Tool]\r\nItem=1\r\n", "too few"},
+        {head + "[Tool]\r\nTracks=0,11\r\n", "line 5"},
+        {head + "[Tool]\r\nDistance=-5\r\n", "line 5"},
+        {head + "[Tool]\r\nDistance=inf\r\n", "line 5"},
+        {head + "[Tool]\r\nStrike=4,1\r\n", "line 5"},
+        {head + "[Tool]\r\nStrike=0,0\r\n", "line 5"},
+        {head + "[Tool]\r\nColumn=3\r\n", "names window 3"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(testing::PrintToString(text));
