@@ -10,7 +10,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolTip>
+#include <memory>
+#include <utility>
 
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
@@ -28,6 +32,8 @@ TSlotList::TSlotList(const ImageLists& images, QWidget* parent) : QTreeWidget(pa
     setObjectName(QStringLiteral("ListView_Slots"));
     setColumnCount(kSlotColumns);
     setRootIsDecorated(false);
+    // A cut name keeps its end (the "I" or "II" of a module).
+    setTextElideMode(Qt::ElideMiddle);
     setIndentation(0);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -244,6 +250,14 @@ std::array<int, kSlotColumns> TSlotList::columnWidths() const {
     return w;
 }
 
+int TSlotList::captionExtra() const {
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
+    // Icon, the gap after it and the text margins on both sides, with room to spare.
+    return iconSize().width() + 4 * margin + 8 + (groupView_ ? indentation() : 0);
+}
+
 int TSlotList::widestCaption() const {
     int widest = 0;
     for (QTreeWidgetItemIterator it(const_cast<TSlotList*>(this)); *it; ++it)
@@ -309,6 +323,7 @@ void TSlotList::mousePressEvent(QMouseEvent* event) {
     pressInZone_ = false;
     dragStart_.reset();
     pendingMenu_.reset();
+    rightHeld_ = false;
     if (slot >= 0 && inIconZone(item, pos)) {
         pressInZone_ = true;
         if (item->data(0, kModuleRole).toBool()) {
@@ -320,10 +335,13 @@ void TSlotList::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QTreeWidget::mousePressEvent(event);
+    rightHeld_ = event->button() == Qt::RightButton;
+    pressPoint_ = pos;
     if (slot >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
-        if (suppressNextDrag) {
-            suppressNextDrag = false;
-        } else if (selectedSlots().size() == 1) {
+        // Only a left press is held back after a double click or a drop; a
+        // right press may always start a right drag.
+        const bool suppressed = std::exchange(suppressNextDrag, false) && event->button() == Qt::LeftButton;
+        if (!suppressed && selectedSlots().size() == 1) {
             dragStart_ = pos;
             rightDrag_ = event->button() == Qt::RightButton;
             dragSlot_ = slot;
@@ -333,6 +351,12 @@ void TSlotList::mousePressEvent(QMouseEvent* event) {
 
 void TSlotList::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
+    // Past the drag distance a right press is a drag (or nothing, where no
+    // drag can start), never a click: its menu is dropped.
+    if (rightHeld_ && (pos - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        rightHeld_ = false;
+        pendingMenu_.reset();
+    }
     if (dragStart_ && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
         (pos - *dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
         // The pointer goes back to where the button was pressed.
@@ -371,12 +395,13 @@ bool TSlotList::viewportEvent(QEvent* event) {
 void TSlotList::mouseReleaseEvent(QMouseEvent* event) {
     dragStart_.reset();
     QTreeWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::RightButton && pendingMenu_) {
-        // A right click without a drag: now the slot menu.
-        const QPoint at = *pendingMenu_;
+    if (event->button() != Qt::RightButton) return;
+    rightHeld_ = false;
+    if (pendingMenu_) {
+        // A right click without a drag: now the slot menu, where the button
+        // was let go.
         pendingMenu_.reset();
-        suppressNextDrag = true;
-        Q_EMIT slotMenuRequested(at);
+        Q_EMIT slotMenuRequested(event->globalPosition().toPoint());
     }
 }
 
@@ -402,13 +427,13 @@ void TSlotList::contextMenuEvent(QContextMenuEvent* event) {
         pressInZone_ = false;
         return;  // the icon zone has no menu
     }
-    if (event->reason() == QContextMenuEvent::Mouse && dragStart_ && rightDrag_) {
-        // Reported on press (X11): the press may start a right drag.
+    if (event->reason() == QContextMenuEvent::Mouse && rightHeld_) {
+        // Reported on press (X11): the press may still become a right drag,
+        // and a menu open under a held button would take its release.
         pendingMenu_ = event->globalPos();
         return;
     }
     dragStart_.reset();
-    suppressNextDrag = true;
     Q_EMIT slotMenuRequested(event->globalPos());
 }
 
@@ -426,6 +451,11 @@ QMimeData* TSlotList::slotDragData(int slot) const {
     auto* data = new QMimeData;
     data->setData(kSlotDragMime, QByteArray::number(slot));
     data->setData(kSlotDragListMime, QByteArray::number(reinterpret_cast<quintptr>(this)));
+    if (slotItem)
+        if (const auto item = slotItem(slot)) {
+            const std::unique_ptr<QMimeData> itemData(makeItemDrag(*item));
+            data->setData(kItemDragMime, itemData->data(kItemDragMime));
+        }
     return data;
 }
 
@@ -436,9 +466,7 @@ bool TSlotList::fromThisList(const QMimeData* data) const {
 
 bool TSlotList::acceptsAt(const QPoint& pos, const QMimeData* data) {
     const int slot = slotOf(itemAt(pos));
-    if (data->hasFormat(kSlotDragMime)) {
-        // Another window's slot: its move would act on this window's slots.
-        if (!fromThisList(data)) return false;
+    if (fromThisList(data)) {
         const int from = data->data(kSlotDragMime).toInt();
         QTreeWidgetItem* fromItem = itemOfSlot(from);
         QTreeWidgetItem* toItem = itemOfSlot(slot);
@@ -475,7 +503,7 @@ void TSlotList::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    if (event->mimeData()->hasFormat(kSlotDragMime)) {
+    if (fromThisList(event->mimeData())) {
         const int from = event->mimeData()->data(kSlotDragMime).toInt();
         Q_EMIT slotDropped(from, slot, rightDrag_, mapToGlobal(pos));
     } else if (const auto item = readItemDrag(event->mimeData())) {

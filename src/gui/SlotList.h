@@ -58,13 +58,20 @@ public:
     int widestCaption() const;
     std::array<int, kSlotColumns> widestCells() const;
     std::array<int, kSlotColumns> headerTextWidths() const;
+    // What a row of the first column needs beside its caption text: the
+    // state and module icons, the margins and, in the group view, the indentation.
+    int captionExtra() const;
     bool verticalScrollBarShown() const;
 
     // Whether a drop of an item over a row is accepted (hardpoints, slot kind).
     std::function<bool(int slot, const TItemDrag& item)> acceptItem;
 
-    // The drag data of a slot: the slot and the list it comes from. A slot
-    // drag is accepted only by the list it started in.
+    // The module of a slot as an item drag (none for an empty slot).
+    std::function<std::optional<TItemDrag>(int slot)> slotItem;
+
+    // The drag data of a slot: the slot and the list it comes from, and the
+    // module as an item (slotItem). Its own list moves, copies or swaps the
+    // slot; another list takes it as a module from the fitting panel.
     QMimeData* slotDragData(int slot) const;
     bool fromThisList(const QMimeData* data) const;
 
@@ -125,6 +132,10 @@ private:
     // The slot menu of a right press that may still become a right drag
     // (the window system reports the menu on press): opened on release.
     std::optional<QPoint> pendingMenu_;
+    // A right press on a row whose release has not come yet: its menu waits
+    // for the release, and a move past the drag distance drops it.
+    bool rightHeld_ = false;
+    QPoint pressPoint_;
     mutable TextWidthCache textWidths_;
     mutable TextWidthCache headerWidths_;  // in the header's font
     // What the list shows: the rows as last given, with their items.

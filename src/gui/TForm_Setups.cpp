@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -37,6 +38,7 @@
 #include "gui/QtText.h"
 #include "gui/SetupImage.h"
 #include "gui/SlotList.h"
+#include "present/ModuleDrop.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
 #include "present/ContextFigures.h"
@@ -196,6 +198,16 @@ void TForm_Setups::connectSlotList() {
     connect(slotList_, &TSlotList::widthChanged, this, &TForm_Setups::slotListWidthChanged);
     connect(slotList_, &TSlotList::slotDropped, this, &TForm_Setups::slotDropped);
     slotList_->acceptItem = [this](int slot, const TItemDrag& item) { return acceptsItemDrag(slot, item); };
+    // A module dragged onto another setup window is fitted there as a copy.
+    slotList_->slotItem = [this](int slot) -> std::optional<TItemDrag> {
+        const auto modules = main_.session().modules.modules();
+        const TModule* module = setup() && slot >= 0 && slot < static_cast<int>(kSlotCount)
+                                    ? setup()->slots[static_cast<std::size_t>(slot)].module
+                                    : nullptr;
+        if (!module || modules.empty() || module < modules.data() || module >= modules.data() + modules.size())
+            return std::nullopt;
+        return TItemDrag{'M', static_cast<int>(module - modules.data())};
+    };
     connect(slotList_, &TSlotList::itemDragLeft, this, &TForm_Setups::resetHardpointLabels);
     connect(slotList_, &TSlotList::itemDropped, this, &TForm_Setups::itemDropped);
     connect(slotList_, &TSlotList::columnMenuRequested, this, &TForm_Setups::showColumnMenu);
@@ -291,8 +303,13 @@ bool TForm_Setups::acceptsItemDrag(int slot, const TItemDrag& item) {
     const TModule* replaced = slot >= 0 ? setup()->slots[static_cast<std::size_t>(slot)].module : nullptr;
     const THardpoints hp = hardpointsWith(&module, replaced);
     colourHardpointLabels(hp.turrets < 0, hp.turrets >= 0 && hp.launchers < 0);
-    if (!hp.fit() || slot < 0) return false;
-    return setup()->slots[static_cast<std::size_t>(slot)].slotKind == module.slotKind;
+    if (slot < 0) return false;
+    // Over a slot that cannot take it, the status bar says why.
+    const std::string refusal =
+        ModuleDropRefusal(module.slotKind, setup()->slots[static_cast<std::size_t>(slot)].slotKind, hp.turrets, hp.launchers);
+    if (!refusal.empty() && main_.statusBar()->currentMessage() != toQt(refusal))
+        main_.showStatusNote(toQt(refusal), kStatusNoteMs);
+    return refusal.empty();
 }
 
 void TForm_Setups::resetHardpointLabels() { colourHardpointLabels(false, false); }
@@ -644,6 +661,7 @@ void TForm_Setups::sizeColumns() {
     TColumnSizing in;
     in.settings = main_.session().options.setupsColumnSizes;
     in.widestCaption = slotList_->widestCaption();
+    in.captionExtra = slotList_->captionExtra();
     in.widestCell = slotList_->widestCells();
     in.headerWidth = slotList_->headerTextWidths();
     in.listWidth = slotList_->width();

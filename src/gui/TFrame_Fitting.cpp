@@ -13,12 +13,14 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -216,6 +218,9 @@ void TFrame_Fitting::createWidgets() {
     ListView_Modules = new QTreeView(lower);
     ListView_Modules->setObjectName(QStringLiteral("ListView_Modules"));
     ListView_Modules->setRootIsDecorated(false);
+    // Names that differ only at the end ("... Accelerator I" and "II") stay
+    // apart when the column is too narrow.
+    ListView_Modules->setTextElideMode(Qt::ElideMiddle);
     // The rows are asked for as they are painted: a fill is one model reset.
     model_ = new FittingListModel(icons_, session_.options, ListView_Modules);
     ListView_Modules->setModel(model_);
@@ -365,6 +370,19 @@ void TFrame_Fitting::setDocked(bool docked) {
 
 void TFrame_Fitting::buildTree() {
     const QSignalBlocker block(TreeView_Categories);
+    // The groups the player opened, and the selected one, stay as they were
+    // (the Preferences' OK rebuilds the tree).
+    auto keyOf = [](const QTreeWidgetItem* item) {
+        QString key;
+        for (; item; item = item->parent())
+            key += QStringLiteral("/%1:%2").arg(item->data(0, kNodeKindRole).toInt()).arg(item->data(0, kNodeValueRole).toLongLong());
+        return key;
+    };
+    QSet<QString> open;
+    QString current = keyOf(TreeView_Categories->currentItem());
+    for (QTreeWidgetItemIterator it(TreeView_Categories); *it; ++it)
+        if ((*it)->isExpanded()) open.insert(keyOf(*it));
+    const bool rebuilt = TreeView_Categories->topLevelItemCount() > 0;
     TreeView_Categories->clear();
     const std::list<TFavoriteGroup> none;
     const auto& groups = session_.prices ? session_.prices->FavoriteGroups() : none;
@@ -380,6 +398,12 @@ void TFrame_Fitting::buildTree() {
     };
     for (const FittingTreeNode& n : BuildFittingTree(categories_, groups, o.showMarket, o.showFavorites, o.showRecent))
         add(n, nullptr);
+    if (!rebuilt) return;
+    for (QTreeWidgetItemIterator it(TreeView_Categories); *it; ++it) {
+        const QString key = keyOf(*it);
+        if (open.contains(key)) (*it)->setExpanded(true);
+        if (key == current) TreeView_Categories->setCurrentItem(*it);
+    }
 }
 
 QTreeWidgetItem* TFrame_Fitting::selectedNode() const { return TreeView_Categories->currentItem(); }
@@ -459,7 +483,7 @@ void TFrame_Fitting::renameGroup() {
     } else {
         TPriceDatabase& prices = *session_.prices;
         const NameDialogResult r = TForm_NewRename_ShowDialog_FavoritesGroup_Rename(
-            this, [&prices](std::string_view n) { return prices.FindFavoriteGroup(n) != nullptr; });
+            this, group->name, [&prices](std::string_view n) { return prices.FindFavoriteGroup(n) != nullptr; });
         if (r.accepted) name = r.text;
     }
     if (!name) return;

@@ -76,7 +76,7 @@ std::array<int, kSlotColumns> slotColumnWidths(const TColumnSizing& in) {
         int w = setting;
         if (setting == kColumnFitText) {
             if (c == 0) {
-                w = in.widestCaption + 44;
+                w = in.widestCaption + in.captionExtra;
             } else {
                 const int m = in.widestCell[static_cast<std::size_t>(c)];
                 if (c == 6 && m == 0) w = 0;

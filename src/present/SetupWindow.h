@@ -79,6 +79,7 @@ int slotColumnHeaderIcon(int column);
 struct TColumnSizing {
     std::array<int, kSlotColumns> settings{};     // SETUPS_COLUMNSIZES
     int widestCaption = 0;                         // widest row caption in pixels
+    int captionExtra = 44;                         // what a row needs beside its caption: icons, margins, indentation
     std::array<int, kSlotColumns> widestCell{};    // widest cell text per column (index 0 unused)
     std::array<int, kSlotColumns> headerWidth{};   // header text width (columns with a text header)
     int listWidth = 0;

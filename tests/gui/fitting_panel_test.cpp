@@ -78,6 +78,9 @@ TEST(FittingPanelGui, FigureColumnsHoldTheirWidestText) {
     Program p;
     ASSERT_NE(p.frame, nullptr);
     QTreeView* list = p.frame->list();
+    // A name too long for its column is cut in the middle: "... Accelerator I"
+    // and "... Accelerator II" stay apart.
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
     for (int pointSize : {0, 23, 31}) {
         if (pointSize > 0) {
             QFont font = list->font();
@@ -283,6 +286,18 @@ TEST(FittingPanelGui, ReenteringTheCategoryAndAddingAGroupKeepTheTree) {
     ASSERT_EQ(favourites->childCount(), 1);
     QTreeWidgetItem* group = favourites->child(0);
     EXPECT_EQ(group->text(0), "Brawl");
+
+    // The options applied again (OK in the Preferences) rebuild the tree: the
+    // open groups stay open and the selection stays.
+    tree->setCurrentItem(group);
+    p.frame->applyOptions();
+    ASSERT_EQ(tree->topLevelItem(0)->text(0), "Weapons");
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), "Brawl");
+    weapons = tree->topLevelItem(0);
+    favourites = tree->topLevelItem(3);
+    group = favourites->child(0);
 
     const auto click = [tree](QTreeWidgetItem* item) {
         tree->scrollToItem(item);

@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolTip>
 #include <QUrl>
 #include <QContextMenuEvent>
@@ -46,6 +48,7 @@
 #include "present/ContextFigures.h"
 #include "present/ItemInfo.h"
 #include "present/PanelControls.h"
+#include "present/SecondaryList.h"
 #include "present/SetupWindow.h"
 
 namespace zentyr {
@@ -234,6 +237,21 @@ TEST_F(SetupWindowGuiTest, EveryPanelControlNameIsOneWidget) {
     }
 }
 
+// A commander's setup renamed: the window it commands shows the new name at
+// once, not at its own next refresh.
+TEST_F(SetupWindowGuiTest, ARenamedCommanderSetupShowsInTheWindowItCommands) {
+    TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    TForm_Setups* b = importExample(*window, prompter, "Warden - Fleet Command.txt");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(ChooseCommanderContext(*a->context(), kFleetCommander, b->context()));
+    a->document()->refresh(true, true);
+    auto* line = a->findChild<QLabel*>(QString::fromLatin1(controls::Label_FleetCom));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().contains(QStringLiteral("Fleet Command"))) << line->text().toStdString();
+    b->document()->rename("Renamed Fleet");
+    EXPECT_TRUE(line->text().contains(QStringLiteral("Renamed Fleet"))) << line->text().toStdString();
+}
+
 TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
@@ -289,29 +307,21 @@ TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
 }
 
-// A slot dragged from one window's list onto another's is refused: it
-// would move the target window's own slots. Within the list it moves.
-TEST_F(SetupWindowGuiTest, ASlotDropIsAcceptedOnlyFromTheSameList) {
+// A module dragged from one window's list onto another's slot is fitted
+// there as a copy, through the fitting checks of a drop from the fitting
+// panel, as one undo step of the target; the source keeps it. A slot the
+// module cannot take refuses it and the status bar says why. Within a list
+// the slot moves.
+TEST_F(SetupWindowGuiTest, ASlotDroppedOnAnotherWindowFitsACopyThere) {
     TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
     TForm_Setups* b = importExample(*window, prompter, "Osprey - Shield Cruiser.txt");
     ASSERT_TRUE(a && b && a != b);
     TSetup& setup = *b->setup();
-    int gun = firstSlotOf(setup, kSlotHigh, true);
-    ASSERT_GE(gun, 0);
-    int empty = firstSlotOf(setup, kSlotHigh, false);
-    if (empty < 0) {
-        window->RemoveModule(*b->context(), gun);
-        window->RefreshMarkedWindows();
-        empty = gun;
-        gun = firstSlotOf(setup, kSlotHigh, true);
-    }
-    ASSERT_GE(empty, 0);
-    ASSERT_GE(gun, 0);
     TSlotList* list = b->slotList();
-    auto drop = [&](TSlotList* from) {
-        std::unique_ptr<QMimeData> data(from->slotDragData(gun));
-        list->scrollToItem(list->itemOfSlot(empty));
-        const QPoint at = list->visualItemRect(list->itemOfSlot(empty)).center();
+    auto drop = [&](TSlotList* from, int fromSlot, int to) {
+        std::unique_ptr<QMimeData> data(from->slotDragData(fromSlot));
+        list->scrollToItem(list->itemOfSlot(to));
+        const QPoint at = list->visualItemRect(list->itemOfSlot(to)).center();
         QDropEvent event(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         // Without a drag in progress the application routes no drop; the
         // list's handler is called as the drag manager would.
@@ -321,18 +331,53 @@ TEST_F(SetupWindowGuiTest, ASlotDropIsAcceptedOnlyFromTheSameList) {
         (list->*(&Access::dropEvent))(&event);
         return event.isAccepted();
     };
-    const auto before = setup.slots;
+    auto slotWith = [](const TSetup& s, const char* name) {
+        for (std::size_t i = 0; i < kSlotCount; ++i)
+            if (s.slots[i].module && s.slots[i].module->name == name) return static_cast<int>(i);
+        return -1;
+    };
+    const int coProcessor = slotWith(*a->setup(), "Co-Processor I");
+    const int railgun = slotWith(*a->setup(), "Dual 150mm Railgun I");
+    const int tuner = slotWith(setup, "Magnetic Rail Tuner I");
+    const int empty = firstSlotOf(setup, kSlotHigh, false);
+    ASSERT_TRUE(coProcessor >= 0 && railgun >= 0 && tuner >= 0 && empty >= 0);
     const auto aBefore = a->setup()->slots;
-    EXPECT_FALSE(drop(a->slotList()));
-    EXPECT_EQ(setup.slots, before);
+    const int steps = b->document()->undoStack().count();
+
+    EXPECT_TRUE(drop(a->slotList(), coProcessor, tuner));
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(tuner)].module->name, "Co-Processor I");
     EXPECT_EQ(a->setup()->slots, aBefore);
-    EXPECT_TRUE(drop(list));
-    EXPECT_EQ(setup.slots[static_cast<std::size_t>(empty)].module, before[static_cast<std::size_t>(gun)].module);
+    EXPECT_EQ(b->document()->undoStack().count(), steps + 1);
+    b->document()->undoStack().undo();
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(tuner)].module->name, "Magnetic Rail Tuner I");
+
+    // The Osprey's four turret hardpoints are taken.
+    const auto before = setup.slots;
+    EXPECT_FALSE(drop(a->slotList(), railgun, empty));
+    EXPECT_EQ(setup.slots, before);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("The ship has no turret hardpoint left for the module"));
+    EXPECT_FALSE(drop(a->slotList(), coProcessor, empty));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("The module fits a low slot, not a high slot"));
+
+    // Within the list: a move.
+    const int gun = firstSlotOf(setup, kSlotHigh, true);
+    ASSERT_GE(gun, 0);
+    window->RemoveModule(*b->context(), gun);
+    window->RefreshMarkedWindows();
+    const int other = firstSlotOf(setup, kSlotHigh, true);
+    const TModule* moved = setup.slots[static_cast<std::size_t>(other)].module;
+    EXPECT_TRUE(drop(list, other, gun));
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].module, moved);
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(other)].module, nullptr);
 }
 
 // The window system reports the context menu on the right press: the slot
 // menu waits for the release, so a right press can still start a right drag;
 // a menu reported after the release (or from the keyboard) opens at once.
+// Every right click waits, not only one after a left click, and a right
+// press moved past the drag distance never opens the menu (its release would
+// land on an entry such as "Remove Module").
 TEST_F(SetupWindowGuiTest, TheSlotMenuOpensOnRightReleaseWhenNoDragStarted) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
@@ -348,13 +393,26 @@ TEST_F(SetupWindowGuiTest, TheSlotMenuOpensOnRightReleaseWhenNoDragStarted) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
     };
+    for (int click = 1; click <= 2; ++click) {
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+        menuEvent();
+        EXPECT_EQ(menus, 2 * click - 2) << click;
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+        EXPECT_EQ(menus, 2 * click - 1) << click;
+        menuEvent();  // after the release
+        EXPECT_EQ(menus, 2 * click) << click;
+    }
+
+    // A right drag, right after those clicks: the menu reported on the press
+    // never opens (offscreen the drag ends at once).
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
     menuEvent();
-    EXPECT_EQ(menus, 0);
-    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
-    EXPECT_EQ(menus, 1);
-    menuEvent();  // after the release
-    EXPECT_EQ(menus, 2);
+    const QPoint below = at + QPoint(0, 3 * QApplication::startDragDistance());
+    QMouseEvent move(QEvent::MouseMove, QPointF(below), QPointF(list->viewport()->mapToGlobal(below)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, below);
+    EXPECT_EQ(menus, 4);
 }
 
 // The slot list never stays scrolled sideways; the state icon's hint wins
@@ -614,6 +672,25 @@ TEST_F(SetupWindowGuiTest, PicturesOfTwoSetupWindows) {
     b->parentWidget()->resize(760, 620);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(b->parentWidget()->grab().save(dir + "/warden_groups.png"));
+}
+
+// "Resize to fit text" on the Modules column leaves room for the row's icons
+// and, in the group view, its indentation: the widest name is not cut.
+TEST_F(SetupWindowGuiTest, TheModulesColumnFitsItsWidestNameBesideTheIcons) {
+    TForm_Setups* w = importExample(*window, prompter, "Osprey - Shield Cruiser.txt");
+    ASSERT_NE(w, nullptr);
+    window->session().options.setupsColumnSizes[0] = kColumnFitText;
+    for (bool groups : {false, true}) {
+        SCOPED_TRACE(groups);
+        window->session().options.setupsShowSlotGroups = groups;
+        w->UpdateSlotList();
+        TSlotList* list = w->slotList();
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, list) + 1;
+        const int needed = list->widestCaption() + list->iconSize().width() + 3 * margin + (groups ? list->indentation() : 0);
+        EXPECT_GE(list->columnWidth(0), needed);
+    }
 }
 
 // A fitted setup's ship, a module, its charge; the pages; a required skill

@@ -1,3 +1,4 @@
+#include "present/ModuleDrop.h"
 #include "present/SetupWindow.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,20 @@ TEST(SetupWindowRules, WorkAreaLayout) {
     EXPECT_EQ(l.buttons[0], 133);
     EXPECT_EQ(l.buttons[1], 133);
     EXPECT_EQ(cargoholdCaption(320), "Cargohold: 0 / 320 m3");
+}
+
+}  // namespace
+}  // namespace zentyr
+
+namespace zentyr {
+namespace {
+
+// A module dragged onto a slot it cannot take: the status bar says why.
+TEST(ModuleDropTest, TheRefusalNamesTheSlotKindOrTheMissingHardpoint) {
+    EXPECT_EQ(ModuleDropRefusal(kSlotHigh, kSlotHigh, 0, 0), "");
+    EXPECT_EQ(ModuleDropRefusal(kSlotHigh, kSlotLow, 0, 0), "The module fits a high slot, not a low slot");
+    EXPECT_EQ(ModuleDropRefusal(kSlotHigh, kSlotHigh, -1, 2), "The ship has no turret hardpoint left for the module");
+    EXPECT_EQ(ModuleDropRefusal(kSlotHigh, kSlotHigh, 1, -1), "The ship has no launcher hardpoint left for the module");
 }
 
 }  // namespace
