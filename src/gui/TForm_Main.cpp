@@ -30,6 +30,8 @@
 #include "gui/FittingPanelHost.h"
 #include "gui/QtText.h"
 #include "gui/SetupWindowBase.h"
+#include "gui/StartPage.h"
+#include "gui/TForm_FAQ.h"
 #include "gui/TForm_NewSetups.h"
 #include "gui/TForm_Setups.h"
 #include "gui/WorkspaceKeeper.h"
@@ -82,6 +84,7 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->viewport()->installEventFilter(this);
     setCentralWidget(mdiArea_);
+    startPage_ = new TStartPage(*this);
 
     // Shown only while prices are fetched: status text, and "Abort".
     statusText_ = new QLabel(this);
@@ -184,6 +187,7 @@ void TForm_Main::showAsStored() {
     const std::string warnings = ProblemListText("Zentyr started, but:", startupWarnings_);
     if (!warnings.empty()) prompter_.showMessage(warnings);
     if (workspaceKeeper_) workspaceKeeper_->restore();
+    startPage_->refresh();
 }
 
 void TForm_Main::TForm_Main_FormClose() {
@@ -239,6 +243,8 @@ void TForm_Main::createMenus() {
     connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
             &TForm_Main::Window_CloseSetupsClick);
     connect(action(MainMenuItem::Help_FAQ), &QAction::triggered, this, &TForm_Main::Help_FAQClick);
+    connect(action(MainMenuItem::Edit_CopySetup), &QAction::triggered, this, &TForm_Main::Edit_CopySetupClick);
+    connect(action(MainMenuItem::Edit_PasteSetup), &QAction::triggered, this, &TForm_Main::Edit_PasteSetupClick);
     connect(action(MainMenuItem::Help_About), &QAction::triggered, this, &TForm_Main::Help_AboutClick);
     connect(windowMenu_, &QMenu::aboutToShow, this, &TForm_Main::rebuildWindowMenu);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
@@ -281,6 +287,7 @@ MainMenuInputs TForm_Main::menuInputs() const {
     in.fittingPanelShown = session_.options.fittingPanelVisible;
     in.canUndo = undoGroup_ && undoGroup_->canUndo();
     in.canRedo = undoGroup_ && undoGroup_->canRedo();
+    in.setupWindowActive = activeSetupForm() != nullptr;
     in.browserOpen = !browserWindow_.isNull();
     in.characterEditorOpen = characterEditor() != nullptr;
     in.unavailable = kUnavailable;
@@ -340,8 +347,12 @@ SetupWindowBase* TForm_Main::openSetupWindow(const TShip& ship) {
 }
 
 void TForm_Main::placeInsideWorkspace(QMdiSubWindow* sub) const {
-    const QRect g = sub->geometry();
     const QSize area = mdiArea_->viewport()->size();
+    // Taller or wider than the workspace: no larger than it (nor than the
+    // window allows), so that no part opens below the screen.
+    const QSize fits = sub->size().boundedTo(area).expandedTo(sub->minimumSizeHint());
+    if (fits != sub->size() && area.width() > 0 && area.height() > 0) sub->resize(fits);
+    const QRect g = sub->geometry();
     const TRect placed = placeInsideArea({g.x(), g.y(), g.width(), g.height()}, {area.width(), area.height()});
     if (placed.x != g.x() || placed.y != g.y()) sub->move(placed.x, placed.y);
 }
@@ -393,8 +404,12 @@ void TForm_Main::showStatusNote(const QString& text, int milliseconds) {
 }
 
 void TForm_Main::Help_FAQClick() {
-    const std::filesystem::path faq = session_.paths.programDirectory / "FAQ.txt";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(faq.string())));
+    // One window: a second click brings it to the front.
+    auto* faq = findChild<TForm_FAQ*>(QStringLiteral("TForm_FAQ"), Qt::FindDirectChildrenOnly);
+    if (!faq) faq = new TForm_FAQ(session_.paths.programDirectory / "FAQ.txt", this);
+    faq->show();
+    faq->raise();
+    faq->activateWindow();
 }
 
 void TForm_Main::Help_AboutClick() {

@@ -36,6 +36,7 @@ class TForm_Info;
 class TForm_Browser;
 class TForm_Import;
 class TForm_Setups;
+class TStartPage;
 class TToolWindow;
 class TWorkspaceKeeper;
 struct InfoRequest;
@@ -131,6 +132,19 @@ public:
     // The clipboard check of activation: offers a setup text once, imports
     // it after Yes and opens it in a new window.
     void checkClipboard();
+    // The active setup window, if the active child window is one.
+    TForm_Setups* activeSetupForm() const;
+
+    // ---- the start page of the empty workspace (TForm_Main_Setups.cpp)
+    TStartPage* startPage() const { return startPage_; }
+    // The setups opened lately, the latest first (kept in the workspace).
+    const std::vector<WorkspaceRecent>& recentSetups() const { return recentSetups_; }
+    void setRecentSetups(std::vector<WorkspaceRecent> recent) { recentSetups_ = std::move(recent); }
+    // Opens a recent setup; a note in the status bar when it is gone.
+    void openRecentSetup(const WorkspaceRecent& recent);
+    // Opens an example setup file: the player's setup of that name when the
+    // ship has one, else the example imported as a new setup.
+    void openExampleSetup(const std::filesystem::path& file);
     TClipboardMemory& clipboardMemory() { return clipboardMemory_; }
     // Whether something answers marketGroupRequested / damageProfilesRequested
     // (the fitting panel host); the menu entries are disabled otherwise.
@@ -189,6 +203,13 @@ public Q_SLOTS:
     void Window_CloseSetupsClick();
     void Help_FAQClick();
     void Help_AboutClick();
+    // Edit > Copy Setup: the active setup window's clipboard text.
+    void Edit_CopySetupClick();
+    // Edit > Paste Setup: the activation's import question for the clipboard
+    // text, asked again for a text seen before; a note when it is no setup.
+    void Edit_PasteSetupClick();
+    // The character editor, opened on a new character.
+    void makePilot();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -196,6 +217,8 @@ protected:
 
 private:
     StartupHooks makeHooks();
+    // Asks the offer's question and, after Yes, imports the setup and opens it.
+    void importClipboardOffer(const ClipboardOffer& offer, bool ask = true);
     void createMenus();
     void rebuildWindowMenu();
     void connectUndoActions();
@@ -206,6 +229,8 @@ private:
     ImageLists imageLists_;
     QMdiArea* mdiArea_ = nullptr;
     QLabel* statusText_ = nullptr;
+    TStartPage* startPage_ = nullptr;
+    std::vector<WorkspaceRecent> recentSetups_;
     QLabel* statusAbort_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QUndoGroup* undoGroup_ = nullptr;

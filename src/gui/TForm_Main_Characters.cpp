@@ -1,6 +1,6 @@
 // The main window's character services: the editor's changes to skill levels
 // and implants, the character editor window and its View menu item, and the
-// routing of Ctrl+C between that item and the widgets that copy.
+// routing of Ctrl+C between Edit > Copy Setup and the widgets that copy.
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -23,8 +23,8 @@ namespace zentyr {
 
 namespace {
 
-// Ctrl+C is the View menu's shortcut for the character editor, but a text
-// field, or a widget with a copy action of its own, still copies.
+// Ctrl+C is Edit > Copy Setup, but a text field, or a widget with a copy
+// action of its own, still copies.
 class CopyKeyRouter : public QObject {
 public:
     explicit CopyKeyRouter(QObject* parent) : QObject(parent) {}

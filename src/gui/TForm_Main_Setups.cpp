@@ -11,6 +11,11 @@
 
 #include "core/engine/CalcContext.h"
 #include "core/setups/ClipboardText.h"
+#include "core/setups/ItemNames.h"
+#include "core/util/Error.h"
+#include "core/util/Files.h"
+#include "gui/StartPage.h"
+#include "gui/TForm_CharacterEditor.h"
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_Main.h"
@@ -162,7 +167,13 @@ void TForm_Main::refreshSetupLists(TForm_Setups* except) {
     for (TForm_Setups* w : setupForms())
         if (w != except && !w->closing() && w->setup()) w->UpdateSetupList();
     // The window that created, renamed or switched its setup shows another caption.
-    if (except && !except->closing() && except->setup()) toolsSetupRenamed(*except);
+    if (except && !except->closing() && except->setup()) {
+        toolsSetupRenamed(*except);
+        // Windows that name it as commander or projection source show its
+        // caption in their lists ("FC - ship - setup").
+        if (SetupDocument* document = except->document())
+            for (SetupDocument* dependant : document->dependants()) dependant->refresh(false, true);
+    }
 }
 
 void TForm_Main::refreshSlotColumns() {
@@ -171,6 +182,8 @@ void TForm_Main::refreshSlotColumns() {
 }
 
 void TForm_Main::setupWindowClosing(TForm_Setups& window) {
+    if (window.setup() && window.ship() && !session_.shutDown())
+        NoteRecentSetup(recentSetups_, window.ship()->name, window.setup()->name);
     toolsSetupClosing(window.context());
     // The document drops every link others hold to it and refreshes them.
     window.releaseContext();
@@ -185,10 +198,41 @@ void TForm_Main::checkClipboard() {
     const QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty()) return;
     const std::optional<ClipboardOffer> offer = CheckClipboardText(fromQt(text), clipboardMemory_, session_.ships);
-    if (!offer) return;
-    if (!prompter_.askYesNo(offer->question)) return;
+    if (offer) importClipboardOffer(*offer);
+}
+
+TForm_Setups* TForm_Main::activeSetupForm() const {
+    QMdiSubWindow* sub = mdiArea_ ? mdiArea_->currentSubWindow() : nullptr;
+    auto* form = sub ? qobject_cast<TForm_Setups*>(sub->widget()) : nullptr;
+    return form && !form->closing() && form->setup() ? form : nullptr;
+}
+
+void TForm_Main::Edit_CopySetupClick() {
+    TForm_Setups* form = activeSetupForm();
+    if (!form) return;
+    form->copyToClipboard();
+    showStatusNote(toQt(SetupCopiedStatusText(form->ship() ? form->ship()->name : std::string(), form->setup()->name)),
+                   kStatusNoteMs);
+}
+
+void TForm_Main::Edit_PasteSetupClick() {
+    if (!session_.ready() || session_.shutDown()) return;
+    const std::string text = fromQt(QGuiApplication::clipboard()->text());
+    // Asked for: the text is offered even when the activation saw it before.
+    TClipboardMemory fresh;
+    const std::optional<ClipboardOffer> offer = CheckClipboardText(text, fresh, session_.ships);
+    clipboardMemory_.lastText = fresh.lastText;
+    if (!offer) {
+        showStatusNote(toQt(kPasteNoSetupText), kStatusNoteMs);
+        return;
+    }
+    importClipboardOffer(*offer);
+}
+
+void TForm_Main::importClipboardOffer(const ClipboardOffer& offer, bool ask) {
+    if (ask && !prompter_.askYesNo(offer.question)) return;
     const SetupsContext context{session_.ships, session_.modules, session_.charges, session_.skills, session_.keywords};
-    const ClipboardImport imported = ImportSetupText(session_.setups, context, *offer);
+    const ClipboardImport imported = ImportSetupText(session_.setups, context, offer);
     if (!imported.setup) {
         if (!imported.error.empty()) prompter_.showMessage(imported.error);
         return;
@@ -199,6 +243,50 @@ void TForm_Main::checkClipboard() {
     if (const std::string message = ImportChangesMessage(std::span(&changed, 1)); !message.empty()) {
         prompter_.showMessage(message);
     }
+}
+
+// ---------------------------------------------------------------- start page
+
+void TForm_Main::openRecentSetup(const WorkspaceRecent& recent) {
+    if (!session_.ready()) return;
+    const SetupsContext context{session_.ships, session_.modules, session_.charges, session_.skills, session_.keywords};
+    const TShip* ship = findShip(context, recent.ship);
+    TSetup* setup = ship ? session_.setups.findSetup(ship, recent.setup) : nullptr;
+    if (!setup) {
+        std::erase(recentSetups_, recent);
+        showStatusNote(toQt("The setup \"" + RecentSetupCaption(recent) + "\" no longer exists"), kStatusNoteMs);
+        startPage_->refresh();
+        return;
+    }
+    openSetup(*setup);
+}
+
+void TForm_Main::openExampleSetup(const std::filesystem::path& file) {
+    if (!session_.ready()) return;
+    std::string text;
+    try {
+        text = readFileText(file, 1024 * 1024);
+    } catch (const FileError& e) {
+        prompter_.showMessage(e.what());
+        return;
+    }
+    TClipboardMemory fresh;
+    const std::optional<ClipboardOffer> offer = CheckClipboardText(text, fresh, session_.ships);
+    if (!offer) {
+        prompter_.showMessage(displayPath(file) + " holds no setup of a known ship.");
+        return;
+    }
+    if (TSetup* mine = session_.setups.findSetup(offer->ship, offer->setupName)) {
+        openSetup(*mine);
+        return;
+    }
+    importClipboardOffer(*offer, false);
+}
+
+void TForm_Main::makePilot() {
+    if (!session_.ready()) return;
+    if (!characterEditor()) View_CharacterEditorClick();
+    if (TForm_CharacterEditor* editor = characterEditor()) editor->createCharacter();
 }
 
 }  // namespace zentyr

@@ -8,7 +8,7 @@ namespace zentyr {
 
 namespace {
 
-constexpr std::array<MainMenuEntry, 14> kEntries = {{
+constexpr std::array<MainMenuEntry, 16> kEntries = {{
     {MainMenuItem::File_NewSetupsWindow, "File", "File_NewSetupsWindow", "Open Ship Browser...", "Ctrl+N"},
     {MainMenuItem::File_DPSGraph, "File", "File_DPSGraph", "New DPS graph", "Ctrl+D"},
     {MainMenuItem::File_DDCalc, "File", "File_DDCalc", "New Doomsday test", ""},
@@ -17,8 +17,10 @@ constexpr std::array<MainMenuEntry, 14> kEntries = {{
     {MainMenuItem::File_Exit, "File", "File_Exit", "Exit", "Ctrl+Q", false, true},
     {MainMenuItem::Edit_Undo, "Edit", "Edit_Undo", "Undo", "Ctrl+Z"},
     {MainMenuItem::Edit_Redo, "Edit", "Edit_Redo", "Redo", "Ctrl+Shift+Z"},
+    {MainMenuItem::Edit_CopySetup, "Edit", "Edit_CopySetup", "Copy Setup", "Ctrl+C", false, true},
+    {MainMenuItem::Edit_PasteSetup, "Edit", "Edit_PasteSetup", "Paste Setup", "Ctrl+V"},
     {MainMenuItem::View_Browser, "View", "View_Browser", "Browser", "", true},
-    {MainMenuItem::View_CharacterEditor, "View", "View_CharacterEditor", "Character Editor", "Ctrl+C", true},
+    {MainMenuItem::View_CharacterEditor, "View", "View_CharacterEditor", "Character Editor", "Ctrl+E", true},
     {MainMenuItem::View_Fitting, "View", "View_Fitting", "Fitting Panel", "Ctrl+F", true},
     {MainMenuItem::Window_CloseSetups, "Window", "Window_CloseSetups", "Close all setups", ""},
     {MainMenuItem::Help_FAQ, "Help", "Help_FAQ", "Frequently Asked Questions", ""},
@@ -59,6 +61,9 @@ MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs)
             break;
         case MainMenuItem::Window_CloseSetups:
             state.enabled = state.enabled && inputs.openSetupWindows > 0;
+            break;
+        case MainMenuItem::Edit_CopySetup:
+            state.enabled = state.enabled && inputs.setupWindowActive;
             break;
         default:
             break;
@@ -112,6 +117,31 @@ std::vector<std::filesystem::path> AboutBoxLinks(const ProgramPaths& paths) {
 
 std::string PictureSavedStatusText(const std::filesystem::path& file) {
     return "Picture saved to " + file.string() + " (the path is on the clipboard)";
+}
+
+namespace {
+
+constexpr std::array<StartPageEntry, 4> kStartEntries = {{
+    {StartPageAction::NewSetup, "New setup...", "Choose a ship in the ship browser and fit it (Ctrl+N)"},
+    {StartPageAction::PasteSetup, "Paste a setup", "Import the setup text on the clipboard (Ctrl+V)"},
+    {StartPageAction::OpenExample, "Open an example setup", "One of the setups that come with Zentyr"},
+    {StartPageAction::MakePilot, "Make a pilot...", "A character with skills and implants for the setups (Ctrl+E)"},
+}};
+
+}  // namespace
+
+std::span<const StartPageEntry> StartPageEntries() { return kStartEntries; }
+
+std::string RecentSetupCaption(const WorkspaceRecent& recent) { return recent.ship + " - " + recent.setup; }
+
+void NoteRecentSetup(std::vector<WorkspaceRecent>& recent, std::string_view ship, std::string_view setup) {
+    std::erase_if(recent, [&](const WorkspaceRecent& r) { return r.ship == ship && r.setup == setup; });
+    recent.insert(recent.begin(), WorkspaceRecent{std::string(ship), std::string(setup)});
+    if (recent.size() > kWorkspaceMaxRecent) recent.resize(kWorkspaceMaxRecent);
+}
+
+std::string SetupCopiedStatusText(std::string_view shipName, std::string_view setupName) {
+    return "Setup \"" + std::string(shipName) + " - " + std::string(setupName) + "\" copied to the clipboard";
 }
 
 bool StoreMainWindowPlacement(TOptions& options, const WindowPlacement& placement) {

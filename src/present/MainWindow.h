@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "core/startup/Workspace.h"
 #include <vector>
 
 #include "core/options/Options.h"
@@ -31,6 +33,8 @@ enum class MainMenuItem {
     File_Exit,
     Edit_Undo,
     Edit_Redo,
+    Edit_CopySetup,
+    Edit_PasteSetup,
     View_Browser,
     View_CharacterEditor,
     View_Fitting,
@@ -63,6 +67,8 @@ struct MainMenuInputs {
     // The active setup window's undo stack has a step to undo / to redo.
     bool canUndo = false;
     bool canRedo = false;
+    // A setup window is the active child window (Copy Setup copies its setup).
+    bool setupWindowActive = false;
     // Items whose window the program does not have (yet): shown disabled.
     std::set<MainMenuItem> unavailable;
 };
@@ -75,8 +81,8 @@ struct MenuItemState {
 };
 
 // Every item is shown; "Close all setups" is enabled
-// only while a setup window is open; the View items are checked while their
-// window is shown.
+// only while a setup window is open, "Copy Setup" only while one is active;
+// the View items are checked while their window is shown.
 MenuItemState MainMenuItemState(MainMenuItem item, const MainMenuInputs& inputs);
 
 // The message box of a start-up that did not end ready (empty for Ready): the
@@ -103,6 +109,31 @@ std::vector<std::filesystem::path> AboutBoxLinks(const ProgramPaths& paths);
 // as the path), shown for kStatusNoteMs milliseconds.
 inline constexpr int kStatusNoteMs = 5000;
 std::string PictureSavedStatusText(const std::filesystem::path& file);
+// The start page of the empty workspace: what a newcomer can do first, and
+// the setups opened lately. It goes when a window opens.
+enum class StartPageAction { NewSetup, PasteSetup, OpenExample, MakePilot };
+struct StartPageEntry {
+    StartPageAction action;
+    std::string_view caption;
+    std::string_view hint;
+};
+std::span<const StartPageEntry> StartPageEntries();
+inline constexpr std::string_view kStartPageTitle = "Welcome to Zentyr";
+inline constexpr std::string_view kStartPageIntro =
+    "Fit a ship and see what it does: pick a ship, fit modules, choose a pilot.";
+inline constexpr std::string_view kStartPageRecent = "Open again:";
+// The examples that come with the program, in the data folder's "Examples".
+inline constexpr std::string_view kExamplesFolder = "Examples";
+// A recent setup's caption: "ship - setup".
+std::string RecentSetupCaption(const WorkspaceRecent& recent);
+// Puts the setup first in the list of recent setups (once), keeping at most
+// kWorkspaceMaxRecent.
+void NoteRecentSetup(std::vector<WorkspaceRecent>& recent, std::string_view ship, std::string_view setup);
+
+// The status bar's notes of Edit > Copy Setup and Paste Setup.
+std::string SetupCopiedStatusText(std::string_view shipName, std::string_view setupName);
+inline constexpr std::string_view kPasteNoSetupText =
+    "The clipboard holds no setup: copy one as text (a first line such as \"[Kestrin, Brawler]\") and paste again.";
 
 struct WindowPlacement {
     std::int32_t x = 0;

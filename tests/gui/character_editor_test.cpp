@@ -3,15 +3,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstdlib>
 #include <QTest>
 #include <QToolButton>
@@ -138,7 +141,8 @@ TEST_F(CharacterEditorGuiTest, ANewPilotFromCreationToTheSetupWindow) {
     editor->chooseImplant(child);
     EXPECT_FLOAT_EQ(w->context()->figures.totalDps, dpsAda);
 
-    // Rename: the old file goes at once, the new one is written at close.
+    // Rename: the pilot is written under the new name at once, then the old
+    // file goes (a kill right after loses nothing).
     const fs::path characters = program.home.path() / "Characters";
     SaveCharacters(window->session().skills);
     ASSERT_TRUE(fs::exists(characters / "Ada.chr"));
@@ -148,7 +152,7 @@ TEST_F(CharacterEditorGuiTest, ANewPilotFromCreationToTheSetupWindow) {
     });
     editor->renameCharacter();
     EXPECT_FALSE(fs::exists(characters / "Ada.chr"));
-    EXPECT_FALSE(fs::exists(characters / "Ada Lovelace.chr"));
+    EXPECT_TRUE(fs::exists(characters / "Ada Lovelace.chr"));
     EXPECT_EQ(editor->characterCombo()->currentText(), "Ada Lovelace");
     EXPECT_EQ(w->characterCombo()->currentText(), "Ada Lovelace");
     EXPECT_EQ(w->character(), ada);
@@ -259,7 +263,7 @@ TEST_F(CharacterEditorGuiTest, ImplantDropsFromTheFittingPanel) {
 
 TEST_F(CharacterEditorGuiTest, ViewMenuToggleGeometryAndRestoreAtStart) {
     QAction* view = window->action(MainMenuItem::View_CharacterEditor);
-    EXPECT_EQ(view->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    EXPECT_EQ(view->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
     TForm_CharacterEditor* editor = openEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(window->session().options.charEditorVisible);
@@ -302,14 +306,39 @@ TEST_F(CharacterEditorGuiTest, ViewMenuToggleGeometryAndRestoreAtStart) {
     EXPECT_EQ(window->characterEditor()->parentWidget()->pos(), QPoint(33, 44));
 }
 
-TEST_F(CharacterEditorGuiTest, CtrlCOpensTheEditorButTextFieldsStillCopy) {
+// Ctrl+C and Ctrl+V copy and paste setups where no text field takes them;
+// the character editor has a key of its own.
+TEST_F(CharacterEditorGuiTest, CtrlCCopiesTheSetupCtrlVPastesOneAndTextFieldsStillCopy) {
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
-    // On a widget that does not copy, Ctrl+C opens the editor.
+    window->workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    // On a widget that does not copy, Ctrl+C copies the active setup.
+    QGuiApplication::clipboard()->clear();
     w->slotList()->setFocus();
     QTest::keyClick(w->slotList(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("[Kestrin, Brawler]\r\n")))
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(window->characterEditor(), nullptr);
+
+    // Ctrl+V asks about the clipboard's setup even though the program has seen
+    // that text (the activation would not ask again), and opens it after Yes.
+    const std::size_t asked = prompter.questions.size();
+    prompter.answers.push_back(true);
+    QTest::keyClick(w->slotList(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(prompter.questions.size(), asked + 1);
+    EXPECT_NE(prompter.questions.back().find("Brawler"), std::string::npos) << prompter.questions.back();
+    ASSERT_EQ(window->setupForms().size(), 2u);
+    // Text that is no setup: a note, no question.
+    QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
+    window->setupForms().back()->slotList()->setFocus();
+    QTest::keyClick(window->setupForms().back()->slotList(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(prompter.questions.size(), asked + 1);
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8(kPasteNoSetupText.data(),
+                                                                       static_cast<int>(kPasteNoSetupText.size())));
+
+    QTest::keyClick(w->slotList(), Qt::Key_E, Qt::ControlModifier);
     TForm_CharacterEditor* editor = window->characterEditor();
     ASSERT_NE(editor, nullptr);
 
@@ -351,6 +380,46 @@ TEST_F(CharacterEditorGuiTest, CtrlCOpensTheEditorButTextFieldsStillCopy) {
     QTest::keyRelease(&list, Qt::Key_Control, Qt::NoModifier);
 }
 
+
+// Skill levels by number key, a whole group at once, groups that stay open
+// when the character changes, and an API key hidden until asked for.
+TEST_F(CharacterEditorGuiTest, LevelKeysGroupLevelsOpenGroupsAndTheHiddenKey) {
+    TForm_CharacterEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    TCharacter* ada = create(*editor, "Ada");
+    ASSERT_NE(create(*editor, "Bob"), nullptr);
+    editor->selectCharacter("Ada");
+    editor->showPage(CharEditorPage::Skills);
+    QTreeWidget* tree = editor->tree();
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    QTreeWidgetItem* group = tree->topLevelItem(0);
+    ASSERT_GT(group->childCount(), 1);
+    group->setExpanded(true);
+    QTreeWidgetItem* skill = group->child(0);
+    tree->setCurrentItem(skill);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_3);
+    EXPECT_TRUE(skill->text(0).endsWith(QStringLiteral("Level: 3"))) << skill->text(0).toStdString();
+    EXPECT_EQ(std::count(ada->skillLevels.begin(), ada->skillLevels.end(), 3), 1);
+    QTest::keyClick(tree, Qt::Key_9);  // no such level: nothing
+    EXPECT_EQ(std::count(ada->skillLevels.begin(), ada->skillLevels.end(), 3), 1);
+
+    editor->setGroupLevel(group, 4);
+    for (int i = 0; i < group->childCount(); ++i)
+        EXPECT_TRUE(group->child(i)->text(0).endsWith(QStringLiteral("Level: 4"))) << group->child(i)->text(0).toStdString();
+    EXPECT_EQ(std::count(ada->skillLevels.begin(), ada->skillLevels.end(), 4), group->childCount());
+
+    // Another character: the same groups stay open, showing its levels.
+    editor->selectCharacter("Bob");
+    ASSERT_EQ(tree->topLevelItem(0), group);
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_TRUE(group->child(0)->text(0).endsWith(QStringLiteral("Level: 0")));
+
+    editor->showPage(CharEditorPage::Import);
+    EXPECT_EQ(editor->apiKeyEdit()->echoMode(), QLineEdit::Password);
+    editor->showKeyBox()->setChecked(true);
+    EXPECT_EQ(editor->apiKeyEdit()->echoMode(), QLineEdit::Normal);
+}
 
 // "Change Affecting Skill" in the drone menu and the boosters and implants
 // menu: shown when something is listed, enabled with a pilot, and a level
@@ -500,6 +569,8 @@ TEST_F(CharacterImportGuiTest, ConnectChooseAndImport) {
     EXPECT_EQ(ada->userId, "1234");
     EXPECT_EQ(ada->charId, "903");
     EXPECT_TRUE(ada->apiComplete);
+    // The import says what it did (Gunnery 0 to 4, Rapid Firing 3 to 0).
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Skills of Ada imported: 2 skills changed"));
     EXPECT_TRUE(editor->toolButton(CharEditorTool::QuickImport)->isEnabled());
     EXPECT_NE(w->context()->figures.totalDps, before);
     const std::string text = characterText(window->session().skills, *ada);
@@ -522,6 +593,23 @@ TEST_F(CharacterImportGuiTest, ConnectChooseAndImport) {
     editor->connectClick();
     EXPECT_FALSE(ada->apiComplete);
     EXPECT_EQ(characterText(window->session().skills, *ada).find("UserID="), std::string::npos);
+}
+
+// An account without characters says so instead of a dialog whose OK can
+// never be enabled.
+TEST_F(CharacterImportGuiTest, AnAccountWithoutCharactersSaysSo) {
+    config.accounts.push_back({"77", "EMPTY", {}});
+    server->setConfig(config);
+    fill("77", "EMPTY");
+    bool asked = false;
+    editor->setImportDialog([&](const CharImportDialogView&) -> std::optional<TForm_CharacterEditor::ImportChoice> {
+        asked = true;
+        return std::nullopt;
+    });
+    editor->connectClick();
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0], kCharImportNoCharacters);
 }
 
 TEST_F(CharacterImportGuiTest, FailuresSayWhatHappenedAndChangeNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "present/MainWindow.h"
 
 namespace zentyr {
@@ -11,9 +13,9 @@ TEST(MainWindowTest, MenuTableHasEveryItemWithItsCaptionAndShortcut) {
         if (!e.shortcut.empty()) shortcuts.push_back(std::string(e.caption) + "=" + std::string(e.shortcut));
     EXPECT_EQ(shortcuts, (std::vector<std::string>{"Open Ship Browser...=Ctrl+N", "New DPS graph=Ctrl+D",
                                                    "Exit=Ctrl+Q", "Undo=Ctrl+Z", "Redo=Ctrl+Shift+Z",
-                                                   "Character Editor=Ctrl+C",
-                                                   "Fitting Panel=Ctrl+F"}));
-    EXPECT_EQ(MainMenuEntries().size(), 14u);
+                                                   "Copy Setup=Ctrl+C", "Paste Setup=Ctrl+V",
+                                                   "Character Editor=Ctrl+E", "Fitting Panel=Ctrl+F"}));
+    EXPECT_EQ(MainMenuEntries().size(), 16u);
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::Window_CloseSetups).caption, "Close all setups");
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::Help_FAQ).caption, "Frequently Asked Questions");
     // Items appear grouped under their menus in menu-bar order.
@@ -22,6 +24,21 @@ TEST(MainWindowTest, MenuTableHasEveryItemWithItsCaptionAndShortcut) {
         while (title < MainMenuTitles().size() && MainMenuTitles()[title] != e.menu) ++title;
         ASSERT_LT(title, MainMenuTitles().size()) << e.name;
     }
+}
+
+TEST(MainWindowTest, RecentSetupsKeepTheLatestFirstOnceAndAtMostEight) {
+    std::vector<WorkspaceRecent> recent;
+    for (int i = 0; i < 10; ++i) NoteRecentSetup(recent, "Kestrin", "S" + std::to_string(i));
+    ASSERT_EQ(recent.size(), kWorkspaceMaxRecent);
+    EXPECT_EQ(recent.front().setup, "S9");
+    EXPECT_EQ(recent.back().setup, "S2");
+    NoteRecentSetup(recent, "Kestrin", "S5");
+    EXPECT_EQ(recent.size(), kWorkspaceMaxRecent);
+    EXPECT_EQ(recent.front().setup, "S5");
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), WorkspaceRecent{"Kestrin", "S5"}), 1);
+    NoteRecentSetup(recent, "Osprey", "S5");  // another ship's setup of the same name is another setup
+    EXPECT_EQ(recent[1], (WorkspaceRecent{"Kestrin", "S5"}));
+    EXPECT_EQ(RecentSetupCaption(recent[0]), "Osprey - S5");
 }
 
 TEST(MainWindowTest, UndoMenuCaptionNamesTheStep) {
@@ -42,6 +59,11 @@ TEST(MainWindowTest, MenuStates) {
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::Edit_Redo, in).enabled);
     in.canUndo = true;
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::Edit_Undo, in).enabled);
+    // Copy Setup: only with a setup window active; Paste Setup always.
+    EXPECT_FALSE(MainMenuItemState(MainMenuItem::Edit_CopySetup, in).enabled);
+    EXPECT_TRUE(MainMenuItemState(MainMenuItem::Edit_PasteSetup, in).enabled);
+    in.setupWindowActive = true;
+    EXPECT_TRUE(MainMenuItemState(MainMenuItem::Edit_CopySetup, in).enabled);
     EXPECT_FALSE(MainMenuItemState(MainMenuItem::Edit_Redo, in).enabled);
 
     EXPECT_TRUE(MainMenuItemState(MainMenuItem::File_DDCalc, in).visible);

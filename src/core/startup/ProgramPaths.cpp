@@ -68,13 +68,16 @@ fs::path ResolveUserDirectory(const fs::path& programDirectory, const UserDirect
     return programDirectory;
 }
 
-fs::path ResolveProgramDirectory(const std::optional<std::string>& zentyrHome, const fs::path& executable) {
-    if (zentyrHome && !zentyrHome->empty()) {
-        std::error_code ec;
-        fs::path home = fs::absolute(*zentyrHome, ec);
-        return ec ? fs::path(*zentyrHome) : home.lexically_normal();
-    }
+std::optional<fs::path> ResolveHomeDirectory(const std::optional<std::string>& zentyrHome) {
+    if (!zentyrHome || zentyrHome->empty()) return std::nullopt;
     std::error_code ec;
+    fs::path home = fs::absolute(*zentyrHome, ec);
+    return ec ? fs::path(*zentyrHome) : home.lexically_normal();
+}
+
+fs::path ResolveProgramDirectory(const std::optional<std::string>& zentyrHome, const fs::path& executable) {
+    std::error_code ec;
+    if (const auto home = ResolveHomeDirectory(zentyrHome); home && fs::is_directory(*home / "Data", ec)) return *home;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec || self.empty()) {
         self = fs::absolute(executable, ec);

@@ -34,8 +34,13 @@ struct ProgramPaths {
     std::filesystem::path highColorIconsDirectory() const;
 };
 
-// The folder of the running executable, or ZENTYR_HOME when it is set and not
-// empty. `executable` is used when /proc/self/exe cannot be read.
+// ZENTYR_HOME as an absolute folder; nullopt when it is unset or empty.
+std::optional<std::filesystem::path> ResolveHomeDirectory(const std::optional<std::string>& zentyrHome);
+
+// The folder the data files are read from: ZENTYR_HOME when it is set, not
+// empty and holds a Data folder; else (a new, empty home too) the folder of
+// the running executable, or the installed data beside it. `executable` is
+// used when /proc/self/exe cannot be read.
 std::filesystem::path ResolveProgramDirectory(const std::optional<std::string>& zentyrHome,
                                               const std::filesystem::path& executable);
 
@@ -44,7 +49,8 @@ std::filesystem::path ResolveProgramDirectory(const std::optional<std::string>& 
 // does, it is the program folder; otherwise `executableDirectory` is.
 std::filesystem::path InstalledDataDirectory(const std::filesystem::path& executableDirectory);
 
-// Where the user files go: the program folder when ZENTYR_HOME chose it, or
+// Where the user files go: ZENTYR_HOME when it is set (the caller passes it
+// as the user folder, whether or not it holds the data), or
 // when it is writable and not an installed <prefix>/share/zentyr; otherwise $XDG_DATA_HOME/zentyr (an absolute XDG_DATA_HOME
 // only), else $HOME/.local/share/zentyr. Nothing is created here.
 struct UserDirectoryInputs {

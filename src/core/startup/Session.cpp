@@ -79,10 +79,17 @@ StartupResult Session::start(const StartupEnvironment& environment) {
 void Session::runSteps(const StartupEnvironment& environment, StartupResult& result) {
     // Program folder and the ZIP check.
     paths.programDirectory = ResolveProgramDirectory(environment.zentyrHome, environment.executable);
-    paths.userDirectory = ResolveUserDirectory(
-        paths.programDirectory,
-        {environment.zentyrHome && !environment.zentyrHome->empty(), environment.xdgDataHome, environment.home});
-    if (auto zip = ZipArchiveMessage(paths.programDirectory)) {
+    if (const auto home = ResolveHomeDirectory(environment.zentyrHome)) {
+        // The player's files stay in the home even when its data come from
+        // the program's own pack.
+        paths.userDirectory = *home;
+    } else {
+        paths.userDirectory =
+            ResolveUserDirectory(paths.programDirectory, {false, environment.xdgDataHome, environment.home});
+    }
+    auto zip = ZipArchiveMessage(paths.programDirectory);
+    if (!zip) zip = ZipArchiveMessage(paths.userRoot());
+    if (zip) {
         result.outcome = StartupOutcome::ZipArchive;
         result.message = *zip;
         return;

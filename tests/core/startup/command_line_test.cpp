@@ -66,9 +66,9 @@ TEST(ProgramPathsTest, ZipArchiveCheck) {
               "before Zentyr can be used.");
 }
 
-TEST(ProgramPathsTest, HomeOverridesTheExecutableFolder) {
-    EXPECT_EQ(ResolveProgramDirectory(std::string("/srv/zentyr"), "/usr/bin/zentyr"),
-              std::filesystem::path("/srv/zentyr"));
+// A home with data overrides the executable's folder (program_paths_test has
+// the cases); without a home the executable's folder is used.
+TEST(ProgramPathsTest, WithoutAHomeTheExecutableFolderIsUsed) {
     EXPECT_FALSE(ResolveProgramDirectory(std::nullopt, "/usr/bin/zentyr").empty());
 }
 

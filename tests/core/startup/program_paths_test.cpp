@@ -21,6 +21,21 @@ TEST(ProgramPathsTest, InstalledLayoutReadsDataFromShare) {
     EXPECT_EQ(InstalledDataDirectory(dir / "elsewhere"), dir / "elsewhere");
 }
 
+// A ZENTYR_HOME without a Data folder (a new, empty one) reads the data of
+// the program's own pack; one with it reads its own.
+TEST(ProgramPathsTest, AHomeWithoutDataReadsTheBundledPack) {
+    test::TempDir dir;
+    dir.write("full/Data/Ships.dat", "");
+    fs::create_directories(dir / "empty");
+    const fs::path bundled = ResolveProgramDirectory(std::nullopt, "/nowhere/zentyr");
+    EXPECT_EQ(ResolveProgramDirectory((dir / "full").string(), "/nowhere/zentyr"), dir / "full");
+    EXPECT_EQ(ResolveProgramDirectory((dir / "empty").string(), "/nowhere/zentyr"), bundled);
+    EXPECT_EQ(ResolveProgramDirectory((dir / "missing").string(), "/nowhere/zentyr"), bundled);
+    EXPECT_EQ(ResolveProgramDirectory(std::string(), "/nowhere/zentyr"), bundled);
+    EXPECT_EQ(ResolveHomeDirectory((dir / "empty").string()), dir / "empty");
+    EXPECT_EQ(ResolveHomeDirectory(std::string()), std::nullopt);
+}
+
 TEST(ProgramPathsTest, UserFilesOfAnInstalledProgramGoToXdgDataHome) {
     test::TempDir dir;
     dir.write("prefix/share/zentyr/Data/Ships.dat", "");
