@@ -78,6 +78,12 @@ protected:
         editor_.dropImplant(*implant, itemAt(e->position().toPoint()));
     }
     void keyPressEvent(QKeyEvent* e) override {
+        // 0 to 5 on a selected skill set its level.
+        if (editor_.page() == CharEditorPage::Skills && currentItem() && currentItem()->parent() &&
+            e->key() >= Qt::Key_0 && e->key() < Qt::Key_0 + kSkillLevels && !(e->modifiers() & ~Qt::KeypadModifier)) {
+            editor_.chooseLevel(e->key() - Qt::Key_0);
+            return;
+        }
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentItem()) {
             if (editor_.page() == CharEditorPage::Implants && currentItem()->parent()) {
                 editor_.chooseImplant(currentItem());
@@ -186,8 +192,20 @@ TForm_CharacterEditor::TForm_CharacterEditor(TForm_Main& main, QWidget* parent) 
     connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu* menu = page_ == CharEditorPage::Skills ? PopupMenu_Level : PopupMenu_Implant;
         QTreeWidgetItem* item = TreeView->currentItem();
-        if (page_ == CharEditorPage::Skills && !(item && item->parent())) return;  // group nodes have no menu
         if (page_ == CharEditorPage::Import) return;
+        if (page_ == CharEditorPage::Skills && item && !item->parent()) {
+            // A group: every skill of it at one level.
+            auto* group = new QMenu(this);
+            group->setObjectName(QStringLiteral("PopupMenu_Group"));
+            group->setAttribute(Qt::WA_DeleteOnClose);
+            QMenu* all = group->addMenu(toQt(kSetAllToLevelCaption));
+            for (int l = 0; l < kSkillLevels; ++l)
+                connect(all->addAction(toQt(LevelItemCaption(l))), &QAction::triggered, this,
+                        [this, item, l] { setGroupLevel(item, l); });
+            group->popup(TreeView->viewport()->mapToGlobal(pos));
+            return;
+        }
+        if (page_ == CharEditorPage::Skills && !item) return;
         menu->popup(TreeView->viewport()->mapToGlobal(pos));
     });
 
@@ -201,7 +219,14 @@ TForm_CharacterEditor::TForm_CharacterEditor(TForm_Main& main, QWidget* parent) 
     form->addWidget(new QLabel(QStringLiteral("API key"), Panel_Import), 1, 0);
     Edit_APIKey = new QLineEdit(Panel_Import);
     Edit_APIKey->setObjectName(QStringLiteral("Edit_APIKey"));
+    // A key is a password: hidden unless the player asks to see it.
+    Edit_APIKey->setEchoMode(QLineEdit::Password);
     form->addWidget(Edit_APIKey, 1, 1);
+    CheckBox_ShowKey = new QCheckBox(QStringLiteral("Show"), Panel_Import);
+    CheckBox_ShowKey->setObjectName(QStringLiteral("CheckBox_ShowKey"));
+    connect(CheckBox_ShowKey, &QCheckBox::toggled, this,
+            [this](bool show) { Edit_APIKey->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password); });
+    form->addWidget(CheckBox_ShowKey, 1, 2);
     Button_Connect = new QPushButton(QStringLiteral("Connect"), Panel_Import);
     Button_Connect->setObjectName(QStringLiteral("Button_Connect"));
     form->addWidget(Button_Connect, 2, 1, Qt::AlignRight);
@@ -346,7 +371,9 @@ void TForm_CharacterEditor::ComboBox_CharactersChange() {
         Memo_Description->clear();
         return;
     }
-    rebuildPage();
+    // The tree is refreshed in place: the open groups stay open.
+    if (page_ == CharEditorPage::Import) rebuildPage();
+    else refreshPage();
 }
 
 void TForm_CharacterEditor::updateStates() {
@@ -515,6 +542,24 @@ void TForm_CharacterEditor::prepareLevelMenu() {
     for (int l = 0; l < items.size(); ++l) items[l]->setChecked(l == checked);
 }
 
+void TForm_CharacterEditor::setGroupLevel(QTreeWidgetItem* group, int level) {
+    if (!current_ || page_ != CharEditorPage::Skills || !group || group->parent() ||
+        TreeView->indexOfTopLevelItem(group) < 0)
+        return;
+    bool changed = false;
+    for (int i = 0; i < group->childCount(); ++i) {
+        const int skill = group->child(i)->data(0, kSkillRole).toInt();
+        if (skill < 0 || static_cast<std::size_t>(skill) >= current_->skillLevels.size()) continue;
+        if (current_->skillLevels[static_cast<std::size_t>(skill)] == level) continue;
+        zentyr::SetCharacterSkillLevel(*current_, static_cast<std::size_t>(skill), level);
+        changed = true;
+    }
+    if (!changed) return;
+    // One refresh of the editor and of the setups that use the character.
+    characterChanged(*current_);
+    main_.TForm_Main_UpdateSetupsFormsWithCharacter(current_);
+}
+
 void TForm_CharacterEditor::chooseLevel(int level) {
     QTreeWidgetItem* item = TreeView->currentItem();
     if (!current_ || page_ != CharEditorPage::Skills || !item || !item->parent()) return;
@@ -650,6 +695,11 @@ void TForm_CharacterEditor::connectClick() {
         if (!list.message.empty()) main_.prompter().showMessage(list.message);
         return;
     }
+    if (list.characters.empty()) {
+        // A dialog with nothing to choose could never be confirmed.
+        main_.prompter().showMessage(std::string(kCharImportNoCharacters));
+        return;
+    }
     const CharImportDialogView view = CharImportDialogOf(list.characters, current_->apiComplete);
     std::optional<ImportChoice> choice;
     if (importDialog_) {
@@ -671,6 +721,7 @@ void TForm_CharacterEditor::quickImport() {
 
 void TForm_CharacterEditor::runSheetImport() {
     Session& s = main_.session();
+    const std::vector<std::int32_t> before = current_->skillLevels;
     SheetImportResult result;
     {
         BusyCursor busy;
@@ -684,6 +735,7 @@ void TForm_CharacterEditor::runSheetImport() {
     updateStates();
     refreshPage();
     main_.TForm_Main_UpdateSetupsFormsWithCharacter(current_);
+    main_.showStatusNote(toQt(SheetImportDoneText(current_->name, before, current_->skillLevels)), kStatusNoteMs);
 }
 
 // ---------------------------------------------------------------- the import dialog

@@ -58,6 +58,9 @@ public:
     void quickImport();
     // The level menu's item for the selected skill node.
     void chooseLevel(int level);
+    // "Set all to level" on a skill group: every skill of the group at once,
+    // one change of the character.
+    void setGroupLevel(QTreeWidgetItem* group, int level);
     // Double click / Enter on a child of the implant tree.
     void chooseImplant(QTreeWidgetItem* child);
     // An implant dropped on the tree (target null: empty space). False when
@@ -73,6 +76,7 @@ public:
     QTreeWidget* tree() const { return TreeView; }
     QLineEdit* userIdEdit() const { return Edit_UserID; }
     QLineEdit* apiKeyEdit() const { return Edit_APIKey; }
+    QCheckBox* showKeyBox() const { return CheckBox_ShowKey; }
     QPushButton* connectButton() const { return Button_Connect; }
     QPlainTextEdit* description() const { return Memo_Description; }
     QSplitter* splitter() const { return splitter_; }
@@ -125,6 +129,7 @@ private:
     QWidget* Panel_Import = nullptr;
     QLineEdit* Edit_UserID = nullptr;
     QLineEdit* Edit_APIKey = nullptr;
+    QCheckBox* CheckBox_ShowKey = nullptr;
     QPushButton* Button_Connect = nullptr;
     QGroupBox* GroupBox_Description = nullptr;
     QPlainTextEdit* Memo_Description = nullptr;

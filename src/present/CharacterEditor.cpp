@@ -113,4 +113,18 @@ CharImportDialogView CharImportDialogOf(std::span<const ApiCharacter> characters
     return view;
 }
 
+std::string SheetImportDoneText(std::string_view character, const std::vector<std::int32_t>& before,
+                                const std::vector<std::int32_t>& after) {
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        const std::int32_t a = i < before.size() ? before[i] : 0;
+        const std::int32_t b = i < after.size() ? after[i] : 0;
+        if (a != b) ++changed;
+    }
+    const std::string count = changed == 0   ? std::string("no skill changed")
+                              : changed == 1 ? std::string("1 skill changed")
+                                             : std::to_string(changed) + " skills changed";
+    return "Skills of " + std::string(character) + " imported: " + count;
+}
+
 }  // namespace zentyr

@@ -124,6 +124,14 @@ bool ConnectEnabled(std::string_view userId, std::string_view apiKey);
 inline constexpr std::string_view kCharImportCaption = "Characters";
 inline constexpr std::string_view kCharImportGroupCaption = "Choose the character to load skills from";
 inline constexpr std::string_view kCharImportSaveCaption = "Save user ID and API key for this character";
+inline constexpr std::string_view kCharImportNoCharacters =
+    "The account has no characters to import skills from.";
+// The group menu of the skill tree.
+inline constexpr std::string_view kSetAllToLevelCaption = "Set all to level";
+// The status bar after a sheet import: "Skills of Ada imported: 12 skills
+// changed" ("1 skill changed", "no skill changed").
+std::string SheetImportDoneText(std::string_view character, const std::vector<std::int32_t>& before,
+                                const std::vector<std::int32_t>& after);
 
 struct CharImportDialogView {
     std::vector<std::string> rows;  // every character of the answer, in answer order
