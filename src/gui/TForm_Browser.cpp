@@ -58,7 +58,9 @@ TForm_Browser::TForm_Browser(TForm_Main& main, ShipColumnWidths& widths, QWidget
     });
     connect(ListView_Ships, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { TForm_Browser_ListView_ShipsDblClick(item); });
-    connect(ListView_Ships, &QTreeWidget::currentItemChanged, this, [this] { showDescription(); });
+    // The selection, not the current item: a click moves the current item
+    // before it selects the row.
+    connect(ListView_Ships, &QTreeWidget::itemSelectionChanged, this, [this] { showDescription(); });
 
     Button_Full = new QPushButton(toQt(kShipComparisonDescriptionButtons[0]), this);
     Button_Special = new QPushButton(toQt(kShipComparisonDescriptionButtons[1]), this);
@@ -158,12 +160,19 @@ void TForm_Browser::fillRows() {
 }
 
 void TForm_Browser::applyWidths() {
+    // The header reserves room for the sort arrow in every section while one
+    // is shown: measured with it, a sort would widen every fitted column and
+    // move the headers under the pointer.
+    QHeaderView* header = ListView_Ships->header();
+    const bool arrow = header->isSortIndicatorShown();
+    header->setSortIndicatorShown(false);
     const std::vector<int>& columns = table_->columns();
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         const int width = table_->columnWidth(columns[static_cast<std::size_t>(i)]);
         if (width == -1) ListView_Ships->resizeColumnToContents(i);
         else ListView_Ships->setColumnWidth(i, width < 1 ? kShipColumnFallbackWidth : width);
     }
+    header->setSortIndicatorShown(arrow);
 }
 
 void TForm_Browser::showDescription() {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "gui_fixture.h"
@@ -66,9 +67,17 @@ TEST(BrowserWindowGuiTest, ClassesSortColumnsAndDoubleClickAsAPlayerUsesThem) {
     EXPECT_EQ(rowNames(list), (QStringList{"Ibis", "Rifter", "Slasher"}));
     EXPECT_EQ(list->headerItem()->text(positionOf(*browser, 5)), "Calibration");
 
-    // Sorting by speed, both ways, then off.
+    // Sorting by speed, both ways, then off; the columns keep their widths
+    // (the headers stay under the pointer).
     const int speed = positionOf(*browser, 20);
+    auto widths = [&] {
+        std::vector<int> w;
+        for (int i = 0; i < list->columnCount(); ++i) w.push_back(list->header()->sectionSize(i));
+        return w;
+    };
+    const std::vector<int> unsorted = widths();
     list->header()->sectionClicked(speed);
+    EXPECT_EQ(widths(), unsorted);
     EXPECT_EQ(browser->table().sortKey(), 20);
     list->header()->sectionClicked(speed);
     EXPECT_EQ(browser->table().sortKey(), -20);
@@ -90,9 +99,19 @@ TEST(BrowserWindowGuiTest, ClassesSortColumnsAndDoubleClickAsAPlayerUsesThem) {
     EXPECT_EQ(list->headerItem()->text(positionOf(*browser, 5)), "Calibration");
     EXPECT_FALSE(menuAction(browser->buildColumnMenu(0), "Hide")->isEnabled());
 
-    // Selecting a row shows its description; the buttons switch it.
-    list->setCurrentItem(list->topLevelItem(1));
+    // A click on a row shows that row's description (not the one selected
+    // before the click); the buttons switch it.
+    auto click = [&](int row) {
+        list->scrollToItem(list->topLevelItem(row));
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(8, rect.center().y()));
+    };
+    click(1);
     EXPECT_EQ(browser->selectedShip(), &window.session().ships.ships()[0]);
+    EXPECT_EQ(browser->Memo_Description->toPlainText(), "A fast frigate.\n\nSecond text.");
+    click(0);
+    EXPECT_NE(browser->Memo_Description->toPlainText(), "A fast frigate.\n\nSecond text.");
+    click(1);
     EXPECT_EQ(browser->Memo_Description->toPlainText(), "A fast frigate.\n\nSecond text.");
     browser->Button_Special->click();
     EXPECT_EQ(browser->Memo_Description->toPlainText(), "Second text.");
