@@ -150,7 +150,9 @@ void TForm_Import::Button_ImportClick() {
 }
 
 void TForm_Import::Button_DeleteClick() {
-    for (const ImportTree::Deletion& d : tree_.deletions()) {
+    const std::vector<ImportTree::Deletion> deletions = tree_.deletions();
+    if (deletions.empty() || !main_.prompter().askYesNo(ImportDeleteQuestion(deletions))) return;
+    for (const ImportTree::Deletion& d : deletions) {
         try {
             if (d.wholeFile) DeleteXmlFile(d.path);
             else DeleteXmlFittings(d.path, d.fittings);

@@ -158,8 +158,11 @@ NameDialogResult TForm_NewRename_ShowDialog_FavoritesGroup_New(QWidget* parent, 
     return run(parent, NameDialogUse::NewModuleGroup, {}, std::move(groupExists));
 }
 
-NameDialogResult TForm_NewRename_ShowDialog_FavoritesGroup_Rename(QWidget* parent, NameTaken groupExists) {
-    return run(parent, NameDialogUse::RenameModuleGroup, {}, std::move(groupExists));
+NameDialogResult TForm_NewRename_ShowDialog_FavoritesGroup_Rename(QWidget* parent, const std::string& currentName,
+                                                                 NameTaken groupExists) {
+    NameDialogInputs inputs;
+    inputs.currentName = currentName;
+    return run(parent, NameDialogUse::RenameModuleGroup, inputs, std::move(groupExists));
 }
 
 NameDialogResult TForm_NewRename_ShowPriceDialog(QWidget* parent, bool manual, double price) {

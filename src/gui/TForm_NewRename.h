@@ -72,7 +72,9 @@ NameDialogResult TForm_NewRename_ShowRenameDamageProfileDialog(QWidget* parent, 
                                                               const std::string& name);
 // Module groups belong to the favourites; the caller says which names exist.
 NameDialogResult TForm_NewRename_ShowDialog_FavoritesGroup_New(QWidget* parent, NameTaken groupExists);
-NameDialogResult TForm_NewRename_ShowDialog_FavoritesGroup_Rename(QWidget* parent, NameTaken groupExists);
+// Starts with the group's current name.
+NameDialogResult TForm_NewRename_ShowDialog_FavoritesGroup_Rename(QWidget* parent, const std::string& currentName,
+                                                                 NameTaken groupExists);
 NameDialogResult TForm_NewRename_ShowPriceDialog(QWidget* parent, bool manual, double price);
 
 }  // namespace zentyr

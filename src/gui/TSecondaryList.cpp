@@ -57,8 +57,11 @@ bool AddDroneToWindow(TForm_Setups& window, const TDrone& drone) {
     TCalcContext* context = window.context();
     if (!setup || !context) return false;
     const DroneKeywords k = droneKeywordsOf(window);
-    if (!AddDroneFromPanel(*setup, drone, context->shipAttribute(k.droneBay), context->shipAttribute(k.maxDrones), k))
+    if (!AddDroneFromPanel(*setup, drone, context->shipAttribute(k.droneBay), context->shipAttribute(k.maxDrones), k)) {
+        window.mainWindow().showStatusNote(
+            toQt(DroneBayFullText(*setup, drone, context->shipAttribute(k.droneBay), k)), kStatusNoteMs);
         return false;
+    }
     window.setupContentChanged();
     return true;
 }

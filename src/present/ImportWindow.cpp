@@ -80,4 +80,19 @@ ImportButtonPlaces ImportButtonPlacesFor(int clientWidth, int buttonWidth) {
     return {clientWidth / 3 - buttonWidth, clientWidth / 2 - buttonWidth / 2, clientWidth * 2 / 3};
 }
 
+std::string ImportDeleteQuestion(const std::vector<ImportTree::Deletion>& deletions) {
+    std::size_t files = 0, fittings = 0;
+    for (const auto& d : deletions) {
+        if (d.wholeFile) ++files;
+        else fittings += d.fittings.size();
+    }
+    auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string what;
+    if (files) what = count(files, "file", "files");
+    if (fittings) what += (what.empty() ? "" : " and ") + count(fittings, "fitting", "fittings");
+    return "Delete " + what + " from the fittings folder? This cannot be undone.";
+}
+
 }  // namespace zentyr

@@ -85,6 +85,11 @@ struct ImportButtonPlaces {
     int remove = 0;
 };
 ImportButtonPlaces ImportButtonPlacesFor(int clientWidth, int buttonWidth);
+
+// The question Delete asks first: "Delete 1 file and 2 fittings from the
+// fittings folder? This cannot be undone." (the fittings are those taken out
+// of files that stay).
+std::string ImportDeleteQuestion(const std::vector<ImportTree::Deletion>& deletions);
 // The least client width at which the three buttons keep `gap` pixels apart.
 inline int ImportWindowMinWidthFor(int buttonWidth, int gap) {
     return std::max(kImportWindowMinWidth, 3 * buttonWidth + 6 * gap);

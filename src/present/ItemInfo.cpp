@@ -385,7 +385,12 @@ InfoContent BuildInfoContent(const InfoRequest& request, const InfoSources& sour
             setDescription(c, implant.description);
             c.parameters = {"SLOT " + std::to_string(implant.slot)};
             appendBonusLines(c.parameters, implant.effects, names);
-            setSections(c, requirementLines(implant.requirements), {});
+            // Every implant with an effect targeted at this one (the other
+            // implants of a set strengthen its bonus).
+            Affecting affecting;
+            affecting.implants =
+                affectingItem(sources.skills, implant.groupKey, hasAttributeIn(implant.effects)).implants;
+            setSections(c, requirementLines(implant.requirements), std::move(affecting));
             break;
         }
         case InfoKind::Booster: {

@@ -46,6 +46,7 @@ NameDialogLayout NameDialogFor(NameDialogUse use, const NameDialogInputs& inputs
             break;
         case NameDialogUse::RenameModuleGroup:
             set("Rename module group", "Enter module group name", NameDialogMode::ModuleGroup);
+            l.text = inputs.currentName;
             break;
         case NameDialogUse::Price:
             set("Edit item price", "Enter new price", NameDialogMode::Price);

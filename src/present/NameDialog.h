@@ -33,7 +33,7 @@ inline constexpr std::string_view kDuplicateCheckBoxCaption = "Open in a new win
 // What the caller knows when it opens the dialog (8-bit text).
 struct NameDialogInputs {
     bool duplicateInNew = false;  // SetupsDuplicateInNew, for the duplicate dialog
-    std::string currentName;      // the character or damage profile being renamed
+    std::string currentName;      // the character, damage profile or module group being renamed
     bool priceManual = false;     // the price was typed by the player
     double price = 0;
 };

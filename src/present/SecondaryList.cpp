@@ -99,6 +99,14 @@ bool AddDroneFromPanel(TSetup& setup, const TDrone& drone, float droneBay, float
     return true;
 }
 
+std::string DroneBayFullText(const TSetup& setup, const TDrone& drone, float droneBay, const DroneKeywords& k) {
+    if (roundedValue(droneBay) <= 0) return "The ship has no drone bay";
+    const std::int64_t free = std::max<std::int64_t>(0, roundedValue(droneBay) - setup.droneBayUsed(k.volume));
+    const std::int64_t need = roundedValue(drone.attribute(k.volume));
+    return "No room for " + drone.name + " in the drone bay (" + std::to_string(free) + " m3 free, it needs " +
+           std::to_string(need) + " m3)";
+}
+
 void DropDroneOnList(TSetup& setup, const TDrone& drone, TSetupDrone* target, float maxDrones) {
     if (target && target->drone == &drone) {
         setup.addDrones(&drone, target, 1, target->active);

@@ -60,6 +60,10 @@ std::string ProjectedEffectCaption(const TProjectedEffect& effect);
 // stack of that drone with the same state, or opens a new stack. False when
 // there is no room.
 bool AddDroneFromPanel(TSetup& setup, const TDrone& drone, float droneBay, float maxDrones, const DroneKeywords& k);
+// Why AddDroneFromPanel added nothing, for the status bar: "No room for
+// Hobgoblin I in the drone bay (5 m3 free, it needs 10 m3)", or "The ship has
+// no drone bay".
+std::string DroneBayFullText(const TSetup& setup, const TDrone& drone, float droneBay, const DroneKeywords& k);
 // A drop from the market list: onto a stack of the same drone it grows by
 // one; onto empty space (target null) a new stack of 1, active when fewer than
 // round(MAXDRONES) are active. No room check.

@@ -108,8 +108,10 @@ TSlotCells slotCells(const TSlotFacts& slot) {
         cells.cap = slotCapacitorText(slot);
         cells.range = slotRangeText(slot);
         if (slot.hasCharge) cells.charge = slot.chargeName;
+        // An empty place has nothing to burn out: the engine's figure for it
+        // is not shown.
+        cells.heat = slotHeatText(slot.heat);
     }
-    cells.heat = slotHeatText(slot.heat);
     return cells;
 }
 

@@ -103,15 +103,22 @@ TEST(ImportWindowGuiTest, ExportTickImportAndDeleteAsAPlayerDoes) {
     EXPECT_EQ(form->Button_Import->text(), "Import");
     EXPECT_FALSE(form->Button_Delete->isEnabled());
 
-    // Tick a whole file and delete it; the tree is filled again.
+    // Tick a whole file and delete it after a Yes (a No keeps it); the tree
+    // is filled again.
     pressTick(*form, tree->topLevelItem(0));
     EXPECT_EQ(form->Button_Delete->text(), "Delete (1)");
+    prompter.answers = {false, true, true};
+    form->Button_Delete->click();
+    ASSERT_FALSE(prompter.questions.empty());
+    EXPECT_EQ(prompter.questions.back(), "Delete 1 file from the fittings folder? This cannot be undone.");
+    EXPECT_TRUE(documents.exists("Vastell/fittings/ibis.xml"));
     form->Button_Delete->click();
     EXPECT_FALSE(documents.exists("Vastell/fittings/ibis.xml"));
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     // One fitting out of a file: the rest stays readable.
     pressTick(*form, tree->topLevelItem(0)->child(0));
     form->Button_Delete->click();
+    EXPECT_EQ(prompter.questions.back(), "Delete 1 fitting from the fittings folder? This cannot be undone.");
     EXPECT_EQ(parsedFittingNames(documents.read("Vastell/fittings/rifter.xml")),
               (QStringList{"Rifter - R&D <1>", QString::fromUtf8("Rifter - Caf\xC3\xA9")}));
 

@@ -192,6 +192,18 @@ TEST(ItemInfoContent, ShipSkillImplantAndChargePages) {
     EXPECT_FALSE(buttons[1].visible);
     EXPECT_FALSE(buttons[2].visible);
 
+    // Implants of a set: each one's bonus targets the set's group, so each
+    // lists every implant of the set as affecting it.
+    for (const char* name : {"Set Alpha", "Set Beta"}) {
+        TImplant& set = f.db.implants.emplace_back();
+        set.name = name;
+        set.slot = 1;
+        set.groupKey = {9};
+        set.effects = {{.attribute = 1, .value = 2, .kind = ModifierKind::Percent, .targets = {9}}};
+    }
+    const InfoContent alpha = BuildInfoContent(InfoRequest::Implant(f.db.implants[1]), f.sources);
+    EXPECT_EQ(alpha.sections[kInfoAffectingImplants], (Lines{"Set Alpha", "Set Beta"}));
+
     // A booster: its applied bonus (kind 1) gives no line, its main bonus
     // (kind 9) and side effect (kind 10) do, the side effect's chance does not.
     TBooster booster;

@@ -42,7 +42,8 @@ TEST(NameDialogTest, EveryEntryPointHasItsCaptionsModeAndCheckBox) {
         EXPECT_EQ(l.groupCaption, c.group);
         EXPECT_EQ(l.mode, c.mode);
         EXPECT_EQ(l.checkBoxVisible, c.checkBox);
-        const bool prefilled = c.use == NameDialogUse::RenameCharacter || c.use == NameDialogUse::RenameDamageProfile;
+        const bool prefilled = c.use == NameDialogUse::RenameCharacter || c.use == NameDialogUse::RenameDamageProfile ||
+                               c.use == NameDialogUse::RenameModuleGroup;
         if (c.mode != NameDialogMode::Price) {
             EXPECT_EQ(l.text, prefilled ? "Old" : "");
         }

@@ -63,6 +63,10 @@ TEST(SecondaryDrones, PanelChecksTheBayAndMaxActiveDropsDoNot) {
     EXPECT_TRUE(AddDroneFromPanel(d.setup, d.heavy, 30.0f, 1.0f, d.k));
     EXPECT_TRUE(AddDroneFromPanel(d.setup, d.light, 30.0f, 1.0f, d.k));
     EXPECT_FALSE(AddDroneFromPanel(d.setup, d.light, 30.0f, 1.0f, d.k));
+    // The status bar says why.
+    EXPECT_EQ(DroneBayFullText(d.setup, d.light, 30.0f, d.k),
+              "No room for " + d.light.name + " in the drone bay (0 m3 free, it needs 5 m3)");
+    EXPECT_EQ(DroneBayFullText(d.setup, d.light, 0.0f, d.k), "The ship has no drone bay");
     // Only one may be active.
     EXPECT_EQ(d.rows(), (std::vector<std::string>{"Heavy x1 on", "Light x1 off"}));
     // A drop performs no room check; onto a stack it grows, onto space a new stack.

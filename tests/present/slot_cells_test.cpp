@@ -26,14 +26,14 @@ TEST(SlotCells, EmptySlotsShowTheirKindAndOnlyHeat) {
         SCOPED_TRACE(c.caption);
         TSlotFacts slot;
         slot.kind = c.kind;
-        slot.heat = 20;  // empty places still take heat damage
+        slot.heat = 20;  // the engine's figure for an empty place beside an overloaded module
         const TSlotCells cells = slotCells(slot);
         EXPECT_EQ(cells.caption, c.caption);
         EXPECT_EQ(cells.icon, c.icon);
         EXPECT_EQ(cells.group, c.kind - 1);
         EXPECT_EQ(cells.stateIcon, -1);
         EXPECT_EQ(cells.cpu + cells.power + cells.cap + cells.range + cells.charge, "");
-        EXPECT_EQ(cells.heat, "50%");
+        EXPECT_EQ(cells.heat, "");  // nothing to burn out: no heat shown
     }
     EXPECT_STREQ(slotGroupHeader(4), "Rig slots");
 }
