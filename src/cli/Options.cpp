@@ -295,7 +295,7 @@ const CalcMode kModes[] = {
     {.name = "graph", .chosen = [](const CalcOptions& o) { return o.graph; }, .eachInput = nullptr,
      .whole = graphWhole},
     {.name = "batch", .chosen = [](const CalcOptions& o) { return o.batch; }, .eachInput = batchEachInput,
-     .whole = nullptr},
+     .whole = nullptr, .eachStream = batchEachStream},
     {.name = "calc", .chosen = [](const CalcOptions&) { return true; }, .eachInput = calcEachInput,
      .whole = nullptr},
 };
