@@ -44,6 +44,7 @@
 #include "core/startup/Workspace.h"
 #include "core/util/Files.h"
 #include "core/util/Prompter.h"
+#include "gui/DocumentManager.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
