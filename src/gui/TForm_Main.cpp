@@ -27,6 +27,9 @@
 #include "core/setups/SetupFiles.h"
 #include "present/ContextFigures.h"
 #include "present/WindowSizes.h"
+#include "gui/CharacterListModel.h"
+#include "gui/DocumentManager.h"
+#include "gui/SetupDocument.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/QtText.h"
 #include "gui/SetupWindowBase.h"
@@ -84,7 +87,20 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->viewport()->installEventFilter(this);
     setCentralWidget(mdiArea_);
+    documents_ = new DocumentManager(session_, this);
+    characterModel_ = new CharacterListModel(session_, this);
+    connect(documents_, &DocumentManager::charactersChanged, characterModel_, &CharacterListModel::reload);
     startPage_ = new TStartPage(*this);
+    // A setup window closed by the player: its setup is among those opened lately.
+    connect(documents_, &DocumentManager::documentAboutToClose, this, [this](SetupDocument* document) {
+        if (session_.shutDown() || !document->setup() || !document->setup()->ship) return;
+        NoteRecentSetup(recentSetups_, document->setup()->ship->name, document->setup()->name);
+    });
+    // A renamed setup: the windows that name it as commander or projection
+    // source show its new name at once.
+    connect(documents_, &DocumentManager::documentRenamed, this, [this](SetupDocument* document) {
+        for (SetupDocument* dependant : documents_->dependants(document)) dependant->refresh(false, true);
+    });
 
     // Shown only while prices are fetched: status text, and "Abort".
     statusText_ = new QLabel(this);
@@ -109,6 +125,7 @@ TForm_Main::~TForm_Main() {
     for (QMdiSubWindow* sub : findChildren<QMdiSubWindow*>()) QObject::disconnect(sub, nullptr, this, nullptr);
     QObject::disconnect(mdiArea_, nullptr, this, nullptr);
     QObject::disconnect(undoGroup_, nullptr, this, nullptr);
+    QObject::disconnect(documents_, nullptr, this, nullptr);
 }
 
 StartupHooks TForm_Main::makeHooks() {
@@ -283,7 +300,7 @@ QAction* TForm_Main::action(MainMenuItem item) const {
 
 MainMenuInputs TForm_Main::menuInputs() const {
     MainMenuInputs in;
-    in.openSetupWindows = static_cast<int>(setupWindows().size());
+    in.openSetupWindows = static_cast<int>(documents_->documents().size());
     in.fittingPanelShown = session_.options.fittingPanelVisible;
     in.canUndo = undoGroup_ && undoGroup_->canUndo();
     in.canRedo = undoGroup_ && undoGroup_->canRedo();
@@ -323,13 +340,6 @@ void TForm_Main::rebuildWindowMenu() {
 
 // ---------------------------------------------------------------- setup windows
 
-std::vector<SetupWindowBase*> TForm_Main::setupWindows() const {
-    std::vector<SetupWindowBase*> out;
-    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
-        if (auto* w = qobject_cast<SetupWindowBase*>(sub->widget())) out.push_back(w);
-    return out;
-}
-
 SetupWindowBase* TForm_Main::openSetupWindow(const TShip& ship) {
     SetupWindowBase* window = setupWindowFactory_ ? setupWindowFactory_(*this, ship) : nullptr;
     if (!window) return nullptr;
@@ -342,7 +352,7 @@ SetupWindowBase* TForm_Main::openSetupWindow(const TShip& ship) {
     sub->show();
     placeInsideWorkspace(sub);
     updateMenuStates();
-    if (auto* form = qobject_cast<TForm_Setups*>(window)) toolsSetupOpened(*form);
+    if (auto* form = qobject_cast<TForm_Setups*>(window)) documents_->opened(form->document());
     return window;
 }
 

@@ -206,7 +206,7 @@ TEST_F(CharacterEditorGuiTest, EveryWindowOfTheCharacterIsRecalculated) {
 
     // The same from the slot menu's level items (SetSkillLevel).
     for (TForm_Setups* f : {pilot, other, fleet}) f->context()->figures.totalDps = -1;
-    window->SetSkillLevel(*ada, window->session().skills.findSkillIndex("Gunnery"), 4);
+    window->SetCharacterSkillLevel(*ada, window->session().skills.findSkillIndex("Gunnery"), 4);
     EXPECT_NE(findNode(editor->tree(), QStringLiteral("Gunnery - Level: 4")), nullptr);  // the editor follows
     EXPECT_GE(pilot->context()->figures.totalDps, 0);
     EXPECT_EQ(other->context()->figures.totalDps, -1);
@@ -329,11 +329,11 @@ TEST_F(CharacterEditorGuiTest, CtrlCCopiesTheSetupCtrlVPastesOneAndTextFieldsSti
     QTest::keyClick(w->slotList(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(prompter.questions.size(), asked + 1);
     EXPECT_NE(prompter.questions.back().find("Brawler"), std::string::npos) << prompter.questions.back();
-    ASSERT_EQ(window->setupForms().size(), 2u);
+    ASSERT_EQ(setupForms(*window).size(), 2u);
     // Text that is no setup: a note, no question.
     QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
-    window->setupForms().back()->slotList()->setFocus();
-    QTest::keyClick(window->setupForms().back()->slotList(), Qt::Key_V, Qt::ControlModifier);
+    setupForms(*window).back()->slotList()->setFocus();
+    QTest::keyClick(setupForms(*window).back()->slotList(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(prompter.questions.size(), asked + 1);
     EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8(kPasteNoSetupText.data(),
                                                                        static_cast<int>(kPasteNoSetupText.size())));

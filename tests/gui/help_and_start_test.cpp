@@ -168,8 +168,8 @@ TEST(StartPageGuiTest, AnEmptyHomeStartsOnTheBundledPackWithTheStartPage) {
     });
     ASSERT_NE(brawler, examples.end());
     window->openExampleSetup(*brawler);
-    ASSERT_EQ(window->setupForms().size(), 1u);
-    EXPECT_EQ(window->setupForms()[0]->setup()->name, "Brawler");
+    ASSERT_EQ(setupForms(*window).size(), 1u);
+    EXPECT_EQ(setupForms(*window)[0]->setup()->name, "Brawler");
     EXPECT_TRUE(prompter.questions.empty());  // asked for: no question
     QCoreApplication::processEvents();
     EXPECT_FALSE(start->isVisible());
@@ -182,12 +182,12 @@ TEST(StartPageGuiTest, AnEmptyHomeStartsOnTheBundledPackWithTheStartPage) {
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->text(), QStringLiteral("Kestrin - Brawler"));
     recent->click();
-    ASSERT_EQ(window->setupForms().size(), 1u);
+    ASSERT_EQ(setupForms(*window).size(), 1u);
     // The same example again opens the player's setup, not a copy.
     window->closeAllSetups();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window->openExampleSetup(*brawler);
-    EXPECT_EQ(window->setupForms().at(0)->setup()->name, "Brawler");
+    EXPECT_EQ(setupForms(*window).at(0)->setup()->name, "Brawler");
 
     window->close();
     window.reset();

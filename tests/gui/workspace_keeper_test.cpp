@@ -112,10 +112,10 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     b->parentWidget()->setGeometry(placeB);
     window->File_DPSGraphClick();
     window->File_DDCalcClick();
-    ASSERT_EQ(window->toolWindows().size(), 2u);
+    ASSERT_EQ(toolWindows(*window).size(), 2u);
     {
-        auto* graph = qobject_cast<TForm_DPSGraph*>(window->toolWindows()[0]);
-        auto* doomsday = qobject_cast<TForm_DDCalc*>(window->toolWindows()[1]);
+        auto* graph = qobject_cast<TForm_DPSGraph*>(toolWindows(*window)[0]);
+        auto* doomsday = qobject_cast<TForm_DDCalc*>(toolWindows(*window)[1]);
         ASSERT_TRUE(graph && doomsday);
         graph->addSetup(*b, kRoleAttacker);
         graph->addSetup(*a, kRoleTarget);
@@ -133,7 +133,7 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
 
     ASSERT_TRUE(start());
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
-    const auto forms = window->setupForms();
+    const auto forms = setupForms(*window);
     ASSERT_EQ(forms.size(), 2u);
     a = forms[0];
     b = forms[1];
@@ -158,10 +158,10 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     EXPECT_EQ(b->lockTarget(), a);
     EXPECT_EQ(window->workspace()->currentSubWindow(), a->parentWidget());
     // The graph and the doomsday test show what they showed.
-    ASSERT_EQ(window->toolWindows().size(), 2u);
+    ASSERT_EQ(toolWindows(*window).size(), 2u);
     {
-        auto* graph = qobject_cast<TForm_DPSGraph*>(window->toolWindows()[0]);
-        auto* doomsday = qobject_cast<TForm_DDCalc*>(window->toolWindows()[1]);
+        auto* graph = qobject_cast<TForm_DPSGraph*>(toolWindows(*window)[0]);
+        auto* doomsday = qobject_cast<TForm_DDCalc*>(toolWindows(*window)[1]);
         ASSERT_TRUE(graph && doomsday);
         const auto& items = graph->graph().items();
         ASSERT_EQ(items.size(), 3u);
@@ -204,13 +204,13 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     EXPECT_NE(message.find("\"Nobody\""), std::string::npos) << message;
     EXPECT_NE(message.find("\"Deleted Meanwhile\""), std::string::npos) << message;
     EXPECT_NE(message.find("commander"), std::string::npos) << message;  // its link to the window left out
-    ASSERT_EQ(window->setupForms().size(), 1u);
-    EXPECT_EQ(window->setupForms()[0]->setup()->name, "Brawler");
-    EXPECT_EQ(window->setupForms()[0]->damageProfile()->name, "Omni");
+    ASSERT_EQ(setupForms(*window).size(), 1u);
+    EXPECT_EQ(setupForms(*window)[0]->setup()->name, "Brawler");
+    EXPECT_EQ(setupForms(*window)[0]->damageProfile()->name, "Omni");
     {
         // The rows and columns of the window left out go with it.
-        auto* graph = qobject_cast<TForm_DPSGraph*>(window->toolWindows().at(0));
-        auto* doomsday = qobject_cast<TForm_DDCalc*>(window->toolWindows().at(1));
+        auto* graph = qobject_cast<TForm_DPSGraph*>(toolWindows(*window).at(0));
+        auto* doomsday = qobject_cast<TForm_DDCalc*>(toolWindows(*window).at(1));
         ASSERT_TRUE(graph && doomsday);
         ASSERT_EQ(graph->graph().items().size(), 2u);
         EXPECT_EQ(graph->graph().items()[0]->role, kRoleTarget);
@@ -225,7 +225,7 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     ASSERT_TRUE(start());
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_NE(prompter.messages[0].find("Workspace.ini.damaged"), std::string::npos) << prompter.messages[0];
-    EXPECT_TRUE(window->setupForms().empty());
+    EXPECT_TRUE(setupForms(*window).empty());
     EXPECT_TRUE(program.home.exists("Workspace.ini.damaged"));
     quit();
 }
