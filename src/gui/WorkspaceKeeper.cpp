@@ -40,7 +40,7 @@ const char* toolKind(QWidget* widget) {
 void restoreTool(QWidget* widget, const WorkspaceTool& tool, const std::function<TForm_Setups*(int)>& formAt) {
     if (auto* graph = qobject_cast<TForm_DPSGraph*>(widget)) {
         for (const WorkspaceGraphItem& item : tool.graphItems)
-            if (TForm_Setups* form = formAt(item.window - 1)) graph->addSetup(*form, item.role);
+            if (TForm_Setups* form = formAt(item.window - 1)) graph->addSetup(*form->document(), item.role);
         graph->attackerTrack()->setValue(tool.attackerTrack);
         graph->targetTrack()->setValue(tool.targetTrack);
         graph->setSelectedDistance(tool.selectedDistance);

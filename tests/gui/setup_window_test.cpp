@@ -243,8 +243,7 @@ TEST_F(SetupWindowGuiTest, ARenamedCommanderSetupShowsInTheWindowItCommands) {
     TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
     TForm_Setups* b = importExample(*window, prompter, "Warden - Fleet Command.txt");
     ASSERT_TRUE(a && b);
-    ASSERT_TRUE(ChooseCommanderContext(*a->context(), kFleetCommander, b->context()));
-    a->document()->refresh(true, true);
+    ASSERT_TRUE(a->document()->setCommanderDocument(kFleetCommander, b->document()));
     auto* line = a->findChild<QLabel*>(QString::fromLatin1(controls::Label_FleetCom));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().contains(QStringLiteral("Fleet Command"))) << line->text().toStdString();

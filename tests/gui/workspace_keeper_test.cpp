@@ -117,9 +117,9 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
         auto* graph = qobject_cast<TForm_DPSGraph*>(toolWindows(*window)[0]);
         auto* doomsday = qobject_cast<TForm_DDCalc*>(toolWindows(*window)[1]);
         ASSERT_TRUE(graph && doomsday);
-        graph->addSetup(*b, kRoleAttacker);
-        graph->addSetup(*a, kRoleTarget);
-        graph->addSetup(*a, kRoleAttacker);
+        graph->addSetup(*b->document(), kRoleAttacker);
+        graph->addSetup(*a->document(), kRoleTarget);
+        graph->addSetup(*a->document(), kRoleAttacker);
         graph->attackerTrack()->setValue(-4);
         graph->targetTrack()->setValue(7);
         graph->setSelectedDistance(4321);
