@@ -6,6 +6,7 @@
 // transversal label of the selected curve. The curves and texts come from
 // present/DpsGraph.h.
 
+#include "gui/GraphExport.h"
 #include "gui/ToolWindow.h"
 #include "present/DpsGraph.h"
 
@@ -13,6 +14,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QSlider;
 class QTreeWidget;
 
@@ -27,6 +29,8 @@ public:
     explicit TGraphPaintBox(TDpsGraph& graph, QWidget* parent = nullptr);
     // The y axis for the box's current size and font.
     TGraphYAxis yAxis() const;
+    // Paints the graph as the box shows it, into a picture of any size.
+    void paintTo(QPainter& painter, QSize size) const;
 
 Q_SIGNALS:
     // Left click selects a curve, right click sets the selected distance.
@@ -63,6 +67,8 @@ public:
     void clickGraph(Qt::MouseButton button, QPoint at);
     // The list's pop-up menu for the current selection (shown by a right click).
     QMenu* buildListMenu();
+    // What "Export…" writes: the graph's picture or its curves.
+    GraphExport exportSpec();
 
     void setupsChanged(const std::vector<const TCalcContext*>& contexts) override;
     void setupRenamed(TForm_Setups& window) override;

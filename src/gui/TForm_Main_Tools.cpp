@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "gui/TForm_CapHeatGraph.h"
 #include "gui/TForm_DDCalc.h"
 #include "gui/TForm_DPSGraph.h"
 #include "gui/SetupDocument.h"
@@ -58,6 +59,10 @@ TToolWindow* TForm_Main::addToolWindow(TToolWindow* window, int icon) {
 
 void TForm_Main::File_DPSGraphClick() {
     if (session_.ready()) addToolWindow(new TForm_DPSGraph(*this), kInterfaceDPSGraphIcon);
+}
+
+void TForm_Main::File_CapHeatGraphClick() {
+    if (session_.ready()) addToolWindow(new TForm_CapHeatGraph(*this), kInterfaceDPSGraphIcon);
 }
 
 void TForm_Main::File_DDCalcClick() {
