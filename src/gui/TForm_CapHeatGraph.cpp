@@ -90,6 +90,9 @@ void drawAxes(QPainter& p, const Frame& f) {
     p.drawRect(r);
 }
 
+// Text in a curve's colour, lightened where the colour is too dark to read on black.
+QColor textColour(const QColor& colour) { return qGray(colour.rgb()) < 60 ? colour.lighter(170) : colour; }
+
 // A legend in the plot's upper right corner.
 void drawLegend(QPainter& p, const QRect& plot, const std::vector<std::pair<QString, QColor>>& entries) {
     if (entries.empty()) return;
@@ -103,7 +106,7 @@ void drawLegend(QPainter& p, const QRect& plot, const std::vector<std::pair<QStr
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int y = box.top() + pad + static_cast<int>(i) * fm.height();
         p.fillRect(box.left() + pad, y + fm.height() / 2 - 1, swatch, 3, entries[i].second);
-        p.setPen(entries[i].second);
+        p.setPen(textColour(entries[i].second));
         p.drawText(box.left() + 2 * pad + swatch, y + fm.ascent(), entries[i].first);
     }
 }
@@ -126,7 +129,6 @@ void TCapHeatPaintBox::paintEvent(QPaintEvent*) {
 
 void TCapHeatPaintBox::mouseMoveEvent(QMouseEvent* event) {
     pointer_ = event->position().toPoint().x();
-    setToolTip(valuesAt(*pointer_, size()).join(QLatin1Char('\n')));
     update();
 }
 
@@ -175,6 +177,7 @@ void TCapHeatPaintBox::paintTo(QPainter& p, QSize size, std::optional<int> point
         drawAxes(p, f);
         p.setClipRect(f.plot.adjusted(0, -2, 1, 2));
         p.setRenderHint(QPainter::Antialiasing, true);
+        std::vector<QRect> placed;
         for (const auto& item : graph_.items()) {
             const TCapacitorCurve& curve = item->capacitor.curve;
             if (curve.points.empty()) continue;
@@ -188,17 +191,34 @@ void TCapHeatPaintBox::paintTo(QPainter& p, QSize size, std::optional<int> point
                 p.setPen(QPen(colour, 1, Qt::DotLine));
                 p.drawLine(end, QPointF(f.plot.right(), end.y()));
             }
+            // The end's words beside it, moved up past the labels already placed.
             const QString label = toQt(CapacitorEndText(curve.stability));
             const int w = fm.horizontalAdvance(label);
-            const int lx = std::clamp(static_cast<int>(end.x()) + 4, f.plot.left() + 2, f.plot.right() - w - 2);
-            const int ly = std::clamp(static_cast<int>(end.y()) - 4, f.plot.top() + fm.ascent(), f.plot.bottom() - 2);
-            p.setPen(colour);
-            p.drawText(lx, ly, label);
+            QRect box(std::clamp(static_cast<int>(end.x()) + 4, f.plot.left() + 2, f.plot.right() - w - 2),
+                      std::clamp(static_cast<int>(end.y()) - 4 - fm.height(), f.plot.top() + 2,
+                                 f.plot.bottom() - fm.height() - 2),
+                      w, fm.height());
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const QRect& other : placed) {
+                    if (!box.intersects(other)) continue;
+                    box.moveTop(other.top() - fm.height() - 1);
+                    moved = true;
+                }
+                if (box.top() < f.plot.top()) break;
+            }
+            placed.push_back(box);
+            p.setPen(textColour(colour));
+            p.drawText(box.left(), box.top() + fm.ascent(), label);
             legend.emplace_back(toQt(item->caption), colour);
         }
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setClipping(false);
         drawLegend(p, f.plot, legend);
+        if (graph_.items().empty()) {
+            p.setPen(QColor(0xC8, 0xC8, 0xC8));
+            p.drawText(f.plot, Qt::AlignCenter, toQt(kCapHeatEmpty));
+        }
         if (pointer) {
             p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1, Qt::DashLine));
             if (*pointer >= f.plot.left() && *pointer <= f.plot.right()) p.drawLine(*pointer, f.plot.top(), *pointer, f.plot.bottom());
@@ -242,7 +262,10 @@ void TCapHeatPaintBox::paintTo(QPainter& p, QSize size, std::optional<int> point
         }
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setClipping(false);
-        if (item && heat.slots.empty()) {
+        if (!item) {
+            p.setPen(QColor(0xC8, 0xC8, 0xC8));
+            p.drawText(r, Qt::AlignCenter, toQt(kCapHeatEmpty));
+        } else if (heat.slots.empty()) {
             p.setPen(QColor(0xC8, 0xC8, 0xC8));
             p.drawText(r, Qt::AlignCenter, toQt(item->caption) + QLatin1Char('\n') + toQt(kCapHeatNoHeat));
         }
@@ -261,7 +284,9 @@ void TCapHeatPaintBox::paintTo(QPainter& p, QSize size, std::optional<int> point
             const int h = static_cast<int>(lines.size()) * fm.height() + 6;
             int x = *pointer + 8;
             if (x + w + 8 > size.width()) x = *pointer - 8 - w - 8;
-            const QRect box(std::max(0, x), size.height() - h - fm.height() - 10, w + 8, h);
+            // Near the top, under the legend's first lines: the curves' ends
+            // and their words are mostly low.
+            const QRect box(std::max(0, x), fm.height() * 3, w + 8, h);
             p.fillRect(box, QColor(0x20, 0x20, 0x20, 220));
             p.setPen(QColor(0xF0, 0xF0, 0xF0));
             for (int i = 0; i < lines.size(); ++i)

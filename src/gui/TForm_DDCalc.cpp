@@ -14,6 +14,8 @@
 #include <tuple>
 
 #include "core/engine/CalcContext.h"
+#include "present/Exports.h"
+#include "gui/GraphExport.h"
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
@@ -224,6 +226,8 @@ QMenu* TForm_DDCalc::buildListMenu() {
         }
         menu->addAction(Action_Remove);
     }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Export\u2026")), &QAction::triggered, this, [this] { exportTable(); });
     return menu;
 }
 
@@ -251,6 +255,10 @@ void TForm_DDCalc::setupRenamed(TForm_Setups& window) {
 
 void TForm_DDCalc::setupClosing(const TCalcContext* context) {
     if (test_.removeColumn(context)) rebuild();
+}
+
+QString TForm_DDCalc::exportTable() {
+    return zentyr::exportTable(this, main_.prompter(), QStringLiteral("Doomsday test"), DoomsdayCsv(test_));
 }
 
 }  // namespace zentyr

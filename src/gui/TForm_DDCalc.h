@@ -32,6 +32,8 @@ public:
     void removeStrike(int row);
     // The list's pop-up menu for the current selection (shown by a right click).
     QMenu* buildListMenu();
+    // "Export…": the table as CSV; the file written, or empty.
+    QString exportTable();
 
     void setupOpened(TForm_Setups& window) override;
     void setupsChanged(const std::vector<const TCalcContext*>& contexts) override;

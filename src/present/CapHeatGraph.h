@@ -181,5 +181,6 @@ std::string HeatSlotName(const THeatSlotCurve& slot);
 inline constexpr std::string_view kCapHeatCaption = "Capacitor and Heat Graph";
 inline constexpr std::string_view kCapHeatNoSetups = "Open setup to use it in graph";
 inline constexpr std::string_view kCapHeatNoHeat = "No module is overloaded";
+inline constexpr std::string_view kCapHeatEmpty = "Right-click to add setups";
 
 }  // namespace zentyr
