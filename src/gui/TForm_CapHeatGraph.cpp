@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -15,7 +16,8 @@
 #include "core/util/Numbers.h"
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
-#include "gui/TForm_Setups.h"
+#include "gui/DocumentManager.h"
+#include "gui/SetupDocument.h"
 #include "present/DpsGraph.h"
 
 namespace zentyr {
@@ -298,7 +300,7 @@ void TCapHeatPaintBox::paintTo(QPainter& p, QSize size, std::optional<int> point
 
 // ---------------------------------------------------------------- window
 
-TForm_CapHeatGraph::TForm_CapHeatGraph(TForm_Main& main, QWidget* parent) : TToolWindow(parent), main_(main) {
+TForm_CapHeatGraph::TForm_CapHeatGraph(TForm_Main& main, QWidget* parent) : QWidget(parent), main_(main) {
     setObjectName(QStringLiteral("TForm_CapHeatGraph"));
     setWindowTitle(toQt(kCapHeatCaption));
 
@@ -343,16 +345,17 @@ TForm_CapHeatGraph::TForm_CapHeatGraph(TForm_Main& main, QWidget* parent) : TToo
     layout->addWidget(TabBar_Pages);
     layout->addWidget(PaintBox_Graph, 1);
     layout->addWidget(ListView_Setups);
+
+    const DocumentManager& documents = main_.documents();
+    connect(&documents, &DocumentManager::documentRefreshed, this,
+            [this](SetupDocument*, const TCalcContext& context) { documentRefreshed(context); });
+    connect(&documents, &DocumentManager::documentRenamed, this, &TForm_CapHeatGraph::documentRenamed);
+    connect(&documents, &DocumentManager::documentAboutToClose, this, &TForm_CapHeatGraph::documentAboutToClose);
 }
 
 QSize TForm_CapHeatGraph::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     return {std::max(640, fm.averageCharWidth() * 90), std::max(520, fm.height() * 32)};
-}
-
-std::string TForm_CapHeatGraph::captionOf(const TForm_Setups& window) const {
-    return GraphRowCaption(window.ship() ? window.ship()->name : std::string(),
-                           window.setup() ? window.setup()->name : std::string());
 }
 
 TCapHeatGraph::Curves TForm_CapHeatGraph::curvesOf(const TCalcContext& context) const {
@@ -381,10 +384,10 @@ void TForm_CapHeatGraph::rebuildList() {
     if (heat >= 0) ListView_Setups->setCurrentItem(ListView_Setups->topLevelItem(heat));
 }
 
-bool TForm_CapHeatGraph::addSetup(TForm_Setups& window) {
-    const TCalcContext* context = window.context();
-    if (!context || !window.setup() || !graph_.canAdd(context)) return false;
-    graph_.add(context, captionOf(window), curvesOf(*context));
+bool TForm_CapHeatGraph::addSetup(SetupDocument& document) {
+    const TCalcContext* context = document.context();
+    if (!context || !document.setup() || !graph_.canAdd(context)) return false;
+    graph_.add(context, SetupCaptionOf(document), curvesOf(*context));
     rebuildList();
     PaintBox_Graph->update();
     return true;
@@ -409,16 +412,16 @@ QMenu* TForm_CapHeatGraph::buildListMenu() {
     QMenu* menu = PopupMenu_Setups;
     menu->clear();
     QMenu* add = menu->addMenu(QStringLiteral("Add setup"));
-    std::vector<TForm_Setups*> windows;
-    for (TForm_Setups* w : main_.setupForms())
-        if (!w->closing() && w->setup()) windows.push_back(w);
-    if (windows.empty()) add->addAction(toQt(kCapHeatNoSetups))->setEnabled(false);
-    for (TForm_Setups* w : windows) {
-        QAction* a = add->addAction(toQt(captionOf(*w)));
-        a->setEnabled(graph_.canAdd(w->context()));
-        connect(a, &QAction::triggered, this, [this, w] {
-            for (TForm_Setups* open : main_.setupForms())
-                if (open == w && !w->closing()) addSetup(*w);
+    std::vector<SetupDocument*> documents;
+    for (SetupDocument* d : main_.documents().documents())
+        if (d->setup()) documents.push_back(d);
+    if (documents.empty()) add->addAction(toQt(kCapHeatNoSetups))->setEnabled(false);
+    for (SetupDocument* d : documents) {
+        QAction* a = add->addAction(toQt(SetupCaptionOf(*d)));
+        a->setEnabled(graph_.canAdd(d->context()));
+        QPointer<SetupDocument> document = d;
+        connect(a, &QAction::triggered, this, [this, document] {
+            if (document) addSetup(*document);
         });
     }
     const int row = selectedRow();
@@ -443,24 +446,24 @@ GraphExport TForm_CapHeatGraph::exportSpec() {
     return e;
 }
 
-// ---------------------------------------------------------------- setup windows
+// ---------------------------------------------------------------- the documents
 
-void TForm_CapHeatGraph::setupsChanged(const std::vector<const TCalcContext*>& contexts) {
-    for (const TCalcContext* c : contexts) graph_.MarkChanged(c);
+void TForm_CapHeatGraph::documentRefreshed(const TCalcContext& context) {
+    graph_.MarkChanged(&context);
     if (!graph_.RefreshChanged([this](const void* key) { return curvesOf(*static_cast<const TCalcContext*>(key)); }))
         return;
     PaintBox_Graph->update();
 }
 
-void TForm_CapHeatGraph::setupRenamed(TForm_Setups& window) {
-    if (!window.context()) return;
-    graph_.RenameContext(window.context(), captionOf(window));
+void TForm_CapHeatGraph::documentRenamed(SetupDocument* document) {
+    if (!document->context() || !document->setup()) return;
+    graph_.RenameContext(document->context(), SetupCaptionOf(*document));
     rebuildList();
     PaintBox_Graph->update();
 }
 
-void TForm_CapHeatGraph::setupClosing(const TCalcContext* context) {
-    if (!graph_.RemoveContext(context)) return;
+void TForm_CapHeatGraph::documentAboutToClose(SetupDocument* document) {
+    if (!graph_.RemoveContext(document->context())) return;
     rebuildList();
     PaintBox_Graph->update();
 }

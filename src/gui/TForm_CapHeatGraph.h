@@ -5,6 +5,7 @@
 // racks and the heat damage of the slots of one of them; below, the list of
 // the graph's setups. The curves and texts come from present/CapHeatGraph.h.
 
+#include <QWidget>
 #include <optional>
 
 #include "gui/GraphExport.h"
@@ -18,8 +19,9 @@ class QTreeWidget;
 
 namespace zentyr {
 
+class SetupDocument;
+class TCalcContext;
 class TForm_Main;
-class TForm_Setups;
 
 class TCapHeatPaintBox : public QWidget {
     Q_OBJECT
@@ -42,7 +44,7 @@ private:
     std::optional<int> pointer_;
 };
 
-class TForm_CapHeatGraph : public TToolWindow {
+class TForm_CapHeatGraph : public QWidget {
     Q_OBJECT
 public:
     explicit TForm_CapHeatGraph(TForm_Main& main, QWidget* parent = nullptr);
@@ -54,22 +56,21 @@ public:
     QTabBar* pages() const { return TabBar_Pages; }
 
     // The player's actions.
-    bool addSetup(TForm_Setups& window);
+    bool addSetup(SetupDocument& document);
     void removeRow(int row);
     void showPage(TCapHeatGraph::Page page);
     // The list's pop-up menu (right click): add a setup, remove, export.
     QMenu* buildListMenu();
     GraphExport exportSpec();
 
-    void setupsChanged(const std::vector<const TCalcContext*>& contexts) override;
-    void setupRenamed(TForm_Setups& window) override;
-    void setupClosing(const TCalcContext* context) override;
-
 private:
     TCapHeatGraph::Curves curvesOf(const TCalcContext& context) const;
     void rebuildList();
     int selectedRow() const;
-    std::string captionOf(const TForm_Setups& window) const;
+    // The document manager's signals.
+    void documentRefreshed(const TCalcContext& context);
+    void documentRenamed(SetupDocument* document);
+    void documentAboutToClose(SetupDocument* document);
 
     TForm_Main& main_;
     TCapHeatGraph graph_;

@@ -6,6 +6,8 @@
 // transversal label of the selected curve. The curves and texts come from
 // present/DpsGraph.h.
 
+#include <QWidget>
+
 #include "gui/GraphExport.h"
 #include "gui/ToolWindow.h"
 #include "present/DpsGraph.h"
@@ -20,8 +22,9 @@ class QTreeWidget;
 
 namespace zentyr {
 
+class SetupDocument;
+class TCalcContext;
 class TForm_Main;
-class TForm_Setups;
 
 class TGraphPaintBox : public QWidget {
     Q_OBJECT
@@ -46,7 +49,7 @@ private:
     TDpsGraph& graph_;
 };
 
-class TForm_DPSGraph : public TToolWindow {
+class TForm_DPSGraph : public QWidget {
     Q_OBJECT
 public:
     explicit TForm_DPSGraph(TForm_Main& main, QWidget* parent = nullptr);
@@ -61,7 +64,7 @@ public:
     QGroupBox* lowerBox() const { return GroupBox_Items; }
 
     // The player's actions.
-    void addSetup(TForm_Setups& window, int role);
+    void addSetup(SetupDocument& document, int role);
     void setRowRole(int row, int role);
     void deleteRow(int row);
     void clickGraph(Qt::MouseButton button, QPoint at);
@@ -70,9 +73,6 @@ public:
     // What "Export…" writes: the graph's picture or its curves.
     GraphExport exportSpec();
 
-    void setupsChanged(const std::vector<const TCalcContext*>& contexts) override;
-    void setupRenamed(TForm_Setups& window) override;
-    void setupClosing(const TCalcContext* context) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,7 +82,10 @@ private:
     void updateLabels();
     void TrackBarChange();
     int selectedRow() const;
-    std::string captionOf(const TForm_Setups& window) const;
+    // The document manager's signals.
+    void documentRefreshed(const TCalcContext& context);
+    void documentRenamed(SetupDocument* document);
+    void documentAboutToClose(SetupDocument* document);
 
     TForm_Main& main_;
     TDpsGraph graph_;

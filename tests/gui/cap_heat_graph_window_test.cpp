@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -93,8 +95,9 @@ TEST_F(CapHeatWindow, FollowsItsSetupsAndEndsWhereTheirFiguresSay) {
     ASSERT_NE(newGraph, nullptr);
     EXPECT_EQ(newGraph->text(), "New Capacitor and Heat Graph");
     newGraph->trigger();
-    ASSERT_EQ(window->toolWindows().size(), 1u);
-    auto* graph = qobject_cast<TForm_CapHeatGraph*>(window->toolWindows()[0]);
+    TForm_CapHeatGraph* graph = nullptr;
+    for (QMdiSubWindow* sub : window->workspace()->subWindowList())
+        if (auto* g = qobject_cast<TForm_CapHeatGraph*>(sub->widget())) graph = g;
     ASSERT_NE(graph, nullptr);
 
     QAction* add = entry(graph->buildListMenu(), QStringLiteral("Add setup"));
@@ -171,10 +174,10 @@ TEST_F(CapHeatWindow, DpsGraphExportsItsPictureAndCurves) {
     TForm_Setups* osprey = open("Osprey - Shield Cruiser.txt");
     ASSERT_TRUE(kestrin && osprey);
     window->action(MainMenuItem::File_DPSGraph)->trigger();
-    auto* graph = qobject_cast<TForm_DPSGraph*>(window->toolWindows()[0]);
+    auto* graph = qobject_cast<TForm_DPSGraph*>(toolWindows(*window)[0]);
     ASSERT_NE(graph, nullptr);
-    graph->addSetup(*kestrin, kRoleAttacker);
-    graph->addSetup(*osprey, kRoleTarget);
+    graph->addSetup(*kestrin->document(), kRoleAttacker);
+    graph->addSetup(*osprey->document(), kRoleTarget);
     ASSERT_EQ(graph->graph().pairs().size(), 1u);
 
     SvgPaths svg = svgPaths(exportVia(graph->buildListMenu(), out / "dps.svg"));
