@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -19,12 +20,15 @@
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
 #include "gui/SlotList.h"
+#include "gui/TForm_Browser.h"
 #include "gui/TForm_CapHeatGraph.h"
+#include "gui/TForm_DDCalc.h"
 #include "gui/TForm_DPSGraph.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
 #include "gui/ParametersPanelWidget.h"
 #include "gui_fixture.h"
+#include "present/Doomsday.h"
 #include "present/SlotCells.h"
 #include "support/temp_dir.h"
 
@@ -204,6 +208,69 @@ TEST_F(CapHeatWindow, DpsGraphExportsItsPictureAndCurves) {
     EXPECT_TRUE(exportGraph(graph->exportSpec(), false).isEmpty());
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_NE(prompter.messages[0].find("/nonexistent/folder/dps.csv"), std::string::npos) << prompter.messages[0];
+}
+
+TEST_F(CapHeatWindow, TablesAndSetupsExportAsCsvAndSvg) {
+    TForm_Setups* kestrin = open("Kestrin - Brawler.txt");
+    ASSERT_NE(kestrin, nullptr);
+    auto number = [](const std::string& cell) {
+        double v = -1;
+        std::from_chars(cell.data(), cell.data() + cell.size(), v);
+        return v;
+    };
+    auto rowsOf = [](const QByteArray& bytes) {
+        return readCsv(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), "export.csv");
+    };
+
+    // The setup window's menu: its figures, and its picture as SVG.
+    auto* menu = kestrin->findChild<QMenu*>(QStringLiteral("PopupMenu_Setup"));
+    ASSERT_NE(menu, nullptr);
+    const auto figures = rowsOf(exportVia(menu, out / "figures.csv"));
+    ASSERT_GT(figures.size(), 20u);
+    EXPECT_EQ(figures[0], (std::vector<std::string>{"figure", "value"}));
+    std::map<std::string, std::string> value;
+    for (const auto& row : figures) value[row[0]] = row[1];
+    EXPECT_EQ(static_cast<float>(number(value["dps_total"])), kestrin->context()->figures.totalDps);
+    EXPECT_EQ(static_cast<float>(number(value["cap_use"])), kestrin->context()->figures.capUse);
+    EXPECT_EQ(value["cap_lasts"], "23");
+    EXPECT_EQ(value["cap_stable_at"], "");
+    setExportFileChooser([this](const QStringList& filters, QString*) {
+        EXPECT_EQ(filters, QStringList{QStringLiteral("SVG image (*.svg)")});
+        return QString::fromStdString((out / "setup.svg").string());
+    });
+    entry(menu, QStringLiteral("Save as SVG image\u2026"))->trigger();
+    QFile svg(QString::fromStdString((out / "setup.svg").string()));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svgPaths(svg.readAll()).wellFormed);
+
+    // The doomsday table: each setup's layers after each strike.
+    window->action(MainMenuItem::File_DDCalc)->trigger();
+    TForm_DDCalc* doomsday = nullptr;
+    for (QMdiSubWindow* sub : window->workspace()->subWindowList())
+        if (auto* d = qobject_cast<TForm_DDCalc*>(sub->widget())) doomsday = d;
+    ASSERT_NE(doomsday, nullptr);
+    doomsday->addStrike(kDamageEm);
+    doomsday->setStrike(0, {kDamageEm, 1});
+    const auto table = rowsOf(exportVia(doomsday->buildListMenu(), out / "doomsday.csv"));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0], (std::vector<std::string>{"Event", "Kestrin - Brawler shield", "Kestrin - Brawler armor",
+                                                  "Kestrin - Brawler structure"}));
+    EXPECT_EQ(table[1][0], "Doomsday I EM");
+    for (std::size_t layer = 0; layer < 3; ++layer)
+        EXPECT_EQ(static_cast<float>(number(table[1][layer + 1])), doomsday->test().columns()[0].cells[0][layer]);
+
+    // The browser: its rows as shown, the class first.
+    window->action(MainMenuItem::View_Browser)->trigger();
+    TForm_Browser* browser = window->browser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_GT(browser->ListBox_Classes->count(), 0);
+    browser->ListBox_Classes->item(0)->setSelected(true);
+    const auto ships = readCsv(browser->tableCsv(), "ships.csv");
+    ASSERT_EQ(ships.size(), browser->table().rows().size() + 1);
+    EXPECT_EQ(ships[0][0], "Class");
+    EXPECT_EQ(ships[0].size(), browser->table().columns().size() + 1);
+    ASSERT_GT(ships.size(), 1u);
+    EXPECT_EQ(ships[1][1], browser->table().rows()[0].cells[0]);
 }
 
 #endif
