@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +44,9 @@
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
 #include "gui/TFrame_Fitting.h"
+#include "gui/WorkspaceKeeper.h"
+#include "core/startup/Workspace.h"
+#include "core/util/Files.h"
 
 namespace zentyr {
 namespace {
@@ -371,6 +376,58 @@ void BM_OpenTwentySetupWindows(benchmark::State& state) {
     state.counters["heap_20_windows_MB"] = heapAfter - heapBefore;
 }
 BENCHMARK(BM_OpenTwentySetupWindows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The GUI thread's longest stall during an autosave of 400 setups files when
+// every file write is slowed by 3 ms (a busy disk): /0 saves as the program
+// did before, everything on the GUI thread (Session::saveChanges and the
+// workspace); /1 is the autosave (TWorkspaceKeeper::saveNow): the snapshot on
+// the GUI thread, the files on the worker, the GUI thread's event loop
+// running meanwhile. The time is the longest single stretch the GUI thread
+// spent in one step (the save call, or one pass of the event loop).
+void BM_AutosaveLongestStall(benchmark::State& state) {
+    constexpr int kFiles = 400;
+    Program p("autosave");
+    TWorkspaceKeeper* keeper = InstallWorkspaceKeeper(*p.window);
+    if (!p.started) {
+        state.SkipWithError("the start-up failed");
+        return;
+    }
+    keeper->setAutosave(false);  // only the benchmark saves
+    const std::vector<TSetup*> setups = p.fittedSetups(kFiles);
+    std::set<const TShip*> ships;
+    for (const TSetup* s : setups) ships.insert(s->ship);
+    p.window->session().saveChanges();
+    const bool onWorker = state.range(0) != 0;
+    SetWriteDelay(std::chrono::milliseconds(3));
+    double longest = 0, longestCall = 0;
+    for (auto _ : state) {
+        for (TSetup* s : setups) s->modified = true;
+        using Clock = std::chrono::steady_clock;
+        double stall = 0;
+        auto step = [&](auto&& f) {
+            const auto start = Clock::now();
+            f();
+            stall = std::max(stall, std::chrono::duration<double>(Clock::now() - start).count());
+        };
+        if (onWorker) {
+            step([&] { keeper->saveNow(); });
+            longestCall = std::max(longestCall, stall);
+            while (keeper->writing()) step([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+        } else {
+            step([&] {
+                p.window->session().saveChanges();
+                writeFileAtomic(p.home / "Workspace.ini", serializeWorkspace(keeper->capture()));
+            });
+        }
+        longest = std::max(longest, stall);
+        state.SetIterationTime(stall);
+    }
+    SetWriteDelay(std::chrono::microseconds(0));
+    state.counters["files"] = static_cast<double>(ships.size());
+    state.counters["longest_ms"] = longest * 1000.0;
+    if (onWorker) state.counters["save_call_ms"] = longestCall * 1000.0;
+}
+BENCHMARK(BM_AutosaveLongestStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace zentyr
