@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "cli/JsonWriter.h"
+#include "present/Exports.h"
 #include "cli/Run.h"
 #include "core/characters/Character.h"
 #include "core/characters/SkillDatabase.h"
@@ -247,18 +248,7 @@ void writeFigures(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     const TCalcContext& c = *r.context;
     const TCalcFigures& f = c.figures;
     w.beginObject();
-    const std::pair<const char*, float> figures[] = {
-        {"dps_total", f.totalDps},           {"dps_turret", f.turretDps},
-        {"dps_missile", f.missileDps},       {"dps_drone", f.droneDps},
-        {"volley_turret", f.turretVolley},   {"volley_missile", f.missileVolley},
-        {"volley_plain", f.plainVolley},     {"mining_total", f.miningTotal},
-        {"mining_modules", f.miningModules}, {"mining_drones", f.miningDrones},
-        {"cap_use", f.capUse},               {"cap_gain", f.capGain},
-        {"shield_sustained", f.shieldSustained}, {"shield_peak", f.shieldPeak},
-        {"armor_sustained", f.armorSustained},   {"armor_peak", f.armorPeak},
-        {"hull_sustained", f.hullSustained},     {"hull_peak", f.hullPeak},
-        {"sensor_strength", f.sensorStrength},
-    };
+    const auto figures = EngineFigureList(f);
     for (const auto& [name, value] : figures) {
         w.key(name);
         w.number(value);

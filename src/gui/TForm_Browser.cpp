@@ -12,9 +12,11 @@
 #include <algorithm>
 
 #include "gui/ImageLists.h"
+#include "gui/GraphExport.h"
 #include "gui/QtText.h"
 #include "gui/ShipTreeItems.h"
 #include "gui/TForm_Main.h"
+#include "present/Exports.h"
 
 namespace zentyr {
 
@@ -55,6 +57,14 @@ TForm_Browser::TForm_Browser(TForm_Main& main, ShipColumnWidths& widths, QWidget
         const int position = header->logicalIndexAt(at);
         if (position < 0) return;
         buildColumnMenu(position)->popup(header->mapToGlobal(at));
+    });
+    // The rows' menu: the table as shown, to a CSV file.
+    ListView_Ships->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView_Ships, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        connect(menu->addAction(QStringLiteral("Export\u2026")), &QAction::triggered, this, [this] { exportTable(); });
+        menu->popup(ListView_Ships->viewport()->mapToGlobal(at));
     });
     connect(ListView_Ships, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { TForm_Browser_ListView_ShipsDblClick(item); });
@@ -259,6 +269,23 @@ QMenu* TForm_Browser::buildColumnMenu(int position) {
         changed();
     });
     return columnMenu_;
+}
+
+std::string TForm_Browser::tableCsv() const {
+    const Session& session = main_.session();
+    std::vector<std::string> header{"Class"};
+    for (int number : table_->columns()) header.emplace_back(ShipColumnOf(number).name);
+    std::vector<std::vector<std::string>> rows;
+    for (const ShipRow& row : table_->rows()) {
+        std::vector<std::string>& cells = rows.emplace_back();
+        cells.push_back(row.ship ? session.ships.classNames().name(row.ship->className) : std::string());
+        cells.insert(cells.end(), row.cells.begin(), row.cells.end());
+    }
+    return TableCsv(header, rows);
+}
+
+QString TForm_Browser::exportTable() {
+    return zentyr::exportTable(this, main_.prompter(), QStringLiteral("Ships"), tableCsv());
 }
 
 }  // namespace zentyr

@@ -38,6 +38,9 @@ public:
     // The column menu of a right click on header position `position`, built
     // but not shown.
     QMenu* buildColumnMenu(int position);
+    // The table as shown (its class first), as CSV; "Export…" writes it.
+    std::string tableCsv() const;
+    QString exportTable();
 
     QListWidget* ListBox_Classes = nullptr;
     QTreeWidget* ListView_Ships = nullptr;

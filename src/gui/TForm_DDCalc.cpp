@@ -15,6 +15,8 @@
 #include <tuple>
 
 #include "core/engine/CalcContext.h"
+#include "present/Exports.h"
+#include "gui/GraphExport.h"
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
 #include "gui/DocumentManager.h"
@@ -259,6 +261,8 @@ QMenu* TForm_DDCalc::buildListMenu() {
         }
         menu->addAction(Action_Remove);
     }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Export\u2026")), &QAction::triggered, this, [this] { exportTable(); });
     return menu;
 }
 
@@ -282,6 +286,10 @@ void TForm_DDCalc::documentRenamed(SetupDocument* document) {
 
 void TForm_DDCalc::documentAboutToClose(SetupDocument* document) {
     if (test_.removeColumn(document->context())) rebuild();
+}
+
+QString TForm_DDCalc::exportTable() {
+    return zentyr::exportTable(this, main_.prompter(), QStringLiteral("Doomsday test"), DoomsdayCsv(test_));
 }
 
 }  // namespace zentyr

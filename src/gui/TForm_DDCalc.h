@@ -39,6 +39,8 @@ public:
     void orderColumns(const std::vector<const void*>& keys);
     // The list's pop-up menu for the current selection (shown by a right click).
     QMenu* buildListMenu();
+    // "Export…": the table as CSV; the file written, or empty.
+    QString exportTable();
 
 
 protected:

@@ -21,6 +21,8 @@
 #include <tuple>
 
 #include "core/engine/CalcContext.h"
+#include "present/Exports.h"
+#include "gui/GraphExport.h"
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
 #include "gui/DocumentManager.h"
@@ -49,14 +51,25 @@ TGraphYAxis TGraphPaintBox::yAxis() const { return GraphYAxis(graph_.highest(), 
 
 void TGraphPaintBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QFontMetrics fm = fontMetrics();
-    const int W = width();
-    const TGraphYAxis axis = yAxis();
+    paintTo(p, size());
+}
+
+void TGraphPaintBox::paintTo(QPainter& p, QSize size) const {
+    const QFontMetrics fm = p.fontMetrics();
+    const int W = size.width();
+    const TGraphYAxis axis = GraphYAxis(graph_.highest(), size.height(), fm.height());
+    // The curves hold one value per pixel column of the box on screen; a
+    // picture of another width spreads them over its own.
+    const double xScale = graph_.points() > 0 ? static_cast<double>(W) / graph_.points() : 1.0;
+    p.save();
     const QColor grid(0x48, 0x48, 0x48), text(0xC8, 0xC8, 0xC8);
-    p.fillRect(rect(), Qt::black);
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::black);
     p.setPen(QColor(0x90, 0x90, 0x90));
     p.drawRect(0, 0, W - 1, axis.usable);
-    if (axis.top <= 0 || axis.step <= 0) return;
+    if (axis.top <= 0 || axis.step <= 0) {
+        p.restore();
+        return;
+    }
 
     // Grid lines with their DPS values and distances (km).
     for (int i = 1;; ++i) {
@@ -87,7 +100,7 @@ void TGraphPaintBox::paintEvent(QPaintEvent*) {
         if (!pair->shown || pair->curve.values.empty()) continue;
         QPainterPath path;
         for (std::size_t k = 0; k < pair->curve.values.size(); ++k) {
-            const QPointF pt(static_cast<double>(k), axis.y(pair->curve.values[k]));
+            const QPointF pt(static_cast<double>(k) * xScale, axis.y(pair->curve.values[k]));
             if (k == 0) path.moveTo(pt);
             else path.lineTo(pt);
         }
@@ -123,6 +136,7 @@ void TGraphPaintBox::paintEvent(QPaintEvent*) {
             p.drawText(plate.left(), plate.top() + fm.ascent(), dps);
         }
     }
+    p.restore();
 }
 
 void TGraphPaintBox::mousePressEvent(QMouseEvent* event) {
@@ -362,7 +376,21 @@ QMenu* TForm_DPSGraph::buildListMenu() {
     menu->addSeparator();
     menu->addAction(Action_Delete);
     Action_Delete->setEnabled(model.deleteEnabled);
+    menu->addSeparator();
+    addGraphExportActions(menu, exportSpec());
     return menu;
+}
+
+GraphExport TForm_DPSGraph::exportSpec() {
+    GraphExport e;
+    e.window = this;
+    e.prompter = &main_.prompter();
+    e.baseName = QStringLiteral("DPS graph");
+    e.title = toQt(kGraphCaption);
+    e.size = [this] { return PaintBox_Graph->size(); };
+    e.paint = [this](QPainter& p, QSize size) { PaintBox_Graph->paintTo(p, size); };
+    e.csv = [this] { return DpsGraphCsv(graph_, true); };
+    return e;
 }
 
 // ---------------------------------------------------------------- the documents

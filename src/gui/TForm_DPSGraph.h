@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "gui/GraphExport.h"
 #include "gui/ToolWindow.h"
 #include "present/DpsGraph.h"
 
@@ -15,6 +16,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QSlider;
 class QTreeWidget;
 
@@ -30,6 +32,8 @@ public:
     explicit TGraphPaintBox(TDpsGraph& graph, QWidget* parent = nullptr);
     // The y axis for the box's current size and font.
     TGraphYAxis yAxis() const;
+    // Paints the graph as the box shows it, into a picture of any size.
+    void paintTo(QPainter& painter, QSize size) const;
 
 Q_SIGNALS:
     // Left click selects a curve, right click sets the selected distance.
@@ -67,6 +71,8 @@ public:
     void setSelectedDistance(double metres);
     // The list's pop-up menu for the current selection (shown by a right click).
     QMenu* buildListMenu();
+    // What "Export…" writes: the graph's picture or its curves.
+    GraphExport exportSpec();
 
 
 protected:

@@ -253,6 +253,7 @@ void TForm_Main::createMenus() {
     connect(action(MainMenuItem::File_NewSetupsWindow), &QAction::triggered, this,
             &TForm_Main::File_NewSetupsWindowClick);
     connect(action(MainMenuItem::File_DPSGraph), &QAction::triggered, this, &TForm_Main::File_DPSGraphClick);
+    connect(action(MainMenuItem::File_CapHeatGraph), &QAction::triggered, this, &TForm_Main::File_CapHeatGraphClick);
     connect(action(MainMenuItem::File_DDCalc), &QAction::triggered, this, &TForm_Main::File_DDCalcClick);
     connect(action(MainMenuItem::File_Exit), &QAction::triggered, this, &QWidget::close);
     connect(action(MainMenuItem::View_Browser), &QAction::triggered, this, &TForm_Main::View_BrowserClick);

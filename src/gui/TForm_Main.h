@@ -163,6 +163,7 @@ public:
 public Q_SLOTS:
     void File_NewSetupsWindowClick();
     void File_DPSGraphClick();
+    void File_CapHeatGraphClick();
     void File_DDCalcClick();
     void View_BrowserClick();
     void File_ImportClick();

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "gui/TForm_CapHeatGraph.h"
 #include "gui/TForm_DDCalc.h"
 #include "gui/TForm_DPSGraph.h"
 #include "gui/TForm_Main.h"
@@ -24,6 +25,10 @@ QWidget* TForm_Main::addToolWindow(QWidget* window, int icon) {
 
 void TForm_Main::File_DPSGraphClick() {
     if (session_.ready()) addToolWindow(new TForm_DPSGraph(*this), kInterfaceDPSGraphIcon);
+}
+
+void TForm_Main::File_CapHeatGraphClick() {
+    if (session_.ready()) addToolWindow(new TForm_CapHeatGraph(*this), kInterfaceDPSGraphIcon);
 }
 
 void TForm_Main::File_DDCalcClick() {

@@ -34,6 +34,7 @@
 #include "core/util/Error.h"
 #include "gui/HintWindow.h"
 #include "gui/ParametersPanelWidget.h"
+#include "gui/SetupExport.h"
 #include "gui/AffectingSkillMenu.h"
 #include "gui/CharacterListModel.h"
 #include "gui/DocumentManager.h"
@@ -410,6 +411,11 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     {
         QAction* a = PopupMenu_Setup->addAction(QStringLiteral("Save as image"));
         connect(a, &QAction::triggered, this, [this] { saveAsImage(); });
+        a = PopupMenu_Setup->addAction(QStringLiteral("Save as SVG image\u2026"));
+        connect(a, &QAction::triggered, this, [this] { saveSetupSvg(*this); });
+        a = PopupMenu_Setup->addAction(QStringLiteral("Export\u2026"));
+        a->setToolTip(QStringLiteral("The setup's figures as a CSV table"));
+        connect(a, &QAction::triggered, this, [this] { exportSetupFigures(*this); });
     }
     PopupMenu_Setup->addSeparator();
     add("Delete setup", &TForm_Setups::deleteSetup);

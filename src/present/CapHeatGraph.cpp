@@ -151,6 +151,50 @@ std::optional<double> CurveValueAt(std::span<const TCurvePoint> points, double x
     return a[1] + f * (static_cast<double>(b[1]) - a[1]);
 }
 
+std::vector<std::array<float, 2>> PlotCurve(std::span<const TCurvePoint> points, double span, double top, int width,
+                                            int height, bool held) {
+    std::vector<std::array<float, 2>> out;
+    if (points.empty() || !(span > 0) || !(top > 0) || width <= 0 || height <= 0) return out;
+    const double sx = width / span, sy = height / top;
+    auto px = [&](double x) { return static_cast<float>(x * sx); };
+    auto py = [&](double v) { return static_cast<float>(height - v * sy); };
+    // The points of the column being gathered: first, lowest, highest, last.
+    long column = 0;
+    std::array<float, 2> first{}, low{}, high{}, last{};
+    std::size_t lowAt = 0, highAt = 0, count = 0, order = 0;
+    auto flush = [&] {
+        if (count == 0) return;
+        out.push_back(first);
+        const bool lowFirst = lowAt <= highAt;
+        const std::array<float, 2> a = lowFirst ? low : high, b = lowFirst ? high : low;
+        if (a != out.back()) out.push_back(a);
+        if (b != out.back()) out.push_back(b);
+        if (last != out.back()) out.push_back(last);
+        count = 0;
+    };
+    auto add = [&](std::array<float, 2> p) {
+        const long c = static_cast<long>(std::floor(p[0]));
+        if (count > 0 && c != column) flush();
+        if (count == 0) {
+            column = c;
+            first = low = high = p;
+            lowAt = highAt = order;
+        }
+        // y grows downwards: the lowest value has the largest y.
+        if (p[1] > low[1]) low = p, lowAt = order;
+        if (p[1] < high[1]) high = p, highAt = order;
+        last = p;
+        ++count;
+        ++order;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (held && i > 0) add({px(points[i][0]), py(points[i - 1][1])});
+        add({px(points[i][0]), py(points[i][1])});
+    }
+    flush();
+    return out;
+}
+
 namespace {
 
 std::vector<TAxisTick> ticks(double span, int pixels, int minPixels, std::span<const double> steps,

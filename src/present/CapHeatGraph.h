@@ -88,6 +88,14 @@ std::string CurvesCsv(std::string_view firstColumn, std::span<const TNamedCurve>
 // the last.
 std::optional<double> CurveValueAt(std::span<const TCurvePoint> points, double x, bool held);
 
+// The pixel polyline of a curve drawn over x in [0, span] and values in
+// [0, top], into a box `width` by `height` pixels (y grows downwards). A
+// `held` curve keeps each value until the next point (steps). At most four
+// points per pixel column (its first, lowest, highest and last), so that a
+// curve of any length draws in time proportional to the width.
+std::vector<std::array<float, 2>> PlotCurve(std::span<const TCurvePoint> points, double span, double top, int width,
+                                            int height, bool held);
+
 // Grid lines of an axis from 0 to `span`, at a step that leaves at least
 // `minPixels` between lines over `pixels`: the pixel offset of each line
 // from the axis's start and its label.
@@ -173,5 +181,6 @@ std::string HeatSlotName(const THeatSlotCurve& slot);
 inline constexpr std::string_view kCapHeatCaption = "Capacitor and Heat Graph";
 inline constexpr std::string_view kCapHeatNoSetups = "Open setup to use it in graph";
 inline constexpr std::string_view kCapHeatNoHeat = "No module is overloaded";
+inline constexpr std::string_view kCapHeatEmpty = "Right-click to add setups";
 
 }  // namespace zentyr

@@ -1,7 +1,10 @@
 #include "present/Exports.h"
 
+#include "core/engine/CalcContext.h"
 #include "core/util/Csv.h"
 #include "present/CapHeatGraph.h"
+#include "present/ContextFigures.h"
+#include "present/Doomsday.h"
 #include "present/DpsGraph.h"
 
 namespace zentyr {
@@ -36,6 +39,75 @@ std::string DpsGraphCsv(const TDpsGraph& graph, bool shownOnly) {
         columns.push_back({pair->attacker->caption + " vs " + pair->target->caption, points[i++]});
     }
     return CurvesCsv("distance m", columns);
+}
+
+std::string DoomsdayCsv(const TDoomsdayTest& test) {
+    std::string out;
+    CsvWriter csv(out);
+    csv.text("Event");
+    for (const auto& column : test.columns())
+        for (const char* layer : {" shield", " armor", " structure"}) csv.text(column.caption + layer);
+    csv.endRow();
+    for (std::size_t row = 0; row < test.strikes().size(); ++row) {
+        const TDoomsdayStrike& strike = test.strikes()[row];
+        csv.text(DoomsdayCaption(strike.level) + " " + std::string(DoomsdayTypeName(strike.type)));
+        for (const auto& column : test.columns()) {
+            for (std::size_t layer = 0; layer < 3; ++layer) {
+                if (row < column.cells.size()) csv.number(column.cells[row][layer]);
+                else csv.empty();
+            }
+        }
+        csv.endRow();
+    }
+    return out;
+}
+
+std::array<std::pair<std::string_view, float>, 19> EngineFigureList(const TCalcFigures& f) {
+    return {{
+        {"dps_total", f.totalDps},           {"dps_turret", f.turretDps},
+        {"dps_missile", f.missileDps},       {"dps_drone", f.droneDps},
+        {"volley_turret", f.turretVolley},   {"volley_missile", f.missileVolley},
+        {"volley_plain", f.plainVolley},     {"mining_total", f.miningTotal},
+        {"mining_modules", f.miningModules}, {"mining_drones", f.miningDrones},
+        {"cap_use", f.capUse},               {"cap_gain", f.capGain},
+        {"shield_sustained", f.shieldSustained}, {"shield_peak", f.shieldPeak},
+        {"armor_sustained", f.armorSustained},   {"armor_peak", f.armorPeak},
+        {"hull_sustained", f.hullSustained},     {"hull_peak", f.hullPeak},
+        {"sensor_strength", f.sensorStrength},
+    }};
+}
+
+std::string SetupFiguresCsv(const TCalcContext& context, const TPanelKeywords& keywords) {
+    std::string out;
+    CsvWriter csv(out);
+    csv.header({"figure", "value"});
+    auto row = [&](std::string_view name, double value) {
+        csv.text(name);
+        csv.number(value);
+        csv.endRow();
+    };
+    const TShipFigures ship = shipFigures(context, keywords);
+    const std::pair<std::string_view, float> shipRows[] = {
+        {"capacitor", static_cast<float>(ship.capacitor)}, {"cap_recharge", static_cast<float>(ship.capRecharge)},
+        {"shield", static_cast<float>(ship.shield)},       {"armor", static_cast<float>(ship.armor)},
+        {"structure", static_cast<float>(ship.structure)}, {"speed", static_cast<float>(ship.speed)},
+    };
+    for (const auto& [name, value] : shipRows) row(name, value);
+    for (const auto& [name, value] : EngineFigureList(context.figures)) row(name, value);
+    csv.text("sensor_type");
+    csv.integer(context.figures.sensorType);
+    csv.endRow();
+    row("jam_chance", context.figures.jamChance);
+    const TSetupCapacitor cap = CapacitorCurveOf(context, keywords);
+    csv.text("cap_lasts");
+    if (cap.curve.lasts) csv.integer(*cap.curve.lasts);
+    else csv.empty();
+    csv.endRow();
+    csv.text("cap_stable_at");
+    if (cap.curve.stableAt) csv.number(*cap.curve.stableAt);
+    else csv.empty();
+    csv.endRow();
+    return out;
 }
 
 }  // namespace zentyr

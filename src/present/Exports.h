@@ -5,12 +5,19 @@
 // heat curves' tables are in CapHeatGraph.h. Every table is CSV (see
 // core/util/Csv.h): a header row, then one row per line of the table.
 
+#include <array>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zentyr {
 
+class TCalcContext;
+class TDoomsdayTest;
 class TDpsGraph;
+struct TCalcFigures;
+struct TPanelKeywords;
 
 // The header and the rows' cells as they are (texts, numbers as shown).
 std::string TableCsv(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
@@ -18,5 +25,18 @@ std::string TableCsv(const std::vector<std::string>& header, const std::vector<s
 // The distance in metres, then one column per pair ("attacker vs target");
 // with `shownOnly` the pairs the graph hides are left out.
 std::string DpsGraphCsv(const TDpsGraph& graph, bool shownOnly);
+
+// The doomsday table: "Event" (the strike's caption and type), then per setup
+// its shield, armor and structure left after the strike, as fractions
+// ("Ship - Setup shield", ...).
+std::string DoomsdayCsv(const TDoomsdayTest& test);
+
+// The engine's figures by their names in the calculator's JSON ("dps_total",
+// "cap_use", ...), in its order.
+std::array<std::pair<std::string_view, float>, 19> EngineFigureList(const TCalcFigures& figures);
+// A setup's figures, one per row ("figure", "value"): the ship's capacitor,
+// recharge time, hit points and speed, the engine's figures, the sensor type,
+// the jam chance, and the capacitor's "lasts" seconds or "stable at" percent.
+std::string SetupFiguresCsv(const TCalcContext& context, const TPanelKeywords& keywords);
 
 }  // namespace zentyr

@@ -8,9 +8,10 @@ namespace zentyr {
 
 namespace {
 
-constexpr std::array<MainMenuEntry, 16> kEntries = {{
+constexpr std::array<MainMenuEntry, 17> kEntries = {{
     {MainMenuItem::File_NewSetupsWindow, "File", "File_NewSetupsWindow", "Open Ship Browser...", "Ctrl+N"},
     {MainMenuItem::File_DPSGraph, "File", "File_DPSGraph", "New DPS graph", "Ctrl+D"},
+    {MainMenuItem::File_CapHeatGraph, "File", "File_CapHeatGraph", "New Capacitor and Heat Graph", ""},
     {MainMenuItem::File_DDCalc, "File", "File_DDCalc", "New Doomsday test", ""},
     {MainMenuItem::File_Import, "File", "File_Import", "Import fit from XML...", "", false, true},
     {MainMenuItem::File_Preferences, "File", "File_Preferences", "Preferences...", "", false, true},

@@ -27,6 +27,7 @@ inline constexpr int kMainWindowDefaultHeight = 578;
 enum class MainMenuItem {
     File_NewSetupsWindow,
     File_DPSGraph,
+    File_CapHeatGraph,
     File_DDCalc,
     File_Import,
     File_Preferences,

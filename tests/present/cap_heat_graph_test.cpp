@@ -171,6 +171,25 @@ TEST(CurveTables, ValueUnderThePointer) {
     EXPECT_FALSE(CurveValueAt({}, 0, false));
 }
 
+TEST(CurveTables, PlottedCurvesKeepTheirShapeInAFewPointsPerColumn) {
+    // An hour of points into 100 pixels: each column keeps its extremes.
+    std::vector<TCurvePoint> hour;
+    for (int t = 0; t <= 3600; ++t) hour.push_back({float(t), t % 2 == 0 ? 100.0f : 0.0f});
+    const auto line = PlotCurve(hour, 3600, 100, 100, 50, false);
+    EXPECT_LE(line.size(), 4u * 101u);
+    EXPECT_EQ(line.front(), (std::array<float, 2>{0, 0}));
+    EXPECT_EQ(line.back(), (std::array<float, 2>{100, 0}));
+    float lowest = 0, highest = 50;
+    for (const auto& p : line) lowest = std::max(lowest, p[1]), highest = std::min(highest, p[1]);
+    EXPECT_EQ(lowest, 50.0f);
+    EXPECT_EQ(highest, 0.0f);
+    // A held curve steps: across, then up.
+    const std::vector<TCurvePoint> steps = {{0, 0}, {50, 50}, {100, 100}};
+    EXPECT_EQ(PlotCurve(steps, 100, 100, 100, 100, true),
+              (std::vector<std::array<float, 2>>{{0, 100}, {50, 100}, {50, 50}, {100, 50}, {100, 0}}));
+    EXPECT_TRUE(PlotCurve(steps, 0, 100, 100, 100, false).empty());
+}
+
 TEST(CapHeatAxes, TicksStayReadableAtAnySize) {
     for (int pixels : {40, 200, 800, 3000}) {
         const auto t = TimeTicks(3600, pixels, 60);
