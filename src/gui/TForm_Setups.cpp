@@ -235,6 +235,19 @@ THardpoints TForm_Setups::hardpointsWith(const TModule* added, const TModule* re
                                replaced ? replaced->attribute(k.launchers) : 0);
 }
 
+TModuleDropSources TForm_Setups::dropSources() const {
+    const Session& s = main_.session();
+    const TPanelKeywords& k = main_.panelKeywords();
+    TModuleDropSources sources;
+    sources.shipClassNames = &s.ships.classNames();
+    sources.keywords = &s.keywords;
+    sources.shipTurrets = context()->shipAttribute(k.turrets);
+    sources.shipLaunchers = context()->shipAttribute(k.launchers);
+    sources.turretsId = k.turrets;
+    sources.launchersId = k.launchers;
+    return sources;
+}
+
 bool TForm_Setups::canFit(const TModule* module, int slot, int from) {
     const Session& s = main_.session();
     return CanFit(*setup(), module, slot, from, s.ships.classNames(), s.keywords, main_.prompter());
@@ -706,10 +719,9 @@ QLabel* TForm_Setups::commanderLabel(int level) const {
 
 bool TForm_Setups::fitModuleInto(const TModule& module, int slot) {
     if (!setup() || slot < 0 || slot >= static_cast<int>(kSlotCount)) return false;
-    const TSlot& target = setup()->slots[static_cast<std::size_t>(slot)];
-    if (target.slotKind != module.slotKind) return false;
-    if (!hardpointsWith(&module, target.module).fit()) return false;
-    if (!canFit(&module, slot, -1)) return false;
+    const TModuleDropCheck check = checkModuleDrop(*setup(), module, slot, dropSources());
+    if (check.refusal == TDropRefusal::Rules) main_.prompter().showMessage(check.message);
+    if (!check.allowed()) return false;
     document_->fitModule(module, slot);
     return true;
 }
