@@ -36,6 +36,8 @@ class TForm_Info;
 class TForm_Browser;
 class TForm_Import;
 class TForm_Setups;
+class TForm_Suggestions;
+class TForm_CompareSetups;
 class TToolWindow;
 class TWorkspaceKeeper;
 struct InfoRequest;
@@ -139,6 +141,10 @@ public:
 
     // ---- DPS graphs and doomsday tests (TForm_Main_Tools.cpp)
     std::vector<TToolWindow*> toolWindows() const;
+    // The suggestions window of a slot of a setup window (the window's own one follows the new slot).
+    TForm_Suggestions* openSuggestions(TForm_Setups& window, int slot);
+    // A new "Compare Setups" window, starting with `first` when given.
+    TForm_CompareSetups* openCompareSetups(TForm_Setups* first = nullptr);
     // What the tool windows are told.
     void toolsSetupOpened(TForm_Setups& window);
     void toolsSetupsChanged(const std::vector<const TCalcContext*>& contexts);

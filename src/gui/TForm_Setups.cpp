@@ -37,6 +37,7 @@
 #include "gui/QtText.h"
 #include "gui/SetupImage.h"
 #include "gui/SlotList.h"
+#include "gui/TForm_CompareSetups.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
 #include "present/ContextFigures.h"
@@ -44,6 +45,7 @@
 #include "present/PanelControls.h"
 #include "present/MainWindow.h"
 #include "present/SetupWindow.h"
+#include "present/Suggestions.h"
 #include "present/WindowSizes.h"
 
 namespace zentyr {
@@ -145,6 +147,8 @@ void TForm_Setups::buildWorkArea() {
     work->setContentsMargins(0, 0, 0, 0);
     work->setSpacing(3);
     buildTopRow(workArea_);
+    // The setup's name box can be dragged onto a compare window.
+    installSetupNameDrag(GroupBox_CurrentSetup, document_);
     auto* top = new QHBoxLayout;
     top->setSpacing(7);
     top->addWidget(GroupBox_CurrentSetup);
@@ -200,6 +204,15 @@ void TForm_Setups::connectSlotList() {
     connect(slotList_, &TSlotList::itemDropped, this, &TForm_Setups::itemDropped);
     connect(slotList_, &TSlotList::columnMenuRequested, this, &TForm_Setups::showColumnMenu);
     connect(slotList_, &TSlotList::columnResizedByUser, this, &TForm_Setups::columnResizedByUser);
+    // The slot menu's "Suggest Modules..." key works without the menu.
+    auto* suggest = new QAction(this);
+    suggest->setShortcut(QKeySequence(toQt(kSuggestModulesShortcut)));
+    suggest->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(suggest);
+    connect(suggest, &QAction::triggered, this, [this] {
+        const std::vector<int> selected = slotList_->selectedSlots();
+        if (selected.size() == 1) main_.openSuggestions(*this, selected.front());
+    });
 }
 
 void TForm_Setups::connectPanelMouse() {
@@ -384,6 +397,10 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     {
         QAction* a = PopupMenu_Setup->addAction(QStringLiteral("Save as image"));
         connect(a, &QAction::triggered, this, [this] { saveAsImage(); });
+    }
+    {
+        QAction* a = PopupMenu_Setup->addAction(QStringLiteral("Compare Setups"));
+        connect(a, &QAction::triggered, this, [this] { main_.openCompareSetups(this); });
     }
     PopupMenu_Setup->addSeparator();
     add("Delete setup", &TForm_Setups::deleteSetup);
@@ -808,6 +825,12 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
     connect(chargeInfo, &QAction::triggered, this, [this, firstSlot] {
         if (auto r = ChargeInfoOf(*context(), firstSlot)) main_.showInfo(*r);
     });
+    // One slot, empty or fitted: the modules it would take, ranked.
+    QAction* suggest = menu.addAction(toQt(kSuggestModulesCaption));
+    suggest->setObjectName(QStringLiteral("Action_SuggestModules"));
+    suggest->setShortcut(QKeySequence(toQt(kSuggestModulesShortcut)));
+    suggest->setEnabled(selected.size() == 1);
+    connect(suggest, &QAction::triggered, this, [this, firstSlot] { main_.openSuggestions(*this, firstSlot); });
     QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
     market->setVisible(view.marketVisible);
     market->setEnabled(view.marketEnabled && main_.opensMarketGroups());

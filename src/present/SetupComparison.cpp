@@ -1,5 +1,7 @@
 #include "present/SetupComparison.h"
 
+#include "core/util/Csv.h"
+
 namespace zentyr {
 
 std::string comparisonCaption(std::string_view shipName, std::string_view setupName) {
@@ -70,6 +72,34 @@ std::string comparisonText(std::span<const std::string> captions, std::span<cons
         text += "\r\n";
     }
     return text;
+}
+
+std::string comparisonCsv(std::span<const std::string> captions, std::span<const TComparisonRow> rows) {
+    std::string out;
+    CsvWriter csv(out);
+    std::vector<std::string> header = {"key", "group", "label"};
+    header.insert(header.end(), captions.begin(), captions.end());
+    header.push_back("best");
+    csv.header(header);
+    for (const TComparisonRow& row : rows) {
+        csv.text(row.key->key);
+        csv.text(row.key->group);
+        csv.text(row.key->label);
+        for (double value : row.values) {
+            if (row.key->single) {
+                csv.number(static_cast<float>(value));
+            } else {
+                csv.number(value);
+            }
+        }
+        if (row.best) {
+            csv.integer(static_cast<std::int64_t>(*row.best));
+        } else {
+            csv.empty();
+        }
+        csv.endRow();
+    }
+    return out;
 }
 
 }  // namespace zentyr

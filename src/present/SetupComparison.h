@@ -47,4 +47,9 @@ TTextColour comparisonCellColour(const TComparisonRow& row, std::size_t column, 
 std::string comparisonText(std::span<const std::string> captions, std::span<const TComparisonRow> rows,
                            bool differences);
 
+// The table as CSV (CsvWriter): a header row "key", "group", "label", the
+// captions, "best"; then one row per figure with its values as numbers (a
+// float figure as that float) and the index of its best value (empty for none).
+std::string comparisonCsv(std::span<const std::string> captions, std::span<const TComparisonRow> rows);
+
 }  // namespace zentyr

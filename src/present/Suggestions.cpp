@@ -231,4 +231,36 @@ std::vector<const TSuggestionRow*> filterSuggestions(const TSuggestionRanking& r
     return shown;
 }
 
+// ---------------------------------------------------------------- the window
+
+std::string suggestionsCaption(std::string_view shipName, std::string_view setupName, int slot,
+                               std::uint8_t slotKind) {
+    static const char* const kKinds[] = {"", "low slot", "med slot", "high slot", "rig slot", "subsystem slot"};
+    std::string caption = "Suggestions: ";
+    caption += shipName;
+    caption += " - ";
+    caption += setupName;
+    caption += ", ";
+    caption += slotKind < 6 && slotKind > 0 ? kKinds[slotKind] : "slot";
+    caption += " " + std::to_string(slot);
+    return caption;
+}
+
+std::string rankingProgressText(std::size_t done, std::size_t total) {
+    return "Ranking modules: " + std::to_string(done) + " of " + std::to_string(total);
+}
+
+std::string suggestionMark(const TSuggestionRow& row) {
+    const bool cpu = row.cpuLeft < 0, power = row.powerLeft < 0;
+    if (cpu && power) return "Exceeds CPU and powergrid";
+    if (cpu) return "Exceeds CPU";
+    if (power) return "Exceeds powergrid";
+    return "";
+}
+
+std::string emptySuggestionsText(const TSuggestionRanking& ranking, bool filtered) {
+    if (ranking.rows.empty()) return "No module fits this slot.";
+    return filtered ? "No module matches the filter." : "";
+}
+
 }  // namespace zentyr

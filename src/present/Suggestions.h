@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "present/FigureKeys.h"
@@ -120,5 +121,23 @@ TSuggestionRanking rankSlot(TContextCopy& copy, int slot, const TFigureKey& key,
 // (ignoring letter case), and with `onlyFits` only those that fit.
 std::vector<const TSuggestionRow*> filterSuggestions(const TSuggestionRanking& ranking, std::string_view filter,
                                                      bool onlyFits);
+
+// --- the suggestions window ---------------------------------------------------
+
+// A ranking that takes longer than this shows its progress line.
+inline constexpr int kRankingProgressDelayMs = 100;
+inline constexpr std::string_view kSuggestModulesCaption = "Suggest Modules...";
+inline constexpr std::string_view kSuggestModulesShortcut = "Ctrl+G";
+
+// "Suggestions: Ship - Setup, high slot 6".
+std::string suggestionsCaption(std::string_view shipName, std::string_view setupName, int slot,
+                               std::uint8_t slotKind);
+// The progress line: "Ranking modules: 120 of 540".
+std::string rankingProgressText(std::size_t done, std::size_t total);
+// The mark of a row that would exceed a resource: "", "Exceeds CPU",
+// "Exceeds powergrid", "Exceeds CPU and powergrid".
+std::string suggestionMark(const TSuggestionRow& row);
+// The list's status when no row shows.
+std::string emptySuggestionsText(const TSuggestionRanking& ranking, bool filtered);
 
 }  // namespace zentyr

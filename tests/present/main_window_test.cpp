@@ -13,7 +13,7 @@ TEST(MainWindowTest, MenuTableHasEveryItemWithItsCaptionAndShortcut) {
                                                    "Exit=Ctrl+Q", "Undo=Ctrl+Z", "Redo=Ctrl+Shift+Z",
                                                    "Character Editor=Ctrl+C",
                                                    "Fitting Panel=Ctrl+F"}));
-    EXPECT_EQ(MainMenuEntries().size(), 14u);
+    EXPECT_EQ(MainMenuEntries().size(), 15u);
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::Window_CloseSetups).caption, "Close all setups");
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::Help_FAQ).caption, "Frequently Asked Questions");
     // Items appear grouped under their menus in menu-bar order.
