@@ -157,6 +157,10 @@ int compareWhole(const CalcOptions& options, ModeStreams& streams) {
     std::string out;
     if (options.json) {
         writeJson(out, columns, rows);
+    } else if (options.csv) {
+        std::vector<std::string> captions;
+        for (const Column& c : columns) captions.push_back(c.caption);
+        out = comparisonCsv(captions, rows);
     } else {
         writeText(out, columns, rows);
     }

@@ -11,6 +11,7 @@
 #include "core/util/Error.h"
 #include "core/util/Numbers.h"
 #include "present/DpsGraph.h"
+#include "present/Exports.h"
 
 namespace zentyr::cli {
 
@@ -147,7 +148,8 @@ int graphWhole(const CalcOptions& options, ModeStreams& streams) {
     graph.setSelectedDistance(options.at);
 
     std::string out;
-    if (options.json) writeJson(out, graph);
+    if (options.csv) out = DpsGraphCsv(graph, false);
+    else if (options.json) writeJson(out, graph);
     else writeText(out, graph);
     streams.out << out;
     streams.out.flush();

@@ -9,6 +9,7 @@
 #include "cli/Calculator.h"
 #include "cli/Run.h"
 #include "core/engine/CalcContext.h"
+#include "core/util/Csv.h"
 #include "present/Suggestions.h"
 #include "support/temp_dir.h"
 
@@ -253,6 +254,25 @@ TEST(Compare, RowsHoldTheNormalRunsNumbersAndMarkTheBest) {
         const TFigureKey* k = findFigureKey(key);
         ASSERT_NE(k, nullptr) << key;
         EXPECT_EQ(k->ranks, key != "sensor_type") << key;
+    }
+}
+
+TEST(Compare, CsvIsTheTableWithNumbersAsJsonWritesThem) {
+    const CalcRun r = calc({"--compare", "--csv", example("Kestrin - Brawler.txt"), example("Osprey - Shield Cruiser.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::vector<std::string>> table = readCsv(r.out, "compare.csv");
+    ASSERT_EQ(table.size(), figureKeys().size() + 1);
+    EXPECT_EQ(table[0], (std::vector<std::string>{"key", "group", "label", "Kestrin - Brawler",
+                                                  "Osprey - Shield Cruiser", "best"}));
+    const json j = json::parse(calc({"--compare", "--json", example("Kestrin - Brawler.txt"),
+                                     example("Osprey - Shield Cruiser.txt")})
+                                   .out);
+    for (std::size_t i = 0; i < j["rows"].size(); ++i) {
+        const json& row = j["rows"][i];
+        const std::vector<std::string>& cells = table[i + 1];
+        EXPECT_EQ(cells[0], row["key"]);
+        EXPECT_EQ(cells[3], row["values"][0].dump()) << cells[0];
+        EXPECT_EQ(cells[5], row["best"].is_null() ? "" : row["best"].dump());
     }
 }
 
