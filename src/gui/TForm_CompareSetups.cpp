@@ -27,6 +27,7 @@
 #include "core/startup/Session.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
+#include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_Main.h"
@@ -40,7 +41,8 @@ namespace {
 // enough from where it was pressed.
 class SetupNameDrag : public QObject {
 public:
-    SetupNameDrag(QWidget* handle, SetupDocument* document) : QObject(handle), document_(document) {}
+    SetupNameDrag(QWidget* handle, DocumentManager& documents, SetupDocument* document)
+        : QObject(handle), documents_(documents), document_(document) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -54,7 +56,7 @@ protected:
                 pressedAt_.reset();
             } else if ((e->position().toPoint() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
                 pressedAt_.reset();
-                const std::vector<SetupDocument*> open = SetupDocument::documents();
+                const std::vector<SetupDocument*>& open = documents_.documents();
                 const auto it = std::find(open.begin(), open.end(), document_.data());
                 if (it == open.end()) return false;
                 auto* data = new QMimeData;
@@ -73,17 +75,18 @@ protected:
     }
 
 private:
+    DocumentManager& documents_;
     QPointer<SetupDocument> document_;
     std::optional<QPoint> pressedAt_;
 };
 
 }  // namespace
 
-void installSetupNameDrag(QWidget* handle, SetupDocument* document) {
-    handle->installEventFilter(new SetupNameDrag(handle, document));
+void installSetupNameDrag(QWidget* handle, DocumentManager& documents, SetupDocument* document) {
+    handle->installEventFilter(new SetupNameDrag(handle, documents, document));
 }
 
-TForm_CompareSetups::TForm_CompareSetups(TForm_Main& main) : TToolWindow(nullptr), main_(main) {
+TForm_CompareSetups::TForm_CompareSetups(TForm_Main& main) : QWidget(nullptr), main_(main) {
     setObjectName(QStringLiteral("TForm_CompareSetups"));
     setWindowTitle(QStringLiteral("Compare Setups"));
     setAcceptDrops(true);
@@ -135,6 +138,16 @@ TForm_CompareSetups::TForm_CompareSetups(TForm_Main& main) : TToolWindow(nullptr
     copyKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(copyKey, &QShortcut::activated, this, &TForm_CompareSetups::copyToClipboard);
 
+    // The columns follow every engine run, rename and switch of their setups.
+    DocumentManager& documents = main_.documents();
+    connect(&documents, &DocumentManager::documentRefreshed, this, [this](SetupDocument* document, const TCalcContext&) {
+        if (shows(document)) recompute();
+    });
+    connect(&documents, &DocumentManager::documentRenamed, this, [this](SetupDocument* document) {
+        if (shows(document)) recompute();
+    });
+    connect(&documents, &DocumentManager::documentAboutToClose, this, &TForm_CompareSetups::documentAboutToClose);
+
     const QFontMetrics fm(font());
     preferred_ = QSize(fm.horizontalAdvance(QStringLiteral("Structure explosive resist")) +
                3 * fm.horizontalAdvance(QStringLiteral("Leviathan - Line Battleship")) + 80,
@@ -147,27 +160,25 @@ bool TForm_CompareSetups::addSetup(SetupDocument* document) {
     for (const auto& d : documents_)
         if (d == document) return false;
     documents_.emplace_back(document);
-    // The column follows every engine run, rename and switch of its setup.
-    connect(document, &SetupDocument::refreshed, this, [this](bool engine, bool) {
-        if (engine) recompute();
-    });
-    connect(document, &SetupDocument::nameChanged, this, &TForm_CompareSetups::recompute);
-    connect(document, &SetupDocument::setupSwitched, this, &TForm_CompareSetups::recompute);
-    connect(document, &SetupDocument::closing, this, [this, document] { setupClosing(document->context()); });
     recompute();
     return true;
 }
 
 void TForm_CompareSetups::removeColumn(int column) {
     if (column < 0 || column >= static_cast<int>(documents_.size())) return;
-    if (SetupDocument* d = documents_[static_cast<std::size_t>(column)]) disconnect(d, nullptr, this, nullptr);
     documents_.erase(documents_.begin() + column);
     recompute();
 }
 
-void TForm_CompareSetups::setupClosing(const TCalcContext* context) {
+bool TForm_CompareSetups::shows(const SetupDocument* document) const {
+    for (const auto& d : documents_)
+        if (d == document) return true;
+    return false;
+}
+
+void TForm_CompareSetups::documentAboutToClose(SetupDocument* document) {
     for (std::size_t i = 0; i < documents_.size(); ++i) {
-        if (documents_[i] && documents_[i]->context() == context) {
+        if (documents_[i] == document) {
             removeColumn(static_cast<int>(i));
             return;
         }
@@ -253,13 +264,11 @@ void TForm_CompareSetups::fillTable() {
 void TForm_CompareSetups::fillAddMenu() {
     QMenu* menu = Button_Add->menu();
     menu->clear();
-    for (SetupDocument* document : SetupDocument::documents()) {
+    for (SetupDocument* document : main_.documents().documents()) {
         const TSetup* setup = document->setup();
         if (!setup) continue;
         QAction* a = menu->addAction(toQt(comparisonCaption(setup->ship ? setup->ship->name : "", setup->name)));
-        bool shown = false;
-        for (const auto& d : documents_) shown = shown || d == document;
-        a->setEnabled(!shown && documents_.size() < kCompareMaxColumns);
+        a->setEnabled(!shows(document) && documents_.size() < kCompareMaxColumns);
         QPointer<SetupDocument> target(document);
         connect(a, &QAction::triggered, this, [this, target] { addSetup(target); });
     }
@@ -295,7 +304,7 @@ void TForm_CompareSetups::dropEvent(QDropEvent* event) {
     const QByteArray data = event->mimeData()->data(QString::fromLatin1(kSetupWindowDragMime));
     bool ok = false;
     const int position = data.toInt(&ok);
-    const std::vector<SetupDocument*> open = SetupDocument::documents();
+    const std::vector<SetupDocument*>& open = main_.documents().documents();
     if (!ok || position < 0 || position >= static_cast<int>(open.size())) return;
     addSetup(open[static_cast<std::size_t>(position)]);
     event->acceptProposedAction();

@@ -7,6 +7,7 @@
 // text; "Export CSV..." writes it as a CSV file.
 
 #include <QPointer>
+#include <QWidget>
 #include <vector>
 
 #include "gui/ToolWindow.h"
@@ -19,6 +20,7 @@ class QToolButton;
 
 namespace zentyr {
 
+class DocumentManager;
 class SetupDocument;
 class TForm_Main;
 
@@ -27,9 +29,9 @@ inline constexpr const char* kSetupWindowDragMime = "application/x-zentyr-setup-
 
 // Lets the player drag the name of a setup window from `handle` (onto a
 // compare window).
-void installSetupNameDrag(QWidget* handle, SetupDocument* document);
+void installSetupNameDrag(QWidget* handle, DocumentManager& documents, SetupDocument* document);
 
-class TForm_CompareSetups : public TToolWindow {
+class TForm_CompareSetups : public QWidget {
     Q_OBJECT
 public:
     explicit TForm_CompareSetups(TForm_Main& main);
@@ -46,7 +48,8 @@ public:
     std::string clipboardText() const;
     void copyToClipboard();
 
-    void setupClosing(const TCalcContext* context) override;
+    // The document manager's signal: a closed setup leaves its column.
+    void documentAboutToClose(SetupDocument* document);
     // Sized from the font, for the window it opens in.
     QSize sizeHint() const override { return preferred_; }
 
@@ -55,6 +58,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool shows(const SetupDocument* document) const;
     void recompute();
     void fillTable();
     void fillAddMenu();

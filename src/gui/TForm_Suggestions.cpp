@@ -14,6 +14,7 @@
 #include "core/engine/CalcContext.h"
 #include "core/options/DamageProfiles.h"
 #include "core/startup/Session.h"
+#include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_Main.h"
@@ -45,7 +46,7 @@ TCandidateSources candidateSources(TForm_Main& main) {
 }  // namespace
 
 TForm_Suggestions::TForm_Suggestions(TForm_Main& main, TForm_Setups& window, int slot)
-    : TToolWindow(nullptr), main_(main), document_(window.document()), window_(&window), slot_(slot) {
+    : QWidget(nullptr), main_(main), document_(window.document()), window_(&window), slot_(slot) {
     setObjectName(QStringLiteral("TForm_Suggestions"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -97,18 +98,17 @@ TForm_Suggestions::TForm_Suggestions(TForm_Main& main, TForm_Setups& window, int
     progressTimer_.setInterval(50);
     connect(&progressTimer_, &QTimer::timeout, this, &TForm_Suggestions::pollProgress);
 
-    if (document_) {
-        // Every engine run of the setup (its own edit, undo, or one propagated
-        // to it) ranks again; the old ranking is cancelled.
-        connect(document_, &SetupDocument::refreshed, this, [this](bool engine, bool) {
-            if (engine) restart();
-        });
-        connect(document_, &SetupDocument::setupSwitched, this, [this] { restart(); });
-        connect(document_, &SetupDocument::nameChanged, this, [this] { updateCaption(); });
-        connect(document_, &SetupDocument::closing, this, [this] {
-            if (document_) setupClosing(document_->context());
-        });
-    }
+    // Every engine run of the setup (its own edit, undo, or one that reached
+    // it from another setup) ranks again; the old ranking is cancelled.
+    DocumentManager& documents = main_.documents();
+    connect(&documents, &DocumentManager::documentRefreshed, this,
+            [this](SetupDocument* document, const TCalcContext&) {
+                if (document == document_) restart();
+            });
+    connect(&documents, &DocumentManager::documentRenamed, this, [this](SetupDocument* document) {
+        if (document == document_) restart();
+    });
+    connect(&documents, &DocumentManager::documentAboutToClose, this, &TForm_Suggestions::documentAboutToClose);
     // Size from the font: the module column holds a long name.
     const QFontMetrics fm(font());
     List_->setColumnWidth(ColModule, fm.horizontalAdvance(QStringLiteral("Tessaran Navy Large Shield Extender")) + 40);
@@ -269,8 +269,8 @@ bool TForm_Suggestions::fitRow(int row) {
     return true;
 }
 
-void TForm_Suggestions::setupClosing(const TCalcContext* context) {
-    if (!document_ || document_->context() != context) return;
+void TForm_Suggestions::documentAboutToClose(SetupDocument* document) {
+    if (!document_ || document_ != document) return;
     stopWorker();
     document_ = nullptr;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -27,10 +28,11 @@ namespace zentyr {
 class SetupDocument;
 class TForm_Main;
 class TForm_Setups;
+class TCalcContext;
 
 inline constexpr int kInterfaceSuggestionsIcon = 7;  // "Other/Information.ico"
 
-class TForm_Suggestions : public TToolWindow {
+class TForm_Suggestions : public QWidget {
     Q_OBJECT
 public:
     TForm_Suggestions(TForm_Main& main, TForm_Setups& window, int slot);
@@ -54,7 +56,8 @@ public:
     // Fits the module of a shown row (its index in the list) into the slot.
     bool fitRow(int row);
 
-    void setupClosing(const TCalcContext* context) override;
+    // The document manager's signal: the window goes with its setup window.
+    void documentAboutToClose(SetupDocument* document);
     // Sized from the font, for the window it opens in.
     QSize sizeHint() const override { return preferred_; }
 

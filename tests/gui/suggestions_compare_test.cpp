@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -83,7 +85,8 @@ TEST_F(SuggestCompareWindows, SuggestionsFollowTheSetupAndFitARowAsOneUndoStep) 
     kestrin->parentWidget()->close();
     QApplication::processEvents();
     QApplication::processEvents();
-    for (TToolWindow* t : window->toolWindows()) EXPECT_EQ(qobject_cast<TForm_Suggestions*>(t), nullptr);
+    for (QMdiSubWindow* sub : window->workspace()->subWindowList())
+        EXPECT_EQ(qobject_cast<TForm_Suggestions*>(sub->widget()), nullptr);
 }
 
 TEST_F(SuggestCompareWindows, CompareFollowsAnEditAndAClose) {
