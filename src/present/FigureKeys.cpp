@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
 #include "core/util/Numbers.h"
 #include "present/ContextFigures.h"
@@ -19,13 +18,6 @@ const char* betterName(TBetter better) {
 }
 
 namespace {
-
-int skillLevelOf(const TSkillDatabase* skills, const TCharacter* character, std::string_view name) {
-    if (skills == nullptr || character == nullptr) return 0;
-    const std::int32_t index = skills->skillIndexOf(skills->findSkill(name));
-    if (index < 0 || static_cast<std::size_t>(index) >= character->skillLevels.size()) return 0;
-    return character->skillLevels[static_cast<std::size_t>(index)];
-}
 
 double totalEhp(const TFigureFacts& f) {
     const TShipFigures& s = f.ship;
@@ -171,18 +163,11 @@ TFigureFacts figureFacts(const TCalcContext& context, const TFigureSources& sour
     TFigureFacts f;
     f.ship = shipFigures(context, k);
     f.figures = engineFigures(context);
-    if (const TSetup* setup = context.setup) {
-        // As the panel sums them: every module that is not offline.
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
-            const TSlot& slot = setup->slots[i];
-            if (slot.slotKind == kSlotNone || slot.module == nullptr || slot.moduleState == kStateOffline) continue;
-            f.cpuUsed += context.moduleCopies[i].attribute(k.cpu);
-            f.powerUsed += context.moduleCopies[i].attribute(k.power);
-        }
-    }
+    const TResourceUse use = resourceUse(context, k);
+    f.cpuUsed = use.cpu;
+    f.powerUsed = use.power;
     f.hasCharacter = context.character != nullptr;
-    f.targetingSkillLevels = skillLevelOf(sources.skills, context.character, "Targeting") +
-                             skillLevelOf(sources.skills, context.character, "Multitasking");
+    f.targetingSkillLevels = targetingSkillLevels(sources.skills, context.character);
     f.profile = sources.profile;
     f.price = sources.price;
     return f;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,9 +31,17 @@ class SuggestCompareWindows : public test::PackWindowTest {
 protected:
     TForm_Setups* open(const char* example) { return test::importExample(*window, prompter, example); }
 
+    // Processes events until the ranking in progress is shown (no nested
+    // event loop: a loop another test quit would end it early).
     static bool waitForRanking(TForm_Suggestions& s) {
         QSignalSpy shown(&s, &TForm_Suggestions::rankingShown);
-        return shown.wait(20000);
+        QElapsedTimer clock;
+        clock.start();
+        while (shown.count() == 0 && clock.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return shown.count() > 0;
     }
 };
 
