@@ -1,6 +1,9 @@
 #include "core/util/Files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +52,12 @@ bool isTemporaryName(const std::string& name) {
 }  // namespace
 
 void SetWriteFault(std::optional<WriteFault> fault) { injectedFault = std::move(fault); }
+
+namespace {
+std::atomic<std::int64_t> writeDelayMicroseconds{0};
+}  // namespace
+
+void SetWriteDelay(std::chrono::microseconds delay) { writeDelayMicroseconds = delay.count(); }
 
 std::vector<std::uint8_t> readFileBytes(const fs::path& file, std::uintmax_t maxBytes) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -108,6 +117,8 @@ FileError errorOf(const fs::path& file, const char* what, int err) {
 
 // Writes every byte to a new temporary file; nothing is flushed yet.
 void writeTemporary(const fs::path& file, const fs::path& temp, std::string_view bytes) {
+    if (const std::int64_t delay = writeDelayMicroseconds.load(std::memory_order_relaxed); delay > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw errorOf(file, "cannot write the file", errno);
     const char* p = bytes.data();
