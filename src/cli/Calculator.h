@@ -79,6 +79,15 @@ struct CalcOptions {
     std::optional<std::string> info;
     std::optional<int> infoSlot;
     bool infoShip = false;
+    // --suggest SLOT: the modules slot place SLOT accepts, ranked by the
+    // figure --by (a key of figureKeys() that ranks); --top N keeps the
+    // first N (0: all).
+    std::optional<int> suggestSlot;
+    std::string by = "dps_total";
+    bool byGiven = false;
+    int top = 0;
+    // --compare: the inputs side by side ("FILE" or "FILE@PILOT.chr").
+    bool compare = false;
     // --jobs: how many setups of a batch are calculated at once (0: one per
     // core). The output is the same whatever the number.
     int jobs = 0;

@@ -17,14 +17,6 @@ namespace zentyr::cli {
 
 namespace {
 
-// "FILE" or "FILE@PILOT.chr".
-std::pair<std::string, std::string> splitTarget(const std::string& spec) {
-    const std::size_t at = spec.rfind('@');
-    if (at != std::string::npos && endsWithChr(std::string_view(spec).substr(at + 1)))
-        return {spec.substr(0, at), spec.substr(at + 1)};
-    return {spec, {}};
-}
-
 std::string captionOf(const SetupRun& run) {
     return GraphRowCaption(run.setup->ship ? run.setup->ship->name : std::string(), run.setup->name);
 }
@@ -131,7 +123,7 @@ int graphWhole(const CalcOptions& options, ModeStreams& streams) {
         targetOptions.online.clear();
         targetOptions.overload.clear();
         for (const std::string& spec : options.targets) {
-            const auto [file, pilot] = splitTarget(spec);
+            const auto [file, pilot] = splitSetupSpec(spec);
             RunEnvironment targetEnv;
             if (!pilot.empty()) targetEnv.character = loadCharacter(*data, pilot);
             targetEnv.profile = options.profile;

@@ -166,6 +166,13 @@ bool endsWithChr(std::string_view text) {
     return text.size() > 4 && sameTextIgnoreCase(text.substr(text.size() - 4), ".chr");
 }
 
+std::pair<std::string, std::string> splitSetupSpec(const std::string& spec) {
+    const std::size_t at = spec.rfind('@');
+    if (at != std::string::npos && at > 0 && endsWithChr(std::string_view(spec).substr(at + 1)))
+        return {spec.substr(0, at), spec.substr(at + 1)};
+    return {spec, {}};
+}
+
 namespace {
 
 // Why a text is not a character file, empty when it is one: a character file

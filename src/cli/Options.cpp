@@ -7,6 +7,7 @@
 #include "cli/Run.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
+#include "present/FigureKeys.h"
 
 namespace zentyr::cli {
 
@@ -156,7 +157,7 @@ const CalcOption kOptions[] = {
          return std::string();
      }},
     {.names = "--csv",
-     .help = "--csv writes the table of --graph, --cap-curve, --heat-curve or --ships as comma-separated values "
+     .help = "--csv writes the table of --graph, --cap-curve, --heat-curve, --ships or --compare as comma-separated values "
              "(a header row; numbers as --json writes them).",
      .set = [](CalcOptions& o, const std::string&, const std::string&) {
          o.csv = true;
@@ -262,6 +263,39 @@ const CalcOption kOptions[] = {
          o.at = *metres;
          return std::string();
      }},
+    {.names = "--suggest", .argument = "SLOT", .needs = "a slot place",
+     .help = "--suggest SLOT ranks every module the slot place SLOT accepts (as a drop on the slot would) by "
+             "the figure --by KEY (default dps_total), each calculated with the module fitted; --top N keeps the "
+             "best N.",
+     .set = [](CalcOptions& o, const std::string& name, const std::string& v) {
+         auto slot = slotArgument(v);
+         if (!slot) return "Option " + name + ": \"" + v + "\" is not a slot place from 0 to 31.";
+         o.suggestSlot = *slot;
+         return std::string();
+     }},
+    {.names = "--by", .argument = "KEY", .needs = "a figure to rank by",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         const TFigureKey* key = findFigureKey(v);
+         if (key == nullptr || !key->ranks)
+             return "Option --by: \"" + v + "\" is not a figure to rank by (" + rankingKeyList() + ").";
+         o.by = v;
+         o.byGiven = true;
+         return std::string();
+     }},
+    {.names = "--top", .argument = "N", .needs = "a number of modules",
+     .set = [](CalcOptions& o, const std::string&, const std::string& v) {
+         auto n = parseInt32(v);
+         if (!n || *n < 1) return "Option --top: \"" + v + "\" is not a number of 1 or more.";
+         o.top = *n;
+         return std::string();
+     }},
+    {.names = "--compare",
+     .help = "--compare prints the setups of the FILEs side by side (each FILE optionally followed by @ and its "
+             "pilot's .chr file), the best value of each figure marked.",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.compare = true;
+         return std::string();
+     }},
     {.names = "--jobs", .argument = "N", .needs = "a number of jobs",
      .help = "--jobs N calculates N setups of a batch at once (default: one per processor core); the output "
              "is the same for any N.",
@@ -313,6 +347,10 @@ const CalcMode kModes[] = {
      .whole = infoWhole},
     {.name = "info-setup", .chosen = [](const CalcOptions& o) { return o.infoSlot.has_value() || o.infoShip; },
      .eachInput = infoEachInput, .whole = nullptr},
+    {.name = "suggest", .chosen = [](const CalcOptions& o) { return o.suggestSlot.has_value(); },
+     .eachInput = suggestEachInput, .whole = nullptr},
+    {.name = "compare", .chosen = [](const CalcOptions& o) { return o.compare; }, .eachInput = nullptr,
+     .whole = compareWhole},
     {.name = "graph", .chosen = [](const CalcOptions& o) { return o.graph; }, .eachInput = nullptr,
      .whole = graphWhole},
     {.name = "cap-curve", .chosen = [](const CalcOptions& o) { return o.capCurve; }, .eachInput = nullptr,
@@ -457,17 +495,23 @@ ParsedArguments parseCalcArguments(const std::vector<std::string>& arguments) {
         if (std::string error = option->set(o, a, value); !error.empty()) return fail(std::move(error));
     }
     if (o.fieldsGiven && !o.json) return fail("Option --fields needs --json.");
+    if ((o.byGiven || o.top > 0) && !o.suggestSlot)
+        return fail(std::string("Option ") + (o.byGiven ? "--by" : "--top") + " needs --suggest.");
+    if (o.suggestSlot && o.compare) return fail("Options --suggest and --compare cannot be combined.");
+    if ((o.suggestSlot || o.compare) && o.batch)
+        return fail(std::string("Option ") + (o.compare ? "--compare" : "--suggest") + " cannot be combined with --batch.");
     if (o.csv && o.json) return fail("Options --csv and --json cannot be combined.");
-    if (o.csv && !(o.graph || o.capCurve || o.heatCurve || o.ships)) {
-        return fail("Option --csv needs --graph, --cap-curve, --heat-curve or --ships.");
+    if (o.csv && !(o.graph || o.capCurve || o.heatCurve || o.ships || o.compare)) {
+        return fail("Option --csv needs --graph, --cap-curve, --heat-curve, --ships or --compare.");
     }
     if (o.capCurve && o.heatCurve) return fail("Options --cap-curve and --heat-curve cannot be combined.");
     // With --ships the inputs are class names.
     if (o.ships) return parsed;
-    // A pilot file among the inputs stands for --character.
+    // A pilot file among the inputs stands for --character; with --compare
+    // "FILE@PILOT.chr" is a setup with its own pilot.
     std::vector<std::string> setups;
     for (const auto& input : o.inputs) {
-        if (endsWithChr(input)) {
+        if (endsWithChr(input) && !(o.compare && !splitSetupSpec(input).second.empty())) {
             if (o.character) return fail("Only one pilot may be given (\"" + input + "\").");
             o.character = std::filesystem::path(input);
         } else {

@@ -19,6 +19,7 @@
 #include "core/setups/Setup.h"
 #include "core/util/Text.h"
 #include "present/ContextFigures.h"
+#include "present/FigureKeys.h"
 
 namespace zentyr {
 class TCalcContext;
@@ -35,6 +36,8 @@ struct CalcError {
 // --- reading setups and pilots (Inputs.cpp) --------------------------------
 
 bool endsWithChr(std::string_view text);
+// "FILE" or "FILE@PILOT.chr" as {FILE, PILOT.chr} (PILOT empty when none).
+std::pair<std::string, std::string> splitSetupSpec(const std::string& spec);
 // A skill, implant or booster by name, ignoring letter case; first match.
 template <typename Record>
 const Record* findIgnoringCase(const std::vector<Record>& records, std::string_view name) {
@@ -118,6 +121,15 @@ void writeJsonErrorLine(std::string& out, std::size_t index, const std::string& 
 // The report the options ask for.
 void writeReport(std::string& out, const CalcData& data, const CalcOptions& options, const SetupRun& run);
 
+// A text table: every row's cells padded to their column's width (right
+// aligned where `right` says so), two spaces between columns, written as
+// UTF-8. Cells are 8-bit text.
+std::string textTable(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& right);
+// Writes a number of a figure key as the JSON report writes it: a float key's
+// value as that float.
+class JsonWriter;
+void writeFigureNumber(JsonWriter& w, const TFigureKey& key, double value);
+
 // --- modes (Modes.cpp and one file per mode) ---------------------------------
 
 struct ModeStreams {
@@ -170,6 +182,11 @@ int heatCurveWhole(const CalcOptions& options, ModeStreams& streams);
 // --info NAME (InfoMode.cpp): an item of the databases.
 int infoWhole(const CalcOptions& options, ModeStreams& streams);
 // --info-slot N / --info-ship: the computed module or ship of each setup.
+// --suggest SLOT (SuggestMode.cpp): the ranked candidates of a slot of each setup.
+int suggestEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
+                     std::string_view input, std::ostream& out, std::ostream& err);
+// --compare (CompareMode.cpp): the inputs side by side.
+int compareWhole(const CalcOptions& options, ModeStreams& streams);
 int infoEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
                   std::string_view input, std::ostream& out, std::ostream& err);
 

@@ -1,6 +1,7 @@
 // The text report: the slot list and the parameters panel as the setup
 // window shows them.
 
+#include <algorithm>
 #include <array>
 
 #include "cli/Run.h"
@@ -137,6 +138,30 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
             out += "\n";
         }
     }
+}
+
+std::string textTable(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& right) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        if (widths.size() < row.size()) widths.resize(row.size(), 0);
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    }
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) line += "  ";
+            const std::string pad(widths[c] - row[c].size(), ' ');
+            const bool alignRight = c < right.size() && right[c];
+            if (alignRight) line += pad;
+            line += row[c];
+            if (!alignRight && c + 1 < row.size()) line += pad;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += cp1252ToUtf8(line);
+        out += '\n';
+    }
+    return out;
 }
 
 void writeReport(std::string& out, const CalcData& data, const CalcOptions& options, const SetupRun& run) {

@@ -360,7 +360,7 @@ void SetupDocument::followProjected(int drop, std::initializer_list<std::pair<in
     }
 }
 
-void SetupDocument::fitModule(const TModule& module, int slot) {
+void SetupDocument::fitModule(const TModule& module, int slot, std::optional<const TCharge*> charge) {
     if (!validSlot(slot)) return;
     beginStep(QStringLiteral("Fit %1").arg(toQt(module.name)));
     TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
@@ -374,7 +374,7 @@ void SetupDocument::fitModule(const TModule& module, int slot) {
         Recalculate(*context_);
         return ModuleLimitAllows(*context_, slot);
     });
-    s.charge = defaultChargeFor(module, session_.charges, session_.keywords);
+    s.charge = charge ? *charge : defaultChargeFor(module, session_.charges, session_.keywords);
     setup()->modified = true;
     commit(true);
 }

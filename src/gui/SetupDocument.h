@@ -113,7 +113,8 @@ public:
     std::function<bool(TSetup&)> selectSetup;
 
     // ---- edits of the setup record (each one undo step)
-    void fitModule(const TModule& module, int slot);
+    // With `charge` the module is loaded with it (null: none), else with its default charge.
+    void fitModule(const TModule& module, int slot, std::optional<const TCharge*> charge = std::nullopt);
     void moveModule(int from, int to);
     void copyModule(int from, int to);
     void swapModules(int a, int b);

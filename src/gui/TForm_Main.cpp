@@ -257,6 +257,7 @@ void TForm_Main::createMenus() {
     connect(action(MainMenuItem::File_DDCalc), &QAction::triggered, this, &TForm_Main::File_DDCalcClick);
     connect(action(MainMenuItem::File_Exit), &QAction::triggered, this, &QWidget::close);
     connect(action(MainMenuItem::View_Browser), &QAction::triggered, this, &TForm_Main::View_BrowserClick);
+    connect(action(MainMenuItem::View_CompareSetups), &QAction::triggered, this, [this] { openCompareSetups(); });
     connect(action(MainMenuItem::File_Import), &QAction::triggered, this, &TForm_Main::File_ImportClick);
     connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
             &TForm_Main::Window_CloseSetupsClick);

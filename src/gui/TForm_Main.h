@@ -39,6 +39,8 @@ class TForm_Browser;
 class TForm_Import;
 class TForm_Setups;
 class TStartPage;
+class TForm_Suggestions;
+class TForm_CompareSetups;
 class TWorkspaceKeeper;
 struct InfoRequest;
 class TCalcContext;
@@ -127,6 +129,12 @@ public:
     // (the fitting panel host); the menu entries are disabled otherwise.
     bool opensMarketGroups() const;
     bool editsDamageProfiles() const;
+
+    // ---- tool windows (TForm_Main_Tools.cpp)
+    // The suggestions window of a slot of a setup window (the window's own one follows the new slot).
+    TForm_Suggestions* openSuggestions(TForm_Setups& window, int slot);
+    // A new "Compare Setups" window, starting with `first` when given.
+    TForm_CompareSetups* openCompareSetups(TForm_Setups* first = nullptr);
 
     // ---- item information windows (TForm_Main_Info.cpp)
     // Opens a new information window on the item; it frees itself when closed.

@@ -42,6 +42,7 @@
 #include "gui/SetupImage.h"
 #include "gui/SlotList.h"
 #include "present/ModuleDrop.h"
+#include "gui/TForm_CompareSetups.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
 #include "present/ContextFigures.h"
@@ -49,6 +50,7 @@
 #include "present/PanelControls.h"
 #include "present/MainWindow.h"
 #include "present/SetupWindow.h"
+#include "present/Suggestions.h"
 #include "present/WindowSizes.h"
 
 namespace zentyr {
@@ -170,6 +172,8 @@ void TForm_Setups::buildWorkArea() {
     work->setContentsMargins(0, 0, 0, 0);
     work->setSpacing(3);
     buildTopRow(workArea_);
+    // The setup's name box can be dragged onto a compare window.
+    installSetupNameDrag(GroupBox_CurrentSetup, main_.documents(), document_);
     auto* top = new QHBoxLayout;
     top->setSpacing(7);
     top->addWidget(GroupBox_CurrentSetup);
@@ -235,6 +239,15 @@ void TForm_Setups::connectSlotList() {
     connect(slotList_, &TSlotList::itemDropped, this, &TForm_Setups::itemDropped);
     connect(slotList_, &TSlotList::columnMenuRequested, this, &TForm_Setups::showColumnMenu);
     connect(slotList_, &TSlotList::columnResizedByUser, this, &TForm_Setups::columnResizedByUser);
+    // The slot menu's "Suggest Modules..." key works without the menu.
+    auto* suggest = new QAction(this);
+    suggest->setShortcut(QKeySequence(toQt(kSuggestModulesShortcut)));
+    suggest->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(suggest);
+    connect(suggest, &QAction::triggered, this, [this] {
+        const std::vector<int> selected = slotList_->selectedSlots();
+        if (selected.size() == 1) main_.openSuggestions(*this, selected.front());
+    });
 }
 
 void TForm_Setups::connectPanelMouse() {
@@ -268,6 +281,19 @@ THardpoints TForm_Setups::hardpointsWith(const TModule* added, const TModule* re
                                added ? added->attribute(k.turrets) : 0, added ? added->attribute(k.launchers) : 0,
                                replaced ? replaced->attribute(k.turrets) : 0,
                                replaced ? replaced->attribute(k.launchers) : 0);
+}
+
+TModuleDropSources TForm_Setups::dropSources() const {
+    const Session& s = main_.session();
+    const TPanelKeywords& k = main_.panelKeywords();
+    TModuleDropSources sources;
+    sources.shipClassNames = &s.ships.classNames();
+    sources.keywords = &s.keywords;
+    sources.shipTurrets = context()->shipAttribute(k.turrets);
+    sources.shipLaunchers = context()->shipAttribute(k.launchers);
+    sources.turretsId = k.turrets;
+    sources.launchersId = k.launchers;
+    return sources;
 }
 
 bool TForm_Setups::canFit(const TModule* module, int slot, int from) {
@@ -416,6 +442,10 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
         a = PopupMenu_Setup->addAction(QStringLiteral("Export\u2026"));
         a->setToolTip(QStringLiteral("The setup's figures as a CSV table"));
         connect(a, &QAction::triggered, this, [this] { exportSetupFigures(*this); });
+    }
+    {
+        QAction* a = PopupMenu_Setup->addAction(QStringLiteral("Compare Setups"));
+        connect(a, &QAction::triggered, this, [this] { main_.openCompareSetups(this); });
     }
     PopupMenu_Setup->addSeparator();
     add("Delete setup", &TForm_Setups::deleteSetup);
@@ -715,10 +745,9 @@ QLabel* TForm_Setups::commanderLabel(int level) const {
 
 bool TForm_Setups::fitModuleInto(const TModule& module, int slot) {
     if (!setup() || slot < 0 || slot >= static_cast<int>(kSlotCount)) return false;
-    const TSlot& target = setup()->slots[static_cast<std::size_t>(slot)];
-    if (target.slotKind != module.slotKind) return false;
-    if (!hardpointsWith(&module, target.module).fit()) return false;
-    if (!canFit(&module, slot, -1)) return false;
+    const TModuleDropCheck check = checkModuleDrop(*setup(), module, slot, dropSources());
+    if (check.refusal == TDropRefusal::Rules) main_.prompter().showMessage(check.message);
+    if (!check.allowed()) return false;
     document_->fitModule(module, slot);
     return true;
 }
@@ -807,6 +836,12 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
     connect(chargeInfo, &QAction::triggered, this, [this, firstSlot] {
         if (auto r = ChargeInfoOf(*context(), firstSlot)) main_.showInfo(*r);
     });
+    // One slot, empty or fitted: the modules it would take, ranked.
+    QAction* suggest = menu.addAction(toQt(kSuggestModulesCaption));
+    suggest->setObjectName(QStringLiteral("Action_SuggestModules"));
+    suggest->setShortcut(QKeySequence(toQt(kSuggestModulesShortcut)));
+    suggest->setEnabled(selected.size() == 1);
+    connect(suggest, &QAction::triggered, this, [this, firstSlot] { main_.openSuggestions(*this, firstSlot); });
     QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
     market->setVisible(view.marketVisible);
     market->setEnabled(view.marketEnabled && main_.opensMarketGroups());

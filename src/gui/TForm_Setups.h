@@ -205,6 +205,8 @@ private:
     void colourHardpointLabels(bool turretsRed, bool launchersRed);
     // The ship's free hardpoints after `added` takes the place of `replaced` (either may be null).
     THardpoints hardpointsWith(const TModule* added, const TModule* replaced) const;
+    // What a drop onto a slot is checked against (hardpoints left, class names, keywords).
+    TModuleDropSources dropSources() const;
     // The fitting rules for `module` (null: removal) into `slot`, moved from `from` (-1: none); tells refusals.
     bool canFit(const TModule* module, int slot, int from);
     NameTaken setupNameTaken() const;

@@ -161,18 +161,32 @@ int skillLevel(const TSkillDatabase* skills, const TCharacter* character, std::s
 
 }  // namespace
 
+TResourceUse resourceUse(const TCalcContext& context, const TPanelKeywords& k) {
+    TResourceUse use;
+    const TSetup* setup = context.setup;
+    if (setup == nullptr) return use;
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const TSlot& slot = setup->slots[i];
+        if (slot.slotKind == kSlotNone || slot.module == nullptr || slot.moduleState == kStateOffline) continue;
+        use.cpu += context.moduleCopies[i].attribute(k.cpu);
+        use.power += context.moduleCopies[i].attribute(k.power);
+    }
+    return use;
+}
+
+int targetingSkillLevels(const TSkillDatabase* skills, const TCharacter* character) {
+    return skillLevel(skills, character, "Targeting") + skillLevel(skills, character, "Multitasking");
+}
+
 TPanelFacts panelFacts(const TCalcContext& context, const TPanelSources& sources) {
     const TPanelKeywords& k = *sources.keywords;
     TPanelFacts f;
     f.ship = shipFigures(context, k);
     f.figures = engineFigures(context);
+    const TResourceUse use = resourceUse(context, k);
+    f.cpuUsed = use.cpu;
+    f.powerUsed = use.power;
     if (const TSetup* setup = context.setup) {
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
-            const TSlot& slot = setup->slots[i];
-            if (slot.slotKind == kSlotNone || slot.module == nullptr || slot.moduleState == kStateOffline) continue;
-            f.cpuUsed += context.moduleCopies[i].attribute(k.cpu);
-            f.powerUsed += context.moduleCopies[i].attribute(k.power);
-        }
         f.droneVolumeUsed = static_cast<double>(setup->droneBayUsed(k.volume));
         f.bandwidthUsed = static_cast<double>(setup->bandwidthUsed(k.bandwidth));
         f.activeDrones = setup->activeDroneCount();
@@ -180,8 +194,7 @@ TPanelFacts panelFacts(const TCalcContext& context, const TPanelSources& sources
     f.hasCharacter = context.character != nullptr;
     f.cpuImplantPercents = implantPercents(context.character, k.cpu);
     f.powerImplantPercents = implantPercents(context.character, k.power);
-    f.targetingSkillLevels = skillLevel(sources.skills, context.character, "Targeting") +
-                             skillLevel(sources.skills, context.character, "Multitasking");
+    f.targetingSkillLevels = targetingSkillLevels(sources.skills, context.character);
     f.unmetRequirements = !sources.requirementsText.empty();
     f.requirementsText = sources.requirementsText;
     f.price = sources.price;

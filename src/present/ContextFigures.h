@@ -54,6 +54,14 @@ TCommanderLine commanderLine(const TCalcContext& context, int level);
 // The percentage implants (kind 2, no target) of the character on one attribute.
 std::vector<float> implantPercents(const TCharacter* character, std::int32_t attribute);
 
+// CPU and powergrid used: sums over the slots whose module is not offline.
+struct TResourceUse {
+    double cpu = 0, power = 0;
+};
+TResourceUse resourceUse(const TCalcContext& context, const TPanelKeywords& keywords);
+// The levels of "Targeting" and "Multitasking" together (0 without a character or skills).
+int targetingSkillLevels(const TSkillDatabase* skills, const TCharacter* character);
+
 TPanelFacts panelFacts(const TCalcContext& context, const TPanelSources& sources);
 TPanelView BuildParametersPanel(const TCalcContext& context, const TPanelSources& sources,
                                 const TPanelView* previous = nullptr);

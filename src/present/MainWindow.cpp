@@ -8,7 +8,7 @@ namespace zentyr {
 
 namespace {
 
-constexpr std::array<MainMenuEntry, 17> kEntries = {{
+constexpr std::array<MainMenuEntry, 18> kEntries = {{
     {MainMenuItem::File_NewSetupsWindow, "File", "File_NewSetupsWindow", "Open Ship Browser...", "Ctrl+N"},
     {MainMenuItem::File_DPSGraph, "File", "File_DPSGraph", "New DPS graph", "Ctrl+D"},
     {MainMenuItem::File_CapHeatGraph, "File", "File_CapHeatGraph", "New Capacitor and Heat Graph", ""},
@@ -23,6 +23,7 @@ constexpr std::array<MainMenuEntry, 17> kEntries = {{
     {MainMenuItem::View_Browser, "View", "View_Browser", "Browser", "", true},
     {MainMenuItem::View_CharacterEditor, "View", "View_CharacterEditor", "Character Editor", "Ctrl+E", true},
     {MainMenuItem::View_Fitting, "View", "View_Fitting", "Fitting Panel", "Ctrl+F", true},
+    {MainMenuItem::View_CompareSetups, "View", "View_CompareSetups", "Compare Setups", ""},
     {MainMenuItem::Window_CloseSetups, "Window", "Window_CloseSetups", "Close all setups", ""},
     {MainMenuItem::Help_FAQ, "Help", "Help_FAQ", "Frequently Asked Questions", ""},
     {MainMenuItem::Help_About, "Help", "Help_About", "About...", "", false, true},

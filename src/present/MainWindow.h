@@ -39,6 +39,7 @@ enum class MainMenuItem {
     View_Browser,
     View_CharacterEditor,
     View_Fitting,
+    View_CompareSetups,
     Window_CloseSetups,
     Help_FAQ,
     Help_About,

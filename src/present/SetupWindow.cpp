@@ -7,6 +7,7 @@
 #include "core/itemdb/ItemDatabase.h"
 #include "core/itemdb/Items.h"
 #include "core/itemdb/NameTable.h"
+#include "core/setups/FittingRules.h"
 #include "core/setups/Setup.h"
 #include "core/util/Numbers.h"
 
@@ -171,6 +172,31 @@ THardpoints hardpointsAfterDrop(double shipTurrets, double shipLaunchers, double
                                 double draggedLaunchers, double replacedTurrets, double replacedLaunchers) {
     auto r = [](double v) { return static_cast<std::int64_t>(roundHalfEven(static_cast<long double>(v))); };
     return {r(shipTurrets + draggedTurrets) - r(replacedTurrets), r(shipLaunchers + draggedLaunchers) - r(replacedLaunchers)};
+}
+
+TModuleDropCheck checkModuleDrop(const TSetup& setup, const TModule& module, int slot,
+                                 const TModuleDropSources& sources) {
+    TModuleDropCheck check;
+    if (slot < 0 || slot >= static_cast<int>(kSlotCount) ||
+        setup.slots[static_cast<std::size_t>(slot)].slotKind != module.slotKind) {
+        check.refusal = TDropRefusal::SlotKind;
+        return check;
+    }
+    const TModule* replaced = setup.slots[static_cast<std::size_t>(slot)].module;
+    const auto use = [](const TModule* m, std::int32_t id) { return m ? static_cast<double>(m->attribute(id)) : 0.0; };
+    const THardpoints left =
+        hardpointsAfterDrop(sources.shipTurrets, sources.shipLaunchers, use(&module, sources.turretsId),
+                            use(&module, sources.launchersId), use(replaced, sources.turretsId),
+                            use(replaced, sources.launchersId));
+    if (!left.fit()) {
+        check.refusal = TDropRefusal::Hardpoints;
+        return check;
+    }
+    if (auto refusal = CanFitMessage(setup, &module, slot, -1, *sources.shipClassNames, *sources.keywords)) {
+        check.refusal = TDropRefusal::Rules;
+        check.message = std::move(*refusal);
+    }
+    return check;
 }
 
 // ---------------------------------------------------------------- slot menu

@@ -22,6 +22,8 @@ namespace zentyr {
 
 struct TModule;
 struct TCharge;
+struct TSetup;
+class TNameTable;
 struct TShip;
 struct TDrone;
 struct TBooster;
@@ -137,6 +139,28 @@ struct THardpoints {
 };
 THardpoints hardpointsAfterDrop(double shipTurrets, double shipLaunchers, double draggedTurrets,
                                 double draggedLaunchers, double replacedTurrets, double replacedLaunchers);
+
+// What a module dropped on a slot is checked against before it is fitted.
+struct TModuleDropSources {
+    const TNameTable* shipClassNames = nullptr;  // the ship database's class names
+    const AttributeKeywords* keywords = nullptr;
+    // The computed hardpoints the ship has left, and the attribute of a
+    // module's hardpoint use (from the panel keywords).
+    double shipTurrets = 0, shipLaunchers = 0;
+    std::int32_t turretsId = -1, launchersId = -1;
+};
+enum class TDropRefusal { None, SlotKind, Hardpoints, Rules };
+struct TModuleDropCheck {
+    TDropRefusal refusal = TDropRefusal::None;
+    std::string message;  // the fitting rules' message (Rules only)
+    bool allowed() const { return refusal == TDropRefusal::None; }
+};
+// The check of a drop of `module` on slot place `slot`: the slot's kind must
+// be the module's, the hardpoints left after the module replaces the slot's
+// one must not go below zero, and the fitting rules (ship class, family
+// limit, slot layout) must allow it. Every fit onto a slot goes through here.
+TModuleDropCheck checkModuleDrop(const TSetup& setup, const TModule& module, int slot,
+                                 const TModuleDropSources& sources);
 
 // --- slot pop-up menu --------------------------------------------------------
 

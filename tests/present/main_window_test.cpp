@@ -15,7 +15,7 @@ TEST(MainWindowTest, MenuTableHasEveryItemWithItsCaptionAndShortcut) {
                                                    "Exit=Ctrl+Q", "Undo=Ctrl+Z", "Redo=Ctrl+Shift+Z",
                                                    "Copy Setup=Ctrl+C", "Paste Setup=Ctrl+V",
                                                    "Character Editor=Ctrl+E", "Fitting Panel=Ctrl+F"}));
-    EXPECT_EQ(MainMenuEntries().size(), 17u);
+    EXPECT_EQ(MainMenuEntries().size(), 18u);
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::File_CapHeatGraph).caption, "New Capacitor and Heat Graph");
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::Window_CloseSetups).caption, "Close all setups");
     EXPECT_EQ(MainMenuEntryOf(MainMenuItem::Help_FAQ).caption, "Frequently Asked Questions");

@@ -223,9 +223,10 @@ TSetup* TSetupCache::createSetup(std::string name, const TShip& ship, const Attr
     return append(std::move(setup));
 }
 
-TSetup* TSetupCache::duplicateSetup(const TSetup& source) {
-    auto it = std::find_if(setups_.begin(), setups_.end(), [&](const auto& p) { return p.get() == &source; });
-    auto copy = std::make_unique<TSetup>(std::string(), source.ship);
+std::unique_ptr<TSetup> CopySetup(const TSetup& source) {
+    auto copy = std::make_unique<TSetup>(source.name, source.ship);
+    copy->openInWindow = source.openInWindow;
+    copy->modified = source.modified;
     copy->slots = source.slots;
     copy->drones = source.drones;
     copy->implants = source.implants;
@@ -234,6 +235,14 @@ TSetup* TSetupCache::duplicateSetup(const TSetup& source) {
     for (std::size_t i = 0; i < kBoosterPlaces; ++i) {
         if (source.boosters[i]) copy->boosters[i] = std::make_unique<TBooster>(CopyBooster(*source.boosters[i]));
     }
+    return copy;
+}
+
+TSetup* TSetupCache::duplicateSetup(const TSetup& source) {
+    auto it = std::find_if(setups_.begin(), setups_.end(), [&](const auto& p) { return p.get() == &source; });
+    auto copy = CopySetup(source);
+    copy->name.clear();
+    copy->openInWindow = false;
     copy->modified = true;
     TSetup* result = copy.get();
     if (it == setups_.end()) {

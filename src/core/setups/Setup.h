@@ -109,6 +109,10 @@ struct TSetup {
     void loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords);
 };
 
+// A copy of a setup outside any store: name, ship, slots, drones, implants,
+// fresh booster copies (side effects as set) and active flags.
+std::unique_ptr<TSetup> CopySetup(const TSetup& source);
+
 // The rounded slot attribute of a ship, clamped to 0..32.
 int shipSlotCount(const TShip& ship, std::int32_t attributeId);
 // Attribute identifiers of the slot counts in kind order low, med, high, rig, subsystem.
