@@ -134,9 +134,13 @@ TForm_CompareSetups::TForm_CompareSetups(TForm_Main& main) : QWidget(nullptr), m
         if (menu.exec(Table_->horizontalHeader()->mapToGlobal(p)) == remove) removeColumn(column);
     });
     layout->addWidget(Table_, 1);
-    auto* copyKey = new QShortcut(QKeySequence::Copy, this);
-    copyKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(copyKey, &QShortcut::activated, this, &TForm_CompareSetups::copyToClipboard);
+    // An action rather than a shortcut: Ctrl+C is also Edit > Copy Setup, and
+    // the main window hands the key to a copy action of the focused window.
+    auto* copyKey = new QAction(QStringLiteral("Copy"), this);
+    copyKey->setShortcut(QKeySequence::Copy);
+    copyKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(copyKey);
+    connect(copyKey, &QAction::triggered, this, &TForm_CompareSetups::copyToClipboard);
 
     // The columns follow every engine run, rename and switch of their setups.
     DocumentManager& documents = main_.documents();
