@@ -157,5 +157,7 @@ int main(int argc, char** argv) {
     using namespace std::string_literals;
     seed("command_line", "switches", "/SETUPDIR\0My Setups\0--datadir=Pack\0/proxyauth\0user:pw\0--oldhints"s);
     seed("command_line", "help", "--help\0--version"s);
+    seed("workspace", "two-windows", "[Workspace]\r\nAutosave=1\r\nActive=2\r\n[Window]\r\nShip=Rifter\r\nSetup=Brawler, kinetic\r\nGeometry=-20,15,670,440\r\nMaximized=0\r\nMinimized=0\r\nCharacter=Ann\r\nDamageProfile=Omni\r\nDefenceMode=2\r\nLockTarget=2\r\nLockSignature=125.25\r\nModule=0,2,Gyrostabilizer II\r\nBooster=1,101,Blue Pill\r\nCommander=0,window,2\r\nCommander=2,character,Bob\r\nProjected=module,1,Stasis Webifier I\r\nProjected=slot,1,2,12,Warp Disruptor I\r\nProjected=windowdrone,0,2,Warrior I\r\n[Window]\r\nShip=Tengu\r\nSetup=\r\nGeometry=0,0,300,200\r\nMaximized=1\r\nMinimized=0\r\nDefenceMode=0\r\nLockTarget=0\r\nLockSignature=0\r\n[Tool]\r\nKind=DPSGraph\r\nGeometry=1,2,300,200\r\n");
+    seed("workspace", "bad-window", "[Workspace]\r\nActive=2\r\n[Window]\r\nShip=Rifter\r\nMaximized=2\r\n[Window]\r\nShip=Tengu\r\nCommander=1,window,1\r\n[Window]\r\n[Tool]\r\n[Later]\r\nKey=Value\r\n");
     return 0;
 }

@@ -77,14 +77,18 @@ Workspace TWorkspaceKeeper::capture() const {
     return w;
 }
 
-void TWorkspaceKeeper::writeWorkspace(const Workspace& workspace) {
-    std::string text = serializeWorkspace(workspace);
-    if (text == written_) return;
+std::string TWorkspaceKeeper::writeWorkspace(const Workspace& workspace) {
+    if (main_.session().readOnly()) return {};  // another running copy owns the folder
+    std::vector<std::string> leftOut;
+    std::string text = serializeWorkspace(workspace, &leftOut);
+    std::string told = leftOut_.tell(leftOut);
+    if (text == written_) return told;
     const std::filesystem::path file = workspaceFile();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     writeFileAtomic(file, text);
     written_ = std::move(text);
+    return told;
 }
 
 void TWorkspaceKeeper::poll() {
@@ -103,7 +107,7 @@ void TWorkspaceKeeper::saveNow() {
     saving_ = true;
     Session::SaveReport report = session.saveChanges();
     try {
-        writeWorkspace(capture());
+        if (std::string told = writeWorkspace(capture()); !told.empty()) report.notices.push_back(std::move(told));
     } catch (const FileError& e) {
         report.failures.emplace_back(e.what());
     }
@@ -120,7 +124,7 @@ std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
     timer_.stop();
     if (!main_.session().ready()) return failures;
     try {
-        writeWorkspace(capture());
+        if (std::string told = writeWorkspace(capture()); !told.empty()) failures.push_back(std::move(told));
     } catch (const FileError& e) {
         failures.emplace_back(e.what());
     }
@@ -130,7 +134,7 @@ std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
 void TWorkspaceKeeper::restore() {
     Session& session = main_.session();
     if (!session.ready()) return;
-    const WorkspaceLoad load = LoadWorkspace(workspaceFile());
+    const WorkspaceLoad load = LoadWorkspace(workspaceFile(), !session.readOnly());
     schedule_.setEnabled(load.workspace.autosave);
     WorkspacePlan plan = PlanWorkspace(load.workspace, session);
     QMdiArea* area = main_.workspace();

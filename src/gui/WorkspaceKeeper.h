@@ -14,6 +14,7 @@
 
 #include "core/startup/Workspace.h"
 #include "present/Autosave.h"
+#include "present/WorkspaceRestore.h"
 
 namespace zentyr {
 
@@ -45,7 +46,8 @@ public:
 
 private:
     void poll();
-    void writeWorkspace(const Workspace& workspace);
+    // Returns what to tell about parts the file cannot keep (empty: nothing new).
+    std::string writeWorkspace(const Workspace& workspace);
     std::filesystem::path workspaceFile() const;
 
     TForm_Main& main_;
@@ -53,6 +55,7 @@ private:
     QElapsedTimer clock_;
     AutosaveSchedule schedule_;
     AutosaveReporter reporter_;
+    WorkspaceLeftOutTeller leftOut_;
     std::string written_;  // the workspace text last written
     bool saving_ = false;
     bool stopped_ = false;

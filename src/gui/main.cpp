@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
             break;
         case zentyr::StartupOutcome::Help:
         case zentyr::StartupOutcome::Version:
+        case zentyr::StartupOutcome::FolderInUse:  // the player chose to quit
             return 0;
         default:
             return 1;

@@ -199,6 +199,15 @@ std::string WorkspaceSkippedText(const std::vector<std::string>& skipped) {
     return text;
 }
 
+std::string WorkspaceLeftOutTeller::tell(const std::vector<std::string>& leftOut) {
+    if (leftOut == told_) return {};
+    told_ = leftOut;
+    if (leftOut.empty()) return {};
+    std::string text = "These cannot be kept in the workspace and will not come back at the next start:";
+    for (const std::string& s : leftOut) text += "\r\n- " + s;
+    return text;
+}
+
 void ApplyBoosterSideEffects(TBooster& booster, const std::vector<bool>& on) {
     const TBooster* record = booster.source;
     std::size_t k = 0;

@@ -143,6 +143,36 @@ TEST(XmlExport, OddFilesKeepTheirContent) {
     EXPECT_EQ(scanXmlFittings(dir.read("empty.xml")).size(), 2u);
 }
 
+// A fitting written into a file where it would not read back as the setup:
+// the export fails with the file's name and the file keeps every byte.
+TEST(XmlExport, AFittingThatWouldNotReadBackLeavesTheFileUnchanged) {
+    SetupsWorld w;
+    TSetupCache store;
+    TempDir dir;
+    TSetup* fit = rifterSetup(w, store, "Fit \"Q\"");
+    const std::string name = "\t\t<fitting name=\"Rifter - Fit &quot;Q&quot;\">\n";
+    const std::string gyro = "\t\t\t<hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>\n";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"ends in a cut-off tag", kHead + "\t\t<fitting name=\"Other\">\n\t\t\t<hardware slot=\"low slot 0\" type=\"X"},
+        {"ship type after the hardware",
+         kHead + name + gyro + "\t\t\t<shipType value=\"Rifter\"/>\n\t\t</fitting>\n" + kTail},
+        {"no ship type", kHead + name + gyro + "\t\t</fitting>\n" + kTail},
+        {"another ship type", kHead + name + "\t\t\t<shipType value=\"Tengu\"/>\n" + gyro + "\t\t</fitting>\n" + kTail},
+    };
+    for (const auto& [label, before] : cases) {
+        SCOPED_TRACE(label);
+        dir.write("f.xml", before);
+        try {
+            ExportSetupToXml(*fit, dir / "f.xml");
+            ADD_FAILURE() << "reported success:\n" << dir.read("f.xml");
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find("f.xml"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("left unchanged"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(dir.read("f.xml"), before);
+    }
+}
+
 // A fittings file as other tools write it, with the cases the import must keep apart.
 const std::string kForeignFile =
     "<?xml version=\"1.0\" ?>\n\t<fittings>\n"
