@@ -69,7 +69,13 @@ int runOnInputs(const CalcMode& mode, const CalcOptions& options, ModeStreams& s
     for (const auto& name : inputs) {
         std::string input;
         if (name == "-") {
-            input.assign(std::istreambuf_iterator<char>(streams.in), std::istreambuf_iterator<char>());
+            try {
+                input = readStandardInput(streams.in);
+            } catch (const CalcError& e) {
+                err << "zentyr-calc: " << e.message << "\n";
+                status = kExitError;
+                continue;
+            }
         } else {
             try {
                 input = readInputFile(name);

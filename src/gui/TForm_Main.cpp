@@ -176,6 +176,7 @@ StartupResult TForm_Main::TForm_Main_FormShow(const StartupEnvironment& environm
             std::fputs(result.message.c_str(), stdout);
             break;
         case StartupOutcome::ZipArchive:
+        case StartupOutcome::NoUserFolder:
         case StartupOutcome::Failed:
             prompter_.showMessage(StartupProblemText(result));
             break;

@@ -84,6 +84,7 @@ std::string StartupProblemText(const StartupResult& result) {
         case StartupOutcome::FolderInUse:  // the player chose to quit
             return {};
         case StartupOutcome::ZipArchive:
+        case StartupOutcome::NoUserFolder:
         case StartupOutcome::Help:
         case StartupOutcome::Version:
             return result.message;

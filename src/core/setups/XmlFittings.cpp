@@ -568,6 +568,14 @@ ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const
                                .what();
             return parsed;
         }
+        if (*count < 0) {
+            parsed.error = FileError::atOffset(fileName, h.qtyAt,
+                                               "the drone quantity " + std::to_string(*count) + " of the fitting \"" +
+                                                   shownName(span.fitting.name) +
+                                                   "\" is negative. The fitting was not imported.")
+                               .what();
+            return parsed;
+        }
         parsed.drones.push_back(TSetupDrone{drone, *count, true});
     }
     return parsed;

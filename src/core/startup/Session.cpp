@@ -84,9 +84,9 @@ StartupResult Session::start(const StartupEnvironment& environment) {
 void Session::runSteps(const StartupEnvironment& environment, StartupResult& result) {
     // Program folder and the ZIP check.
     paths.programDirectory = ResolveProgramDirectory(environment.zentyrHome, environment.executable);
-    paths.userDirectory = ResolveUserDirectory(
-        paths.programDirectory,
-        {environment.zentyrHome && !environment.zentyrHome->empty(), environment.xdgDataHome, environment.home});
+    const UserDirectoryInputs userInputs{environment.zentyrHome && !environment.zentyrHome->empty(),
+                                         environment.xdgDataHome, environment.home};
+    paths.userDirectory = ResolveUserDirectory(paths.programDirectory, userInputs);
     if (auto zip = ZipArchiveMessage(paths.programDirectory)) {
         result.outcome = StartupOutcome::ZipArchive;
         result.message = *zip;
@@ -103,6 +103,11 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     if (commandLine.version) {
         result.outcome = StartupOutcome::Version;
         result.message = VersionText("zentyr");
+        return;
+    }
+    if (auto problem = NoUserDirectoryMessage(paths.programDirectory, userInputs); problem && !environment.lookOnly) {
+        result.outcome = StartupOutcome::NoUserFolder;
+        result.message = *problem;
         return;
     }
     paths.dataDirectoryOverride = commandLine.dataDirectoryOverride;

@@ -93,6 +93,7 @@ enum class StartupOutcome {
     Version,     // --version: message holds the version text
     Failed,      // a file could not be read; message names it; nothing may be used
     FolderInUse, // another running copy owns the user folder and the player chose to quit
+    NoUserFolder,  // an installed program without HOME: message says so; nothing was read or written
 };
 
 struct StartupResult {

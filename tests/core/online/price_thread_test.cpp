@@ -125,6 +125,9 @@ TEST_F(PriceWorker, ItemsWithoutAnAnswerAreCountedAndNamedWithTheReason) {
         {"reset", FakeMode::Reset, std::nullopt, "closed the connection"},
         {"error status", FakeMode::Normal, "HTTP/1.0 502 Bad Gateway\r\n\r\n",
          "answered \"HTTP/1.0 502 Bad Gateway\""},
+        {"no number", FakeMode::Normal,
+         "HTTP/1.0 200 OK\r\n\r\n<evec_api><avg_sell_price>n/a\x01</avg_sell_price></evec_api>",
+         "answered an average price that is not a usable number (\"n/a?\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

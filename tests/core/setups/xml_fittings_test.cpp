@@ -448,27 +448,31 @@ TEST(XmlFittingsFiles, WhatCannotBeReadIsToldWithFileAndFitting) {
     const std::string text =
         "<fittings><fitting name=\"Rifter - Two&#13;&#10;lines\"><shipType value=\"Rifter\"/></fitting>"
         "<fitting name=\"Tab&#9;bed\"><shipType value=\"Rifter\"/></fitting>"
+        "<fitting name=\"Minus\"><shipType value=\"Rifter\"/>"
+        "<hardware qty=\"-2\" slot=\"drone bay\" type=\"Warrior I\"/></fitting>"
         "<fitting name=\"Cut\"><shipType value=\"Rifter\"/><hardware slot=\"low slot 0\" type=\"Gyro";
     dir.write("x.xml", text);
     const auto fittings = scanXmlFittings(text);
-    ASSERT_EQ(fittings.size(), 3u);
+    ASSERT_EQ(fittings.size(), 4u);
     EXPECT_EQ(fittings[0].name, "Rifter - Two\r\nlines");
     std::vector<XmlFittingRef> refs;
     for (const auto& f : fittings) refs.push_back({dir / "x.xml", f.name, f.occurrence});
     TSetupCache store;
     RecordingPrompter prompter;
     auto setups = ImportXmlFittings(store, *w.context, refs, prompter);
-    EXPECT_EQ(setups, (std::vector<TSetup*>{nullptr, nullptr, nullptr}));
+    EXPECT_EQ(setups, (std::vector<TSetup*>{nullptr, nullptr, nullptr, nullptr}));
     EXPECT_TRUE(store.empty());
     const std::string file = displayPath(dir / "x.xml");
-    ASSERT_EQ(prompter.messages.size(), 3u);
+    ASSERT_EQ(prompter.messages.size(), 4u);
     EXPECT_EQ(prompter.messages[0], "Cannot import the fitting \"Rifter - Two??lines\" of " + file + ": " +
                                         SetupNameProblem("\n"));
     EXPECT_EQ(prompter.messages[1],
               "Cannot import the fitting \"Tab?bed\" of " + file + ": " + SetupNameProblem("\t"));
-    EXPECT_EQ(prompter.messages[2].rfind("Cannot read the fitting \"Cut\" of " + file + ": the text is cut short", 0),
-              0u)
+    EXPECT_NE(prompter.messages[2].find("the drone quantity -2 of the fitting \"Minus\" is negative"), std::string::npos)
         << prompter.messages[2];
+    EXPECT_EQ(prompter.messages[3].rfind("Cannot read the fitting \"Cut\" of " + file + ": the text is cut short", 0),
+              0u)
+        << prompter.messages[3];
 }
 
 // Names with characters XML reserves or that are not ASCII: every export is

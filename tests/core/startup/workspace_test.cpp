@@ -75,6 +75,7 @@ TEST(Workspace, BadInputIsRefusedWithFileAndLine) {
             const std::string what = e.what();
             EXPECT_NE(what.find("Workspace.ini"), std::string::npos) << what;
             EXPECT_NE(what.find(expected), std::string::npos) << what;
+            EXPECT_EQ(what.find("line 0"), std::string::npos) << what;  // an empty file has no line to name
         }
     }
 }
