@@ -66,6 +66,12 @@ struct CalcOptions {
     int points = 600;
     int attackerSpeed = 0, targetSpeed = 0;  // track bar positions, -10..10
     double at = 0;                           // the selected distance in metres
+    // --cap-curve / --heat-curve: the capacitor level or the heat of the
+    // racks and slots of each input over time.
+    bool capCurve = false;
+    bool heatCurve = false;
+    // --csv: the table of --graph, --cap-curve, --heat-curve or --ships as CSV.
+    bool csv = false;
     // --ships: the ship comparison table; the inputs are then class names.
     bool ships = false;
     std::optional<std::filesystem::path> setupDir;

@@ -14,6 +14,7 @@
 #include "core/util/Error.h"
 #include "core/util/Numbers.h"
 #include "present/DpsGraph.h"
+#include "present/Exports.h"
 
 namespace zentyr::cli {
 
@@ -177,7 +178,8 @@ int graphWhole(const CalcOptions& options, ModeStreams& streams) {
         streams.out << out;
         out.clear();
     };
-    if (options.json) writeJson(out, graph, flush);
+    if (options.csv) out = DpsGraphCsv(graph, false);
+    else if (options.json) writeJson(out, graph, flush);
     else writeText(out, graph, flush);
     flush();
     streams.out.flush();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/util/Numbers.h"
 #include "core/util/Text.h"
 
 namespace zentyr::cli {
@@ -87,35 +88,13 @@ void JsonWriter::appendInteger(std::int64_t value) {
     out_.append(buffer, result.ptr);
 }
 
-namespace {
-
-template <typename T>
-void appendNumber(std::string& out, T value) {
-    char buffer[40];
-    // Whole numbers (most stored values) need no shortest-digits search.
-    if (value >= T(-16777216) && value <= T(16777216) && value == static_cast<T>(static_cast<std::int32_t>(value))) {
-        auto whole = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int32_t>(value));
-        if (value == 0 && std::signbit(value)) out += '-';
-        out.append(buffer, whole.ptr);
-        out += ".0";
-        return;
-    }
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-    bool fractionOrExponent = false;
-    for (const char* c = buffer; c != result.ptr; ++c) fractionOrExponent |= *c == '.' || *c == 'e';
-    if (!fractionOrExponent) out.append(".0", 2);
-}
-
-}  // namespace
-
 void JsonWriter::number(float value) {
     separate();
     if (!std::isfinite(value)) {
         out_ += "null";
         return;
     }
-    appendNumber(out_, value);
+    appendRoundTripNumber(out_, value);
 }
 
 void JsonWriter::number(double value) {
@@ -124,7 +103,7 @@ void JsonWriter::number(double value) {
         out_ += "null";
         return;
     }
-    appendNumber(out_, value);
+    appendRoundTripNumber(out_, value);
 }
 
 }  // namespace zentyr::cli

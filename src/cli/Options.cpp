@@ -155,6 +155,13 @@ const CalcOption kOptions[] = {
          o.json = true;
          return std::string();
      }},
+    {.names = "--csv",
+     .help = "--csv writes the table of --graph, --cap-curve, --heat-curve or --ships as comma-separated values "
+             "(a header row; numbers as --json writes them).",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.csv = true;
+         return std::string();
+     }},
     {.names = "--batch",
      .help = "--batch reads many setups back to back from each input and writes one report (with --json one "
              "JSON line) per setup.",
@@ -212,6 +219,20 @@ const CalcOption kOptions[] = {
              "--target-speed the track bars from -10 to 10, --at the selected distance in metres.",
      .set = [](CalcOptions& o, const std::string&, const std::string&) {
          o.graph = true;
+         return std::string();
+     }},
+    {.names = "--cap-curve",
+     .help = "--cap-curve writes each setup's capacitor level over time, one point a second from full charge "
+             "until it runs out or settles (at most an hour), with the time it lasts or the level it is stable "
+             "at; --heat-curve writes the heat of each rack and the heat damage of each slot over time, with "
+             "the burn-out times, for the modules overloaded by the setup or --overload.",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.capCurve = true;
+         return std::string();
+     }},
+    {.names = "--heat-curve",
+     .set = [](CalcOptions& o, const std::string&, const std::string&) {
+         o.heatCurve = true;
          return std::string();
      }},
     {.names = "--target", .argument = "FILE[@PILOT.chr]", .needs = "a setup file", .emptyIsMissing = true,
@@ -294,6 +315,10 @@ const CalcMode kModes[] = {
      .eachInput = infoEachInput, .whole = nullptr},
     {.name = "graph", .chosen = [](const CalcOptions& o) { return o.graph; }, .eachInput = nullptr,
      .whole = graphWhole},
+    {.name = "cap-curve", .chosen = [](const CalcOptions& o) { return o.capCurve; }, .eachInput = nullptr,
+     .whole = capCurveWhole},
+    {.name = "heat-curve", .chosen = [](const CalcOptions& o) { return o.heatCurve; }, .eachInput = nullptr,
+     .whole = heatCurveWhole},
     {.name = "batch", .chosen = [](const CalcOptions& o) { return o.batch; }, .eachInput = batchEachInput,
      .whole = nullptr},
     {.name = "calc", .chosen = [](const CalcOptions&) { return true; }, .eachInput = calcEachInput,
@@ -432,6 +457,11 @@ ParsedArguments parseCalcArguments(const std::vector<std::string>& arguments) {
         if (std::string error = option->set(o, a, value); !error.empty()) return fail(std::move(error));
     }
     if (o.fieldsGiven && !o.json) return fail("Option --fields needs --json.");
+    if (o.csv && o.json) return fail("Options --csv and --json cannot be combined.");
+    if (o.csv && !(o.graph || o.capCurve || o.heatCurve || o.ships)) {
+        return fail("Option --csv needs --graph, --cap-curve, --heat-curve or --ships.");
+    }
+    if (o.capCurve && o.heatCurve) return fail("Options --cap-curve and --heat-curve cannot be combined.");
     // With --ships the inputs are class names.
     if (o.ships) return parsed;
     // A pilot file among the inputs stands for --character.

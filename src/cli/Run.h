@@ -164,6 +164,10 @@ int helpWhole(const CalcOptions& options, ModeStreams& streams);
 // --graph (GraphMode.cpp): the DPS graph of the inputs against the --target setups.
 int graphWhole(const CalcOptions& options, ModeStreams& streams);
 int shipsWhole(const CalcOptions& options, ModeStreams& streams);
+// --cap-curve and --heat-curve (CurveModes.cpp): each input's capacitor or
+// heat over time.
+int capCurveWhole(const CalcOptions& options, ModeStreams& streams);
+int heatCurveWhole(const CalcOptions& options, ModeStreams& streams);
 // --info NAME (InfoMode.cpp): an item of the databases.
 int infoWhole(const CalcOptions& options, ModeStreams& streams);
 // --info-slot N / --info-ship: the computed module or ship of each setup.

@@ -10,6 +10,7 @@
 #include "core/setups/SetupFiles.h"
 #include "core/util/Error.h"
 #include "core/util/Text.h"
+#include "present/Exports.h"
 #include "present/ShipComparison.h"
 
 namespace zentyr::cli {
@@ -116,6 +117,19 @@ void writeJson(std::ostream& out, const ShipsTable& table) {
     out << text << "\n";
 }
 
+// The class first, then the columns as the text shows them.
+void writeCsv(std::ostream& out, const ShipsTable& table) {
+    std::vector<std::string> header{"Class"};
+    header.insert(header.end(), table.columns.begin(), table.columns.end());
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : table.rows) {
+        std::vector<std::string>& cells = rows.emplace_back();
+        cells.push_back(row.className);
+        cells.insert(cells.end(), row.cells.begin(), row.cells.end());
+    }
+    out << TableCsv(header, rows);
+}
+
 }  // namespace
 
 int shipsWhole(const CalcOptions& options, ModeStreams& streams) {
@@ -149,7 +163,8 @@ int shipsWhole(const CalcOptions& options, ModeStreams& streams) {
         streams.err << "zentyr-calc: " << e.message << "\n";
         return kExitError;
     }
-    if (options.json) writeJson(streams.out, table);
+    if (options.csv) writeCsv(streams.out, table);
+    else if (options.json) writeJson(streams.out, table);
     else writeText(streams.out, table);
     return streams.out.good() ? status : kExitError;
 }

@@ -59,6 +59,12 @@ double capacitorStepsAtLeast(double from, double k, double drift) {
     return total;
 }
 
+// One step of simulateCapacitor in the empty share y = 1 - c / C.
+inline double capacitorStep(double y, double k, double drift) {
+    const double root = std::sqrt(std::max(0.0, 1.0 - y * y));
+    return (y - drift) - k * y * root;
+}
+
 }  // namespace
 
 double capacitorRecharge(double capacity, double rechargeTime, double charge) {
@@ -93,8 +99,7 @@ int simulateCapacitor(double capacity, double rechargeTime, double use, double g
     if (capacitorStepsAtLeast(0.0, k, drift) >= kCapacitorSteps) return kCapacitorSteps;
     double y = 0.0;
     for (int n = 1; n <= kCapacitorSteps; ++n) {
-        const double root = std::sqrt(std::max(0.0, 1.0 - y * y));
-        const double next = (y - drift) - k * y * root;
+        const double next = capacitorStep(y, k, drift);
         if (next >= 1.0) return n;
         if (next == y) return kCapacitorSteps;  // settled: nothing changes any more
         y = next;
@@ -123,6 +128,51 @@ TCapacitorStability capacitorStability(double capacity, double rechargeTime, dou
         result.kind = TCapacitorStability::Kind::LastsOverAnHour;
     }
     return result;
+}
+
+TCapacitorCurve capacitorCurve(double capacity, double rechargeTime, double use, double gain) {
+    TCapacitorCurve curve;
+    curve.stability = capacitorStability(capacity, rechargeTime, use, gain);
+    switch (curve.stability.kind) {
+        case TCapacitorStability::Kind::Stable:
+            curve.stableAt = 100.0;
+            curve.points.push_back({0.0f, 100.0f});
+            return curve;
+        case TCapacitorStability::Kind::StableAt:
+            curve.stableAt = 100.0 * curve.stability.level;
+            break;
+        case TCapacitorStability::Kind::Lasts:
+            curve.lasts = curve.stability.seconds;
+            break;
+        case TCapacitorStability::Kind::LastsOverAnHour:
+            break;
+    }
+    const bool recharges = capacity > 0 && rechargeTime > 0;
+    auto percent = [](double share) { return static_cast<float>(std::max(0.0, 100.0 * share)); };
+    curve.points.push_back({0.0f, recharges ? 100.0f : 0.0f});
+    if (!recharges) {
+        // Nothing recharges: the charge falls by the net use every second
+        // (a ship without capacity is empty from the start).
+        double c = capacity;
+        for (int n = 1; n < kCapacitorSteps; ++n) {
+            c += gain - use;
+            curve.points.push_back({static_cast<float>(n), capacity > 0 ? percent(c / capacity) : 0.0f});
+            if (c <= 0) break;
+        }
+        return curve;
+    }
+    // The same steps as simulateCapacitor, each kept.
+    const double k = 5.0 / rechargeTime, drift = (gain - use) / capacity;
+    const double settled = curve.stableAt ? 1.0 - *curve.stableAt / 100.0 : -1.0;
+    double y = 0.0;
+    for (int n = 1; n < kCapacitorSteps; ++n) {
+        const double next = capacitorStep(y, k, drift);
+        curve.points.push_back({static_cast<float>(n), percent(1.0 - next)});
+        if (next >= 1.0 || next == y) break;
+        if (curve.stableAt && std::abs(next - settled) * 100.0 < 0.005) break;
+        y = next;
+    }
+    return curve;
 }
 
 std::string capacitorCaption(const TCapacitorStability& stability) {

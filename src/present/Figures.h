@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zentyr {
 
@@ -39,6 +40,19 @@ struct TCapacitorStability {
 // Stable at 100% when use <= gain; stable at a level while the net use stays
 // within the peak recharge; otherwise simulated.
 TCapacitorStability capacitorStability(double capacity, double rechargeTime, double use, double gain);
+// The capacitor level over time, from the simulation's own steps (one a
+// second, from full charge): to the step where it runs out, to where it
+// settles at the stable level (within 0.005 percentage points, or when a step
+// changes nothing), or to one hour. A capacitor already stable at 100% is the
+// single point at 0 s. Levels are in percent of capacity, at least 0.
+struct TCapacitorCurve {
+    std::vector<std::array<float, 2>> points;  // seconds, percent
+    TCapacitorStability stability;
+    std::optional<int> lasts;         // seconds until empty, as the caption shows them
+    std::optional<double> stableAt;   // percent, the level the caption shows (rounded there)
+};
+TCapacitorCurve capacitorCurve(double capacity, double rechargeTime, double use, double gain);
+
 // "Capacitor (Stable at 100%)", "Capacitor (Stable at: 55%)",
 // "Capacitor (Lasts: 1m 43s)", "Capacitor (Lasts: > 1 h)".
 std::string capacitorCaption(const TCapacitorStability& stability);

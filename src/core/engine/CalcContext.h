@@ -442,4 +442,27 @@ void ComputeOffenseFigures(TCalcContext& context);
 void ComputeRepairFigures(TCalcContext& context);
 void SimulateHeat(TCalcContext& context);
 
+// The heat simulation over a calculated context, step by step, for the heat
+// graph: the same run as SimulateHeat (the same figures, bit for bit), with
+// what it had at step 0, at every step at which a cycle started and at its
+// last step. The context is not changed.
+struct THeatTrace {
+    struct Step {
+        int step = 0;                            // time = step * 0.1 s
+        std::array<float, 3> rackLevel{};        // Q of the low, medium and high rack (0 = cold, 1 = full)
+        std::array<float, kSlotCount> heat{};    // the heat figures after the step (< 0: burnt out)
+    };
+    struct BurnOut {
+        int slot = 0;
+        int step = 0;
+        float damage = 0.0f;  // the heat damage that burnt it (40 or more)
+        float time = 0.0f;    // the burn-out time in seconds, as the heat figure holds it
+    };
+    bool simulated = false;  // false when the ship has no rack slots: nothing ran
+    int lastStep = 0;        // the step the simulation stopped after
+    std::vector<Step> steps;  // in step order; the first is step 0, the last lastStep
+    std::vector<BurnOut> burnOuts;  // in the order they happened
+};
+THeatTrace TraceHeat(const TCalcContext& context);
+
 }  // namespace zentyr

@@ -248,13 +248,17 @@ void ComputeRepairFigures(TCalcContext& c) {
 // The heat simulation runs from one cycle start to the next instead of step
 // by step: between cycle starts nothing changes, so the figures are those of
 // the 0.1 s stepping.
-void SimulateHeat(TCalcContext& c) {
+namespace {
+
+// The heat simulation, writing the figures into `heat`; with a trace, what it
+// did step by step as well.
+void runHeat(const TCalcContext& c, std::array<float, kSlotCount>& heat, THeatTrace* trace) {
     constexpr LD kStep = 0.1L;
     constexpr int kMaxSteps = 36000;
     constexpr float kBurnOut = 40.0f;
     const AttributeKeywords& kw = c.data().keywords();
     const TSetup& setup = *c.setup;
-    c.heat.fill(0.0f);
+    heat.fill(0.0f);
 
     const std::int32_t N = roundValue(toF(static_cast<LD>(c.shipAttribute(kw.lowSlots)) +
                                           c.shipAttribute(kw.medSlots) + c.shipAttribute(kw.hiSlots)));
@@ -309,13 +313,32 @@ void SimulateHeat(TCalcContext& c) {
     };
     for (std::size_t i = 0; i < kSlotCount; ++i) nextStart[i] = overloaded[i] ? findNext(i, 0) : kMaxSteps;
 
+    auto levelAt = [&](const Rack& r, int t) {
+        return toF(static_cast<LD>(r.B) + 1.0L - std::exp(-g * kStep * r.E * static_cast<LD>(t - r.s0)));
+    };
     auto rackQ = [&](Rack& r, int t) {
         if (r.qStep != t) {
-            r.Q = toF(static_cast<LD>(r.B) + 1.0L - std::exp(-g * kStep * r.E * static_cast<LD>(t - r.s0)));
+            r.Q = levelAt(r, t);
             r.qStep = t;
         }
         return r.Q;
     };
+    // What the trace keeps of a step: every rack's level and every figure.
+    auto record = [&](int t) {
+        THeatTrace::Step step;
+        step.step = t;
+        for (std::size_t k = 0; k < racks.size(); ++k) step.rackLevel[k] = levelAt(racks[k], t);
+        step.heat = heat;
+        if (!trace->steps.empty() && trace->steps.back().step == t) {
+            trace->steps.back() = step;
+        } else {
+            trace->steps.push_back(step);
+        }
+    };
+    if (trace != nullptr) {
+        trace->simulated = true;
+        record(0);
+    }
 
     bool anyEmission = racks[0].E != 0.0f || racks[1].E != 0.0f || racks[2].E != 0.0f;
     if (anyEmission) {
@@ -328,7 +351,7 @@ void SimulateHeat(TCalcContext& c) {
         // The next step at which anything happens.
         int next = kMaxSteps;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
-            if (overloaded[i] && c.heat[i] >= 0.0f) next = std::min(next, nextStart[i]);
+            if (overloaded[i] && heat[i] >= 0.0f) next = std::min(next, nextStart[i]);
         }
         if (next >= kMaxSteps) break;
         t = next;
@@ -336,20 +359,22 @@ void SimulateHeat(TCalcContext& c) {
             if (r.qStep != t) r.qStep = -1;
         }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
-            if (!overloaded[i] || c.heat[i] < 0.0f || nextStart[i] != t) continue;
+            if (!overloaded[i] || heat[i] < 0.0f || nextStart[i] != t) continue;
             const std::uint8_t kind = setup.slots[i].slotKind;
             Rack& r = racks[kind - 1];
             const LD Q = rackQ(r, t);
             ++counter[i];
             const LD base = Q * Q * damage[i];
             for (std::size_t j = 0; j < kSlotCount; ++j) {
-                if (setup.slots[j].slotKind != kind || c.heat[j] < 0.0f) continue;
+                if (setup.slots[j].slotKind != kind || heat[j] < 0.0f) continue;
                 const std::size_t d = i > j ? i - j : j - i;
-                c.heat[j] = toF(static_cast<LD>(c.heat[j]) + base * r.pow[d] * F);
+                heat[j] = toF(static_cast<LD>(heat[j]) + base * r.pow[d] * F);
             }
             for (std::size_t j = 0; j < kSlotCount; ++j) {
-                if (setup.slots[j].slotKind != kind || !(c.heat[j] >= kBurnOut)) continue;
-                c.heat[j] = toF(-(static_cast<LD>(t) * kStep));
+                if (setup.slots[j].slotKind != kind || !(heat[j] >= kBurnOut)) continue;
+                const float burntBy = heat[j];
+                heat[j] = toF(-(static_cast<LD>(t) * kStep));
+                if (trace != nullptr) trace->burnOuts.push_back({static_cast<int>(j), t, burntBy, -heat[j]});
                 const TSlot& sj = setup.slots[j];
                 if (sj.module != nullptr && sj.moduleState != kStateOffline) F = toF(static_cast<LD>(F) - 1.0L / N);
                 if (overloaded[j]) {
@@ -361,8 +386,26 @@ void SimulateHeat(TCalcContext& c) {
             nextStart[i] = findNext(i, t + 1);
         }
         anyEmission = racks[0].E != 0.0f || racks[1].E != 0.0f || racks[2].E != 0.0f;
+        if (trace != nullptr) record(t);
         ++t;
     }
+    if (trace != nullptr) {
+        // Without emission left the run stopped after the last step it
+        // worked; otherwise it went on, with nothing more starting, to the end.
+        trace->lastStep = anyEmission ? kMaxSteps - 1 : (trace->steps.empty() ? 0 : trace->steps.back().step);
+        record(trace->lastStep);
+    }
+}
+
+}  // namespace
+
+void SimulateHeat(TCalcContext& c) { runHeat(c, c.heat, nullptr); }
+
+THeatTrace TraceHeat(const TCalcContext& c) {
+    THeatTrace trace;
+    std::array<float, kSlotCount> heat{};
+    runHeat(c, heat, &trace);
+    return trace;
 }
 
 }  // namespace zentyr

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace zentyr {
@@ -224,5 +225,30 @@ std::optional<std::string> base64Decode(std::string_view text) {
     }
     return out;
 }
+
+namespace {
+
+template <typename T>
+void appendRoundTrip(std::string& out, T value) {
+    char buffer[40];
+    // Whole numbers (most stored values) need no shortest-digits search.
+    if (value >= T(-16777216) && value <= T(16777216) && value == static_cast<T>(static_cast<std::int32_t>(value))) {
+        auto whole = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int32_t>(value));
+        if (value == 0 && std::signbit(value)) out += '-';
+        out.append(buffer, whole.ptr);
+        out.append(".0", 2);
+        return;
+    }
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+    bool fractionOrExponent = false;
+    for (const char* c = buffer; c != result.ptr; ++c) fractionOrExponent |= *c == '.' || *c == 'e';
+    if (!fractionOrExponent) out.append(".0", 2);
+}
+
+}  // namespace
+
+void appendRoundTripNumber(std::string& out, float value) { appendRoundTrip(out, value); }
+void appendRoundTripNumber(std::string& out, double value) { appendRoundTrip(out, value); }
 
 }  // namespace zentyr

@@ -26,6 +26,12 @@ std::string groupDigits(std::string_view numberText);
 // formatFixed followed by groupDigits.
 std::string formatGrouped(double value, int decimals);
 
+// Appends the shortest text that reads back as the same value, with ".0" on
+// whole numbers ("3.0", "0.1", "1e+30", "-0.0"). The value must be finite.
+// Every machine-readable output (JSON, CSV) writes its numbers with these.
+void appendRoundTripNumber(std::string& out, float value);
+void appendRoundTripNumber(std::string& out, double value);
+
 // A duration in seconds: "2m 5s", "2m", "45s", "" below one second.
 std::string formatDuration(double seconds);
 // An age in days: "1d 2h 5s"; an age under a day starts with a space (" 3h 1m").

@@ -210,6 +210,23 @@ TEST(HeatSimulation, MatchesTheStepByStepSimulation) {
     }
     EXPECT_GT(burnt, 2);
     EXPECT_GT(c.heat[5], 0);
+
+    // The traced run is the same run: its last step holds the same figures,
+    // each burn-out is kept with its time, and the context is left as it was.
+    const auto before = c.heat;
+    const THeatTrace trace = TraceHeat(c);
+    EXPECT_EQ(c.heat, before);
+    ASSERT_TRUE(trace.simulated);
+    ASSERT_GE(trace.steps.size(), 2u);
+    EXPECT_EQ(trace.steps.front().step, 0);
+    EXPECT_EQ(trace.steps.back().step, trace.lastStep);
+    EXPECT_EQ(trace.steps.back().heat, c.heat);
+    EXPECT_EQ(static_cast<int>(trace.burnOuts.size()), burnt);
+    for (const auto& b : trace.burnOuts) {
+        EXPECT_EQ(b.time, -c.heat[static_cast<std::size_t>(b.slot)]);
+        EXPECT_GE(b.damage, 40.0f);
+    }
+    for (std::size_t k = 1; k < trace.steps.size(); ++k) EXPECT_LT(trace.steps[k - 1].step, trace.steps[k].step);
 }
 
 TEST(HeatSimulation, NeighboursAndBurnOut) {
