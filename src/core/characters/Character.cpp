@@ -110,10 +110,17 @@ std::string characterText(const TSkillDatabase& db, const TCharacter& character)
         text += implant->name;
         text += "\r\n";
     }
-    // Each one that is set, so that a pilot still missing one keeps the others.
-    if (!character.userId.empty()) text += "UserID=" + character.userId + "\r\n";
-    if (!character.apiKey.empty()) text += "APIKey=" + character.apiKey + "\r\n";
-    if (!character.charId.empty()) text += "CharID=" + character.charId + "\r\n";
+    if (character.apiComplete) {
+        text += "UserID=" + character.userId + "\r\n";
+        text += "APIKey=" + character.apiKey + "\r\n";
+        text += "CharID=" + character.charId + "\r\n";
+    } else if (character.charId.empty()) {
+        // Read from a file that has no CharID yet: kept as read. (A pilot with
+        // a CharID is incomplete only when the player chose not to keep the
+        // credentials, or the service refused them.)
+        if (!character.userId.empty()) text += "UserID=" + character.userId + "\r\n";
+        if (!character.apiKey.empty()) text += "APIKey=" + character.apiKey + "\r\n";
+    }
     return text;
 }
 

@@ -47,8 +47,10 @@ struct TCharacter {
 void readCharacterText(const TSkillDatabase& db, std::string_view text, const std::string& fileName,
                        TCharacter& character);
 // The file text: every skill "Name=level" in index order, "Implant=name" for
-// slots 1 to 10 that hold one, then each of UserID, APIKey and CharID that
-// is not empty; CR LF after every line.
+// slots 1 to 10 that hold one, then UserID, APIKey and CharID when
+// apiComplete (the player chose to keep them), or, for a pilot whose file
+// holds UserID and APIKey without a CharID yet, those two as read; CR LF after
+// every line.
 std::string characterText(const TSkillDatabase& db, const TCharacter& character);
 
 // The file of a character in `charactersDir`. Raises std::invalid_argument
