@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "gui/DocumentManager.h"
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
@@ -130,7 +131,7 @@ void TFittingPanelHost::StatusBar_Abort() {
     s.prices->AbortPriceUpdate();
 }
 
-void TFittingPanelHost::refreshPrices() { main_.refreshPrices(); }
+void TFittingPanelHost::refreshPrices() { Q_EMIT main_.documents().pricesChanged(); }
 
 void TFittingPanelHost::File_PreferencesClick() {
     Session& s = main_.session();
@@ -142,24 +143,18 @@ void TFittingPanelHost::File_PreferencesClick() {
     if (dialog.exec() != QDialog::Accepted) return;
     ApplyPreferences(dialog.values(), s.options);
     if (keeper) keeper->setAutosave(dialog.values().autosave);
-    for (SetupDocument* d : SetupDocument::documents()) d->followOptions();
-    main_.TForm_Main_UpdateSetupsFormsWithCharacter(nullptr);
     if (frame_) {
         frame_->buildTree();
         frame_->refreshList();
     }
-    for (TForm_Setups* w : main_.setupForms()) w->UpdateSlotList();
+    main_.documents().applyOptions();
 }
 
 void TFittingPanelHost::editDamageProfiles(QWidget* parent) {
     TForm_DamageProfiles window(main_.session().options, parent ? parent : &main_);
-    connect(&window, &TForm_DamageProfiles::profileDeleting, this, [this](const TDamageProfile* profile) {
-        for (TForm_Setups* w : main_.setupForms()) w->forgetDamageProfile(profile);
-    });
-    connect(&window, &TForm_DamageProfiles::profileChanged, this, [this](const TDamageProfile* profile) {
-        for (TForm_Setups* w : main_.setupForms())
-            if (!w->closing()) w->damageProfileChanged(profile);
-    });
+    DocumentManager* documents = &main_.documents();
+    connect(&window, &TForm_DamageProfiles::profileDeleting, documents, &DocumentManager::damageProfileDeleting);
+    connect(&window, &TForm_DamageProfiles::profileChanged, documents, &DocumentManager::damageProfileChanged);
     window.exec();
 }
 

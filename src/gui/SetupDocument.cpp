@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "core/startup/Session.h"
+#include "gui/DocumentManager.h"
 #include "gui/QtText.h"
+#include "present/DpsGraph.h"
+#include "present/SecondaryList.h"
 #include "present/SetupWindow.h"
 
 namespace zentyr {
@@ -38,63 +41,10 @@ void SetupRecord::applyTo(TSetup& setup, bool withName) const {
 
 namespace {
 
-std::vector<SetupDocument*>& registry() {
-    static std::vector<SetupDocument*> documents;
-    return documents;
-}
-
-// Documents waiting for refreshMarked(): engine run needed or not.
-struct Marked {
-    QPointer<SetupDocument> document;
-    bool engine = false;
-};
-std::vector<Marked>& marked() {
-    static std::vector<Marked> list;
-    return list;
-}
-// The document whose own change is being refreshed (its lists are rewritten too).
-QPointer<SetupDocument>& changedDocument() {
-    static QPointer<SetupDocument> changed;
-    return changed;
-}
-
-bool fleetFlag(const TModule* m) { return m && (m->capabilities & kGivesFleetBonus); }
-
-bool usesAsCommander(const TCalcContext& user, const TCalcContext* commander) {
-    for (int level = 0; level < kCommanderLevels; ++level)
-        if (user.commander(level).context == commander) return true;
-    return false;
-}
-
 bool projectsFrom(const TCalcContext& user, const TCalcContext* source, int slot) {
     for (const TProjectedEffect& e : user.projectedEffects())
         if (e.source == source && (slot < 0 || e.sourceSlot == slot)) return true;
     return false;
-}
-
-bool sameDrones(const std::vector<TSetupDrone>& a, const std::vector<TSetupDrone>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TSetupDrone& x, const TSetupDrone& y) {
-        return x.drone == y.drone && x.count == y.count && x.active == y.active;
-    });
-}
-
-bool sameBooster(const std::optional<TBooster>& a, const std::optional<TBooster>& b) {
-    if (!a || !b) return a.has_value() == b.has_value();
-    return a->source == b->source && a->typeId == b->typeId &&
-           std::equal(a->effects.begin(), a->effects.end(), b->effects.begin(), b->effects.end(),
-                      [](const TItemAttribute& x, const TItemAttribute& y) {
-                          return x.attribute == y.attribute && x.value == y.value && x.kind == y.kind &&
-                                 x.condition == y.condition && x.targets == y.targets;
-                      });
-}
-
-bool sameContent(const SetupRecord& a, const SetupRecord& b) {
-    if (!sameDrones(a.drones, b.drones) || a.implantActive != b.implantActive || a.boosterActive != b.boosterActive ||
-        a.implants != b.implants)
-        return false;
-    for (std::size_t i = 0; i < kBoosterPlaces; ++i)
-        if (!sameBooster(a.boosters[i], b.boosters[i])) return false;
-    return true;
 }
 
 }  // namespace
@@ -120,7 +70,7 @@ public:
             return;
         }
         // Documents that depend on the record as it is now refresh too.
-        document_.markDependants(-1, true);
+        document_.markDependants();
         apply(after_, before_);
         for (const SetupDocument::Followed& f : followed_) {
             TCalcContext* c = f.document ? f.document->context() : nullptr;
@@ -129,11 +79,12 @@ public:
             if (f.removed) c->removeProjected(f.index);
             else c->retargetProjectedSlot(f.index, f.to);
         }
-        document_.refreshWithDependants();
+        relinkFollowed();
+        document_.commit(true);
     }
 
     void undo() override {
-        document_.markDependants(-1, true);
+        document_.markDependants();
         apply(before_, after_);
         for (auto it = followed_.rbegin(); it != followed_.rend(); ++it) {
             TCalcContext* c = it->document ? it->document->context() : nullptr;
@@ -147,12 +98,22 @@ public:
                 c->retargetProjectedSlot(it->index, it->from);
             }
         }
-        document_.refreshWithDependants();
+        relinkFollowed();
+        document_.commit(true);
     }
 
     bool mentions(const TSetup* setup) const { return setup_ == setup; }
 
 private:
+    // The documents whose projected effects the step changed list their links again and refresh.
+    void relinkFollowed() {
+        for (const SetupDocument::Followed& f : followed_)
+            if (f.document) {
+                Q_EMIT f.document->linksChanged();
+                f.document->markForRefresh(true);
+            }
+    }
+
     void apply(const SetupRecord& to, const SetupRecord& from) {
         if (document_.setup() != setup_ && !(document_.selectSetup && document_.selectSetup(*setup_))) return;
         // A name taken meanwhile by another setup of the ship stays with that setup.
@@ -161,8 +122,6 @@ private:
         to.applyTo(*setup_, withName);
         document_.before_ = SetupRecord::of(*setup_);
         Q_EMIT document_.modified();
-        if (to.slots != from.slots) Q_EMIT document_.slotsChanged();
-        if (!sameContent(to, from)) Q_EMIT document_.dronesChanged();
         if (withName) Q_EMIT document_.nameChanged();
     }
 
@@ -209,49 +168,38 @@ private:
 
 // ---------------------------------------------------------------- the document
 
-SetupDocument::SetupDocument(Session& session, const TEngineData& data, QObject* parent)
-    : QObject(parent), session_(session), context_(std::make_unique<TCalcContext>(data, nullptr, nullptr)) {
+SetupDocument::SetupDocument(Session& session, const TEngineData& data, DocumentManager* manager, QObject* parent)
+    : QObject(parent),
+      session_(session),
+      manager_(manager),
+      context_(std::make_unique<TCalcContext>(data, nullptr, nullptr)) {
     undo_.setUndoLimit(kUndoLimit);
     followOptions();
-    registry().push_back(this);
 }
 
 void SetupDocument::followOptions() { context_->dpsIncludeReloads = session_.options.dpsIncludeReloads; }
 
 SetupDocument::~SetupDocument() {
-    auto& all = registry();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
     // A document destroyed without closing (program end) still lets go of its setup.
     undo_.clear();
     if (context_ && context_->setup) context_->setup->openInWindow = false;
     context_.reset();
 }
 
-std::vector<SetupDocument*> SetupDocument::documents() { return registry(); }
-
-SetupDocument* SetupDocument::of(const TCalcContext* context) {
-    if (!context) return nullptr;
-    for (SetupDocument* d : registry())
-        if (d->context() == context) return d;
-    return nullptr;
+std::vector<SetupDocument*> SetupDocument::dependants() const {
+    return manager_ ? manager_->dependants(this) : std::vector<SetupDocument*>{};
 }
 
-std::vector<SetupDocument*> SetupDocument::dependants() const {
-    std::vector<SetupDocument*> out;
-    if (!context_) return out;
-    for (SetupDocument* d : registry()) {
-        if (d == this || !d->context()) continue;
-        if (usesAsCommander(*d->context(), context_.get()) || projectsFrom(*d->context(), context_.get(), -1) ||
-            d->lockTarget() == this)
-            out.push_back(d);
-    }
-    return out;
+void SetupDocument::setLockTarget(SetupDocument* target) {
+    if (lockTarget_ == target) return;
+    lockTarget_ = target;
+    Q_EMIT linksChanged();
 }
 
 void SetupDocument::dropProjectedDrone(const TDrone* drone) {
     if (!context_) return;
-    for (SetupDocument* d : registry()) {
-        if (d == this || !d->context() || !d->setup()) continue;
+    for (SetupDocument* d : dependants()) {
+        if (!d->context() || !d->setup()) continue;
         TCalcContext& other = *d->context();
         bool changed = false;
         for (std::size_t i = other.projectedEffects().size(); i-- > 0;) {
@@ -261,7 +209,10 @@ void SetupDocument::dropProjectedDrone(const TDrone* drone) {
                 changed = true;
             }
         }
-        if (changed) d->refresh(true, true);
+        if (changed) {
+            Q_EMIT d->linksChanged();
+            d->refresh(true, true);
+        }
     }
 }
 
@@ -271,30 +222,35 @@ bool SetupDocument::validSlot(int slot) const {
 
 void SetupDocument::switchTo(TSetup* next, bool record) {
     TSetup* previous = setup();
+    // What depended on the setup shown until now follows the new one.
+    if (previous) markDependants();
     context_->setup = next;
     // Projected effects from this context's own slots cannot stay (the context refuses them anyway).
+    bool unlinked = false;
     for (std::size_t i = context_->projectedEffects().size(); i-- > 0;)
-        if (context_->projectedEffects()[i].source == context_.get()) context_->removeProjected(i);
+        if (context_->projectedEffects()[i].source == context_.get()) {
+            context_->removeProjected(i);
+            unlinked = true;
+        }
+    if (unlinked) Q_EMIT linksChanged();
     before_ = next ? std::optional<SetupRecord>(SetupRecord::of(*next)) : std::nullopt;
     openStep_.clear();
     followed_.clear();
-    if (next) forgetSetup(next, this);
+    if (next && manager_) manager_->forgetSetup(next, this);
     if (record && !replaying_ && previous && next && previous != next)
         undo_.push(new SetupSwitchCommand(*this, *previous, *next));
     Q_EMIT setupSwitched();
+    if (next) commit(true);
 }
 
-void SetupDocument::forgetSetup(const TSetup* setup, const SetupDocument* except) {
-    for (SetupDocument* d : registry()) {
-        if (d == except) continue;
-        for (int i = 0; i < d->undo_.count(); ++i) {
-            const QUndoCommand* c = d->undo_.command(i);
-            const auto* edit = dynamic_cast<const SetupEditCommand*>(c);
-            const auto* sw = dynamic_cast<const SetupSwitchCommand*>(c);
-            if ((edit && edit->mentions(setup)) || (sw && sw->mentions(setup))) {
-                d->undo_.clear();
-                break;
-            }
+void SetupDocument::forgetSetupEntries(const TSetup* setup) {
+    for (int i = 0; i < undo_.count(); ++i) {
+        const QUndoCommand* c = undo_.command(i);
+        const auto* edit = dynamic_cast<const SetupEditCommand*>(c);
+        const auto* sw = dynamic_cast<const SetupSwitchCommand*>(c);
+        if ((edit && edit->mentions(setup)) || (sw && sw->mentions(setup))) {
+            undo_.clear();
+            return;
         }
     }
 }
@@ -317,26 +273,43 @@ void SetupDocument::endStep() {
     Q_EMIT modified();
 }
 
-// ---------------------------------------------------------------- marking and refreshing
+// ---------------------------------------------------------------- the commit path
 
 void SetupDocument::markForRefresh(bool engine) {
-    for (Marked& m : marked())
-        if (m.document == this) {
-            m.engine = m.engine || engine;
-            return;
-        }
-    marked().push_back({this, engine});
+    if (manager_) manager_->mark(this, engine);
 }
 
-void SetupDocument::markDependants(int slot, bool fleetBonus) {
+void SetupDocument::markDependants() {
     markForRefresh(true);
-    changedDocument() = this;
-    for (SetupDocument* d : registry()) {
-        if (d == this || !d->context()) continue;
-        if (projectsFrom(*d->context(), context_.get(), slot)) d->markForRefresh(true);
-        if (fleetBonus && usesAsCommander(*d->context(), context_.get())) d->markForRefresh(true);
-        if (d->lockTarget() == this) d->markForRefresh(false);
+    if (!manager_) return;
+    for (SetupDocument* d : manager_->dependants(this)) {
+        // A lock-time follower only draws its lock time again, unless something else marked it.
+        const bool figures = d->lockTarget() != this || !d->context() ||
+                             projectsFrom(*d->context(), context_.get(), -1) ||
+                             [&] {
+                                 for (int level = 0; level < kCommanderLevels; ++level)
+                                     if (d->context()->commander(level).context == context_.get()) return true;
+                                 return false;
+                             }();
+        d->markForRefresh(figures);
     }
+}
+
+void SetupDocument::commit(bool now, bool secondary) {
+    if (!setup()) return;
+    if (!manager_) {
+        endStep();
+        if (now) refresh(true, secondary);
+        return;
+    }
+    manager_->relink(this);
+    markDependants();
+    if (now) manager_->refreshMarked(secondary ? this : nullptr);
+}
+
+void SetupDocument::contextCommit() {
+    Q_EMIT linksChanged();
+    commit(true);
 }
 
 void SetupDocument::refresh(bool engine, bool secondary) {
@@ -346,48 +319,26 @@ void SetupDocument::refresh(bool engine, bool secondary) {
 }
 
 void SetupDocument::refreshMarked() {
-    const std::vector<Marked> list = std::exchange(marked(), {});
-    SetupDocument* changed = std::exchange(changedDocument(), nullptr);
-    for (SetupDocument* d : registry()) d->endStep();
-    for (SetupDocument* d : registry()) {
-        if (!d->setup()) continue;
-        auto it = std::find_if(list.begin(), list.end(), [d](const Marked& m) { return m.document == d; });
-        if (it != list.end()) d->refresh(it->engine, d == changed);
-    }
+    if (manager_) manager_->refreshMarked(this);
+    else endStep();
 }
 
-void SetupDocument::propagate() {
-    for (SetupDocument* d : registry()) {
-        if (d == this || !d->setup()) continue;
-        if (usesAsCommander(*d->context(), context_.get())) d->refresh(true, false);
-        else if (d->lockTarget() == this) d->refresh(false, false);
-    }
-}
-
-void SetupDocument::refreshWithDependants() {
-    if (!setup()) return;
-    markDependants(-1, true);
-    refreshMarked();
-}
+void SetupDocument::refreshWithDependants() { commit(true); }
 
 void SetupDocument::close() {
-    const std::vector<SetupDocument*> affected = dependants();
-    Q_EMIT closing();
-    for (SetupDocument* d : registry())
-        if (d->lockTarget() == this) d->setLockTarget(nullptr);
     undo_.clear();
     // The context's end drops every reference the others hold to it.
     if (context_ && context_->setup) context_->setup->openInWindow = false;
     context_.reset();
-    for (SetupDocument* d : affected) d->refresh(true, true);
+    lockTarget_ = nullptr;
 }
 
-// ---------------------------------------------------------------- edits
+// ---------------------------------------------------------------- edits of the setup record
 
 void SetupDocument::followProjected(int drop, std::initializer_list<std::pair<int, int>> moves) {
-    for (SetupDocument* d : registry()) {
+    for (SetupDocument* d : dependants()) {
         TCalcContext* c = d->context();
-        if (!c || d == this) continue;
+        if (!c) continue;
         if (drop >= 0)
             for (std::size_t i = c->projectedEffects().size(); i-- > 0;) {
                 const TProjectedEffect& e = c->projectedEffects()[i];
@@ -415,7 +366,7 @@ void SetupDocument::fitModule(const TModule& module, int slot) {
     TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
     Q_EMIT moduleUsed(&module);
     if (s.module) Q_EMIT moduleUsed(s.module);
-    const bool fleet = fleetFlag(&module) || fleetFlag(s.module);
+    markDependants();
     s.module = &module;
     s.charge = nullptr;
     s.moduleState = kStateOnline;
@@ -425,9 +376,7 @@ void SetupDocument::fitModule(const TModule& module, int slot) {
     });
     s.charge = defaultChargeFor(module, session_.charges, session_.keywords);
     setup()->modified = true;
-    markDependants(slot, fleet);
-    Q_EMIT slotsChanged();
-    refreshMarked();
+    commit(true);
 }
 
 void SetupDocument::moveModule(int from, int to) {
@@ -436,15 +385,12 @@ void SetupDocument::moveModule(int from, int to) {
     TSlot& src = setup()->slots[static_cast<std::size_t>(from)];
     TSlot& dst = setup()->slots[static_cast<std::size_t>(to)];
     if (dst.module) Q_EMIT moduleUsed(dst.module);
-    const bool fleet = fleetFlag(src.module) || fleetFlag(dst.module);
-    markDependants(from, fleet);
-    markDependants(to, fleet);
+    markDependants();
     dst = TSlot{dst.slotKind, src.moduleState, src.module, src.charge};
     src = TSlot{src.slotKind, kStateOnline, nullptr, nullptr};
     followProjected(to, {{from, to}});
     setup()->modified = true;
-    Q_EMIT slotsChanged();
-    refreshMarked();
+    commit(true);
 }
 
 void SetupDocument::copyModule(int from, int to) {
@@ -453,13 +399,11 @@ void SetupDocument::copyModule(int from, int to) {
     const TSlot& src = setup()->slots[static_cast<std::size_t>(from)];
     TSlot& dst = setup()->slots[static_cast<std::size_t>(to)];
     if (dst.module) Q_EMIT moduleUsed(dst.module);
-    const bool fleet = fleetFlag(src.module) || fleetFlag(dst.module);
-    markDependants(to, fleet);
+    markDependants();
     dst = TSlot{dst.slotKind, src.moduleState, src.module, src.charge};
     followProjected(to, {});
     setup()->modified = true;
-    Q_EMIT slotsChanged();
-    refreshMarked();
+    commit(true);
 }
 
 void SetupDocument::swapModules(int a, int b) {
@@ -467,16 +411,13 @@ void SetupDocument::swapModules(int a, int b) {
     beginStep(QStringLiteral("Swap modules"));
     TSlot& sa = setup()->slots[static_cast<std::size_t>(a)];
     TSlot& sb = setup()->slots[static_cast<std::size_t>(b)];
-    const bool fleet = fleetFlag(sa.module) || fleetFlag(sb.module);
-    markDependants(a, fleet);
-    markDependants(b, fleet);
+    markDependants();
     std::swap(sa.module, sb.module);
     std::swap(sa.charge, sb.charge);
     std::swap(sa.moduleState, sb.moduleState);
     followProjected(-1, {{a, b}, {b, a}});
     setup()->modified = true;
-    Q_EMIT slotsChanged();
-    refreshMarked();
+    commit(true);
 }
 
 void SetupDocument::removeModule(int slot) {
@@ -484,11 +425,11 @@ void SetupDocument::removeModule(int slot) {
     beginStep(QStringLiteral("Remove module"));
     TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
     if (s.module) Q_EMIT moduleUsed(s.module);
-    markDependants(slot, fleetFlag(s.module));
+    markDependants();
     s = TSlot{s.slotKind, kStateOnline, nullptr, nullptr};
     followProjected(slot, {});
     setup()->modified = true;
-    Q_EMIT slotsChanged();
+    commit(false);
 }
 
 void SetupDocument::setCharge(const TCharge* charge, int slot) {
@@ -497,20 +438,19 @@ void SetupDocument::setCharge(const TCharge* charge, int slot) {
     TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
     s.charge = charge;
     setup()->modified = true;
-    markDependants(slot, fleetFlag(s.module));
-    Q_EMIT slotsChanged();
+    commit(false);
 }
 
 void SetupDocument::setModuleState(int slot, std::uint8_t state, bool engine) {
     if (!validSlot(slot)) return;
     beginStep(QStringLiteral("Change module state"));
     setup()->slots[static_cast<std::size_t>(slot)].moduleState = state;
+    if (engine) {
+        commit(true, false);
+        return;
+    }
+    // The figures cannot change: the step is recorded, and the window draws its slot list.
     endStep();
-    Q_EMIT slotsChanged();
-    if (!engine) return;
-    Recalculate(*context_);
-    Q_EMIT refreshed(true, false);
-    propagate();
 }
 
 void SetupDocument::rename(const std::string& name) {
@@ -522,20 +462,119 @@ void SetupDocument::rename(const std::string& name) {
     Q_EMIT nameChanged();
 }
 
-void SetupDocument::contentChanged(const QString& caption) {
-    if (!setup()) return;
+bool SetupDocument::changeContent(const std::function<bool(TSetup&)>& change, const QString& caption) {
+    if (!setup() || !change(*setup())) return false;
     setup()->modified = true;
     beginStep(caption);
-    endStep();
-    Q_EMIT dronesChanged();
-    refresh(true, true);
-    propagate();
+    commit(true);
+    return true;
 }
 
-void SetupDocument::contextChanged() {
-    if (!setup()) return;
-    refresh(true, true);
-    propagate();
+void SetupDocument::setDroneActive(TSetupDrone* stack, bool active) {
+    changeContent([stack, active](TSetup&) {
+        if (!stack || stack->active == active) return false;
+        stack->active = active;
+        return true;
+    });
+}
+
+void SetupDocument::setImplantActive(int place, bool active) {
+    changeContent([place, active](TSetup& s) {
+        if (place < 1 || place > static_cast<int>(kImplantPlaces)) return false;
+        s.implantActive[static_cast<std::size_t>(place - 1)] = active;
+        return true;
+    });
+}
+
+void SetupDocument::setBoosterActive(int place, bool active) {
+    changeContent([place, active](TSetup& s) {
+        if (place < 1 || place > static_cast<int>(kBoosterPlaces)) return false;
+        s.boosterActive[static_cast<std::size_t>(place - 1)] = active;
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- changes of the context
+
+void SetupDocument::setPilot(const TCharacter* character) {
+    if (!context_) return;
+    context_->character = character;
+    contextCommit();
+}
+
+void SetupDocument::setCommanderCharacter(int level, const TCharacter* character) {
+    if (!context_ || level < 0 || level >= kCommanderLevels) return;
+    // A character commands in one role at most.
+    ChooseCommanderCharacter(*context_, level, character);
+    contextCommit();
+}
+
+bool SetupDocument::setCommanderDocument(int level, SetupDocument* commander) {
+    if (!context_ || !commander || !commander->context() || level < 0 || level >= kCommanderLevels) return false;
+    if (!ChooseCommanderContext(*context_, level, commander->context())) return false;
+    contextCommit();
+    return true;
+}
+
+void SetupDocument::clearCommander(int level) {
+    if (!context_ || level < 0 || level >= kCommanderLevels) return;
+    context_->clearCommander(level);
+    contextCommit();
+}
+
+void SetupDocument::addProjectedModule(const TModule* module) {
+    if (!context_) return;
+    context_->addProjectedModule(module);
+    contextCommit();
+}
+
+void SetupDocument::addProjectedDrone(const TDrone* drone) {
+    if (!context_) return;
+    context_->addProjectedDrone(drone);
+    contextCommit();
+}
+
+bool SetupDocument::addProjectedSlot(SetupDocument& source, int slot) {
+    if (!context_ || !source.context() || !context_->addProjectedSlot(*source.context(), slot)) return false;
+    contextCommit();
+    return true;
+}
+
+bool SetupDocument::addProjectedDrones(SetupDocument& source, const TDrone* drone, int count) {
+    if (!context_ || !source.context()) return false;
+    bool added = false;
+    for (int n = 0; n < count; ++n) added = context_->addProjectedDroneOf(*source.context(), drone) || added;
+    if (added) contextCommit();
+    return added;
+}
+
+void SetupDocument::setProjectedOn(std::size_t index, bool on) {
+    if (!context_ || index >= context_->projectedEffects().size()) return;
+    context_->setProjectedOn(index, on);
+    contextCommit();
+}
+
+void SetupDocument::removeProjected(std::size_t index) {
+    if (!context_ || index >= context_->projectedEffects().size()) return;
+    context_->removeProjected(index);
+    contextCommit();
+}
+
+bool SetupDocument::forgetCharacter(const TCharacter& character) {
+    if (!context_) return false;
+    bool changed = context_->character == &character;
+    for (int level = 0; level < kCommanderLevels; ++level)
+        if (context_->commander(level).character == &character) changed = true;
+    if (!changed) return false;
+    context_->forgetCharacter(&character);
+    contextCommit();
+    return true;
+}
+
+std::string SetupCaptionOf(const SetupDocument& document) {
+    const TSetup* setup = document.setup();
+    return GraphRowCaption(setup && setup->ship ? setup->ship->name : std::string(),
+                           setup ? setup->name : std::string());
 }
 
 }  // namespace zentyr

@@ -32,6 +32,7 @@
 
 #include "core/characters/SkillDatabase.h"
 #include "core/online/CharacterImport.h"
+#include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
 #include "gui/TFrame_Fitting.h"
@@ -580,7 +581,7 @@ void TForm_CharacterEditor::createCharacter() {
     ComboBox_Characters->setCurrentIndex(ComboBox_Characters->count() - 1);
     ComboBox_Characters->blockSignals(false);
     ComboBox_CharactersChange();
-    main_.TForm_Main_UpdateAllCharacterLists();
+    Q_EMIT main_.documents().charactersChanged();
 }
 
 void TForm_CharacterEditor::renameCharacter() {
@@ -598,20 +599,20 @@ void TForm_CharacterEditor::renameCharacter() {
     ComboBox_Characters->blockSignals(true);
     ComboBox_Characters->setItemText(index, toQt(r.text));
     ComboBox_Characters->blockSignals(false);
-    main_.TForm_Main_UpdateAllCharacterLists();
+    Q_EMIT main_.documents().charactersChanged();
 }
 
 void TForm_CharacterEditor::deleteCharacter() {
     if (!current_) return;
     if (!main_.prompter().askYesNo(std::string(kDeleteCharacterQuestion))) return;
     TCharacter* doomed = current_;
-    main_.TForm_Main_SetupForms_DeleteCharacter(*doomed);
+    main_.documents().forgetCharacter(*doomed);
     try {
         DeleteCharacter(main_.session().skills, *doomed);
     } catch (const std::exception& e) {
         // The file could not go: the character stays, and so does its entry.
         main_.prompter().showMessage(e.what());
-        main_.TForm_Main_UpdateAllCharacterLists();
+        Q_EMIT main_.documents().charactersChanged();
         return;
     }
     current_ = nullptr;
@@ -620,7 +621,7 @@ void TForm_CharacterEditor::deleteCharacter() {
     ComboBox_Characters->setCurrentIndex(ComboBox_Characters->count() > 0 ? 0 : -1);
     ComboBox_Characters->blockSignals(false);
     ComboBox_CharactersChange();
-    main_.TForm_Main_UpdateAllCharacterLists();
+    Q_EMIT main_.documents().charactersChanged();
 }
 
 // ---------------------------------------------------------------- import
@@ -683,7 +684,7 @@ void TForm_CharacterEditor::runSheetImport() {
     }
     updateStates();
     refreshPage();
-    main_.TForm_Main_UpdateSetupsFormsWithCharacter(current_);
+    main_.documents().refreshForCharacter(current_);
 }
 
 // ---------------------------------------------------------------- the import dialog

@@ -16,7 +16,8 @@
 #include "core/engine/CalcContext.h"
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
-#include "gui/TForm_Setups.h"
+#include "gui/DocumentManager.h"
+#include "gui/SetupDocument.h"
 #include "present/DpsGraph.h"
 
 namespace zentyr {
@@ -71,16 +72,11 @@ private:
     const TDoomsdayTest& test_;
 };
 
-std::string captionOf(const TForm_Setups& window) {
-    return GraphRowCaption(window.ship() ? window.ship()->name : std::string(),
-                           window.setup() ? window.setup()->name : std::string());
-}
-
 QString percent(float f) { return QString::number(qRound(std::clamp(f, 0.0f, 1.0f) * 100.0f)) + QLatin1Char('%'); }
 
 }  // namespace
 
-TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : TToolWindow(parent), main_(main) {
+TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : QWidget(parent), main_(main) {
     setObjectName(QStringLiteral("TForm_DDCalc"));
     setWindowTitle(toQt(kDoomsdayCaption));
     ListView_Events = new QTreeWidget(this);
@@ -108,10 +104,15 @@ TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : TToolWindow(pare
         buildListMenu()->popup(ListView_Events->viewport()->mapToGlobal(pos));
     });
 
-    for (TForm_Setups* w : main_.setupForms())
-        if (!w->closing() && w->context() && w->setup())
-            test_.addColumn(w->context(), captionOf(*w), DoomsdayShipOf(*w->context()));
+    const DocumentManager& documents = main_.documents();
+    for (SetupDocument* d : documents.documents())
+        if (d->context() && d->setup()) test_.addColumn(d->context(), SetupCaptionOf(*d), DoomsdayShipOf(*d->context()));
     rebuild();
+    connect(&documents, &DocumentManager::documentAdded, this, &TForm_DDCalc::addColumn);
+    connect(&documents, &DocumentManager::documentRefreshed, this,
+            [this](SetupDocument*, const TCalcContext& context) { documentRefreshed(context); });
+    connect(&documents, &DocumentManager::documentRenamed, this, &TForm_DDCalc::documentRenamed);
+    connect(&documents, &DocumentManager::documentAboutToClose, this, &TForm_DDCalc::documentAboutToClose);
 }
 
 bool TForm_DDCalc::eventFilter(QObject* watched, QEvent* event) {
@@ -121,7 +122,7 @@ bool TForm_DDCalc::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress && selectedRow() >= 0) removeStrike(selectedRow());
         return true;
     }
-    return TToolWindow::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize TForm_DDCalc::sizeHint() const {
@@ -227,30 +228,26 @@ QMenu* TForm_DDCalc::buildListMenu() {
     return menu;
 }
 
-// ---------------------------------------------------------------- setup windows
+// ---------------------------------------------------------------- the documents
 
-void TForm_DDCalc::addColumn(TForm_Setups& window) {
-    if (!window.context() || !window.setup()) return;
-    test_.addColumn(window.context(), captionOf(window), DoomsdayShipOf(*window.context()));
+void TForm_DDCalc::addColumn(SetupDocument* document) {
+    if (!document->context() || !document->setup()) return;
+    test_.addColumn(document->context(), SetupCaptionOf(*document), DoomsdayShipOf(*document->context()));
     rebuild();
 }
 
-void TForm_DDCalc::setupOpened(TForm_Setups& window) { addColumn(window); }
-
-void TForm_DDCalc::setupsChanged(const std::vector<const TCalcContext*>& contexts) {
-    bool any = false;
-    for (const TCalcContext* c : contexts) any = test_.updateColumn(c, DoomsdayShipOf(*c)) || any;
-    if (any) rebuild();
+void TForm_DDCalc::documentRefreshed(const TCalcContext& context) {
+    if (test_.updateColumn(&context, DoomsdayShipOf(context))) rebuild();
 }
 
-void TForm_DDCalc::setupRenamed(TForm_Setups& window) {
-    if (!window.context()) return;
-    test_.renameColumn(window.context(), captionOf(window));
+void TForm_DDCalc::documentRenamed(SetupDocument* document) {
+    if (!document->context() || !document->setup()) return;
+    test_.renameColumn(document->context(), SetupCaptionOf(*document));
     rebuild();
 }
 
-void TForm_DDCalc::setupClosing(const TCalcContext* context) {
-    if (test_.removeColumn(context)) rebuild();
+void TForm_DDCalc::documentAboutToClose(SetupDocument* document) {
+    if (test_.removeColumn(document->context())) rebuild();
 }
 
 }  // namespace zentyr

@@ -5,6 +5,8 @@
 // and shield after that strike, or "Ship destroyed". The table comes from
 // present/Doomsday.h.
 
+#include <QWidget>
+
 #include "gui/ToolWindow.h"
 #include "present/Doomsday.h"
 
@@ -14,10 +16,11 @@ class QTreeWidget;
 
 namespace zentyr {
 
+class SetupDocument;
+class TCalcContext;
 class TForm_Main;
-class TForm_Setups;
 
-class TForm_DDCalc : public TToolWindow {
+class TForm_DDCalc : public QWidget {
     Q_OBJECT
 public:
     explicit TForm_DDCalc(TForm_Main& main, QWidget* parent = nullptr);
@@ -33,16 +36,16 @@ public:
     // The list's pop-up menu for the current selection (shown by a right click).
     QMenu* buildListMenu();
 
-    void setupOpened(TForm_Setups& window) override;
-    void setupsChanged(const std::vector<const TCalcContext*>& contexts) override;
-    void setupRenamed(TForm_Setups& window) override;
-    void setupClosing(const TCalcContext* context) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void addColumn(TForm_Setups& window);
+    // The document manager's signals.
+    void addColumn(SetupDocument* document);
+    void documentRefreshed(const TCalcContext& context);
+    void documentRenamed(SetupDocument* document);
+    void documentAboutToClose(SetupDocument* document);
     void rebuild();
     int selectedRow() const;
 

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,7 +23,8 @@
 #include "core/engine/CalcContext.h"
 #include "gui/QtText.h"
 #include "gui/TForm_Main.h"
-#include "gui/TForm_Setups.h"
+#include "gui/DocumentManager.h"
+#include "gui/SetupDocument.h"
 
 namespace zentyr {
 
@@ -129,9 +131,14 @@ void TGraphPaintBox::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------- window
 
-TForm_DPSGraph::TForm_DPSGraph(TForm_Main& main, QWidget* parent) : TToolWindow(parent), main_(main) {
+TForm_DPSGraph::TForm_DPSGraph(TForm_Main& main, QWidget* parent) : QWidget(parent), main_(main) {
     setObjectName(QStringLiteral("TForm_DPSGraph"));
     setWindowTitle(toQt(kGraphCaption));
+    const DocumentManager& documents = main_.documents();
+    connect(&documents, &DocumentManager::documentRefreshed, this,
+            [this](SetupDocument*, const TCalcContext& context) { documentRefreshed(context); });
+    connect(&documents, &DocumentManager::documentRenamed, this, &TForm_DPSGraph::documentRenamed);
+    connect(&documents, &DocumentManager::documentAboutToClose, this, &TForm_DPSGraph::documentAboutToClose);
 
     PaintBox_Graph = new TGraphPaintBox(graph_, this);
     GroupBox_Items = new QGroupBox(toQt(kGraphNoSelection), this);
@@ -218,17 +225,12 @@ bool TForm_DPSGraph::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress && selectedRow() >= 0) deleteRow(selectedRow());
         return true;
     }
-    return TToolWindow::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize TForm_DPSGraph::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     return {std::max(640, fm.averageCharWidth() * 90), std::max(600, fm.height() * 38)};
-}
-
-std::string TForm_DPSGraph::captionOf(const TForm_Setups& window) const {
-    return GraphRowCaption(window.ship() ? window.ship()->name : std::string(),
-                           window.setup() ? window.setup()->name : std::string());
 }
 
 int TForm_DPSGraph::selectedRow() const {
@@ -262,9 +264,9 @@ void TForm_DPSGraph::TrackBarChange() {
     PaintBox_Graph->update();
 }
 
-void TForm_DPSGraph::addSetup(TForm_Setups& window, int role) {
-    if (!window.context() || !window.setup()) return;
-    graph_.addItem(window.context(), captionOf(window), role, GraphShipOf(*window.context()));
+void TForm_DPSGraph::addSetup(SetupDocument& document, int role) {
+    if (!document.context() || !document.setup()) return;
+    graph_.addItem(document.context(), SetupCaptionOf(document), role, GraphShipOf(*document.context()));
     rebuildList();
     updateLabels();
     PaintBox_Graph->update();
@@ -304,10 +306,10 @@ QMenu* TForm_DPSGraph::buildListMenu() {
     QMenu* menu = PopupMenu_Items;
     menu->clear();
     const int row = selectedRow();
-    std::vector<TForm_Setups*> windows;
-    for (TForm_Setups* w : main_.setupForms())
-        if (!w->closing() && w->setup()) windows.push_back(w);
-    const TGraphMenu model = GraphListMenu(graph_, row, static_cast<int>(windows.size()));
+    std::vector<SetupDocument*> documents;
+    for (SetupDocument* d : main_.documents().documents())
+        if (d->setup()) documents.push_back(d);
+    const TGraphMenu model = GraphListMenu(graph_, row, static_cast<int>(documents.size()));
     if (model.addEntries) {
         for (const auto& [caption, role] : {std::pair{"Add attacker", kRoleAttacker}, std::pair{"Add target", kRoleTarget}}) {
             QMenu* sub = menu->addMenu(QString::fromLatin1(caption));
@@ -315,16 +317,16 @@ QMenu* TForm_DPSGraph::buildListMenu() {
                 sub->addAction(toQt(kGraphNoSetups))->setEnabled(false);
                 continue;
             }
-            for (TForm_Setups* w : windows) {
-                QAction* a = sub->addAction(toQt(captionOf(*w)));
-                // A window takes each role in one row at most.
-                const void* key = w->context();
+            for (SetupDocument* d : documents) {
+                QAction* a = sub->addAction(toQt(SetupCaptionOf(*d)));
+                // A setup takes each role in one row at most.
+                const void* key = d->context();
                 a->setEnabled(std::none_of(graph_.items().begin(), graph_.items().end(), [key, role = role](const auto& i) {
                     return i->key == key && i->role == role;
                 }));
-                connect(a, &QAction::triggered, this, [this, w, role = role] {
-                    for (TForm_Setups* open : main_.setupForms())
-                        if (open == w && !w->closing()) addSetup(*w, role);
+                QPointer<SetupDocument> document = d;
+                connect(a, &QAction::triggered, this, [this, document, role = role] {
+                    if (document) addSetup(*document, role);
                 });
             }
         }
@@ -348,10 +350,10 @@ QMenu* TForm_DPSGraph::buildListMenu() {
     return menu;
 }
 
-// ---------------------------------------------------------------- setup windows
+// ---------------------------------------------------------------- the documents
 
-void TForm_DPSGraph::setupsChanged(const std::vector<const TCalcContext*>& contexts) {
-    for (const TCalcContext* c : contexts) graph_.MarkChanged(c);
+void TForm_DPSGraph::documentRefreshed(const TCalcContext& context) {
+    graph_.MarkChanged(&context);
     const bool changed = graph_.RefreshChanged(
         [](const void* key) { return GraphShipOf(*static_cast<const TCalcContext*>(key)); });
     if (!changed) return;
@@ -359,15 +361,15 @@ void TForm_DPSGraph::setupsChanged(const std::vector<const TCalcContext*>& conte
     PaintBox_Graph->update();
 }
 
-void TForm_DPSGraph::setupRenamed(TForm_Setups& window) {
-    if (!window.context()) return;
-    graph_.RenameContext(window.context(), captionOf(window));
+void TForm_DPSGraph::documentRenamed(SetupDocument* document) {
+    if (!document->context() || !document->setup()) return;
+    graph_.RenameContext(document->context(), SetupCaptionOf(*document));
     rebuildList();
     updateLabels();
 }
 
-void TForm_DPSGraph::setupClosing(const TCalcContext* context) {
-    if (!graph_.RemoveContext(context)) return;
+void TForm_DPSGraph::documentAboutToClose(SetupDocument* document) {
+    if (!graph_.RemoveContext(document->context())) return;
     rebuildList();
     updateLabels();
     PaintBox_Graph->update();

@@ -6,6 +6,8 @@
 // transversal label of the selected curve. The curves and texts come from
 // present/DpsGraph.h.
 
+#include <QWidget>
+
 #include "gui/ToolWindow.h"
 #include "present/DpsGraph.h"
 
@@ -18,8 +20,9 @@ class QTreeWidget;
 
 namespace zentyr {
 
+class SetupDocument;
+class TCalcContext;
 class TForm_Main;
-class TForm_Setups;
 
 class TGraphPaintBox : public QWidget {
     Q_OBJECT
@@ -42,7 +45,7 @@ private:
     TDpsGraph& graph_;
 };
 
-class TForm_DPSGraph : public TToolWindow {
+class TForm_DPSGraph : public QWidget {
     Q_OBJECT
 public:
     explicit TForm_DPSGraph(TForm_Main& main, QWidget* parent = nullptr);
@@ -57,16 +60,13 @@ public:
     QGroupBox* lowerBox() const { return GroupBox_Items; }
 
     // The player's actions.
-    void addSetup(TForm_Setups& window, int role);
+    void addSetup(SetupDocument& document, int role);
     void setRowRole(int row, int role);
     void deleteRow(int row);
     void clickGraph(Qt::MouseButton button, QPoint at);
     // The list's pop-up menu for the current selection (shown by a right click).
     QMenu* buildListMenu();
 
-    void setupsChanged(const std::vector<const TCalcContext*>& contexts) override;
-    void setupRenamed(TForm_Setups& window) override;
-    void setupClosing(const TCalcContext* context) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +76,10 @@ private:
     void updateLabels();
     void TrackBarChange();
     int selectedRow() const;
-    std::string captionOf(const TForm_Setups& window) const;
+    // The document manager's signals.
+    void documentRefreshed(const TCalcContext& context);
+    void documentRenamed(SetupDocument* document);
+    void documentAboutToClose(SetupDocument* document);
 
     TForm_Main& main_;
     TDpsGraph graph_;

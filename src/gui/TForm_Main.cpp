@@ -27,6 +27,8 @@
 #include "core/setups/SetupFiles.h"
 #include "present/ContextFigures.h"
 #include "present/WindowSizes.h"
+#include "gui/CharacterListModel.h"
+#include "gui/DocumentManager.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/QtText.h"
 #include "gui/SetupWindowBase.h"
@@ -83,6 +85,9 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->viewport()->installEventFilter(this);
     setCentralWidget(mdiArea_);
+    documents_ = new DocumentManager(session_, this);
+    characterModel_ = new CharacterListModel(session_, this);
+    connect(documents_, &DocumentManager::charactersChanged, characterModel_, &CharacterListModel::reload);
 
     // Shown only while prices are fetched: status text, and "Abort".
     statusText_ = new QLabel(this);
@@ -107,6 +112,7 @@ TForm_Main::~TForm_Main() {
     for (QMdiSubWindow* sub : findChildren<QMdiSubWindow*>()) QObject::disconnect(sub, nullptr, this, nullptr);
     QObject::disconnect(mdiArea_, nullptr, this, nullptr);
     QObject::disconnect(undoGroup_, nullptr, this, nullptr);
+    QObject::disconnect(documents_, nullptr, this, nullptr);
 }
 
 StartupHooks TForm_Main::makeHooks() {
@@ -283,7 +289,7 @@ QAction* TForm_Main::action(MainMenuItem item) const {
 
 MainMenuInputs TForm_Main::menuInputs() const {
     MainMenuInputs in;
-    in.openSetupWindows = static_cast<int>(setupWindows().size());
+    in.openSetupWindows = static_cast<int>(documents_->documents().size());
     in.fittingPanelShown = session_.options.fittingPanelVisible;
     in.canUndo = undoGroup_ && undoGroup_->canUndo();
     in.canRedo = undoGroup_ && undoGroup_->canRedo();
@@ -322,13 +328,6 @@ void TForm_Main::rebuildWindowMenu() {
 
 // ---------------------------------------------------------------- setup windows
 
-std::vector<SetupWindowBase*> TForm_Main::setupWindows() const {
-    std::vector<SetupWindowBase*> out;
-    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
-        if (auto* w = qobject_cast<SetupWindowBase*>(sub->widget())) out.push_back(w);
-    return out;
-}
-
 SetupWindowBase* TForm_Main::openSetupWindow(const TShip& ship) {
     SetupWindowBase* window = setupWindowFactory_ ? setupWindowFactory_(*this, ship) : nullptr;
     if (!window) return nullptr;
@@ -341,7 +340,7 @@ SetupWindowBase* TForm_Main::openSetupWindow(const TShip& ship) {
     sub->show();
     placeInsideWorkspace(sub);
     updateMenuStates();
-    if (auto* form = qobject_cast<TForm_Setups*>(window)) toolsSetupOpened(*form);
+    if (auto* form = qobject_cast<TForm_Setups*>(window)) documents_->opened(form->document());
     return window;
 }
 

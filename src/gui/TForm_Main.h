@@ -2,8 +2,8 @@
 
 // The main window: a multiple-document frame whose first showing runs the
 // start-up sequence and whose closing runs the shutdown. It owns the session
-// (every database), the setup store and the image lists, and keeps the child
-// windows consistent with each other.
+// (every database), the setup store, the image lists and the document manager
+// (every open setup document); windows follow the manager's signals.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -30,13 +30,14 @@ class QUndoGroup;
 
 namespace zentyr {
 
+class CharacterListModel;
+class DocumentManager;
 class SetupWindowBase;
 class TForm_CharacterEditor;
 class TForm_Info;
 class TForm_Browser;
 class TForm_Import;
 class TForm_Setups;
-class TToolWindow;
 class TWorkspaceKeeper;
 struct InfoRequest;
 class TCalcContext;
@@ -71,8 +72,11 @@ public:
     SetupWindowBase* openSetupWindow(const TShip& ship);
     // Moves a child window inside the visible part of the workspace.
     void placeInsideWorkspace(QMdiSubWindow* sub) const;
-    std::vector<SetupWindowBase*> setupWindows() const;
     void closeAllSetups();
+    // The owner of every open setup document.
+    DocumentManager& documents() const { return *documents_; }
+    // The list every character box shows.
+    CharacterListModel& characterModel() const { return *characterModel_; }
 
     // The autosave and workspace keeper (InstallWorkspaceKeeper); null without one.
     TWorkspaceKeeper* workspaceKeeper() const { return workspaceKeeper_; }
@@ -88,29 +92,8 @@ public:
     // Shared by every calculation context of the session; built at first use.
     const TEngineData& engineData();
     const TPanelKeywords& panelKeywords();
-    std::vector<TForm_Setups*> setupForms() const;
     // "open setup": a new setup window for the setup's ship with that setup selected.
     TForm_Setups* openSetup(TSetup& setup);
-    // The setup editing operations: forwards to the context's SetupDocument
-    // (kept for callers written before it). FitModule, MoveModule, CopyModule,
-    // SwapModules and SetSkillLevel refresh at once, SetCharge and
-    // RemoveModule wait for RefreshMarkedWindows.
-    void FitModule(TCalcContext& context, const TModule& module, int slot);
-    void MoveModule(TCalcContext& context, int from, int to);
-    void CopyModule(TCalcContext& context, int from, int to);
-    void SwapModules(TCalcContext& context, int a, int b);
-    void RemoveModule(TCalcContext& context, int slot);
-    void SetCharge(TCalcContext& context, const TCharge* charge, int slot);
-    void SetSkillLevel(TCharacter& character, int skill, int level);
-    void RefreshMarkedWindows();
-    // Change propagation after a change to `context` that its own window has
-    // already shown (state click, character or setup switch, drones,
-    // implants, boosters): commanders' and lock-time dependants refresh.
-    void PropagateSetupChange(TCalcContext& context);
-    // Every window of `context` or using `character` re-runs (nullptr: all).
-    void TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* character);
-    void TForm_Main_UpdateAllCharacterLists();
-    void TForm_Main_SetupForms_DeleteCharacter(const TCharacter& character);
     // ---- characters (TForm_Main_Characters.cpp)
     // The editor's changes: the value is stored, Modified set, the editor
     // refreshed when it shows the character, and every setup window using it
@@ -122,12 +105,6 @@ public:
     TForm_CharacterEditor* characterEditor() const;
     // Opens the editor (or brings it to the front).
     TForm_CharacterEditor* openCharacterEditor();
-    // Every other setup window rebuilds its list of setup names.
-    void refreshSetupLists(TForm_Setups* except);
-    // Every setup window re-sizes its slot list's columns.
-    void refreshSlotColumns();
-    // A closing window: every reference others hold to it is dropped and they refresh.
-    void setupWindowClosing(TForm_Setups& window);
     // The clipboard check of activation: offers a setup text once, imports
     // it after Yes and opens it in a new window.
     void checkClipboard();
@@ -137,23 +114,13 @@ public:
     bool opensMarketGroups() const;
     bool editsDamageProfiles() const;
 
-    // ---- DPS graphs and doomsday tests (TForm_Main_Tools.cpp)
-    std::vector<TToolWindow*> toolWindows() const;
-    // What the tool windows are told.
-    void toolsSetupOpened(TForm_Setups& window);
-    void toolsSetupsChanged(const std::vector<const TCalcContext*>& contexts);
-    void toolsSetupRenamed(TForm_Setups& window);
-    void toolsSetupClosing(const TCalcContext* context);
-
     // ---- item information windows (TForm_Main_Info.cpp)
     // Opens a new information window on the item; it frees itself when closed.
     // Every "Show ... Info" entry and double click on a listed item calls this.
     TForm_Info* showInfo(const InfoRequest& request);
-    // The price dialog for the item. True when a price was set; every setup
-    // window's price line has then been refreshed.
+    // The price dialog for the item. True when a price was set (the document
+    // manager's pricesChanged has then been emitted).
     bool editItemPrice(QWidget* parent, const InfoRequest& request);
-    // Every setup window recomputes its total price and shows it.
-    void refreshPrices();
 
     // The ship comparison window (TForm_Main_Browsing.cpp); null when closed.
     TForm_Browser* browser() const;
@@ -216,7 +183,7 @@ private:
     void installSetupServices();
     // The size a setup window opens at in this font (TForm_Main_Setups.cpp).
     QSize setupWindowFirstSize();
-    TToolWindow* addToolWindow(TToolWindow* window, int icon);
+    QWidget* addToolWindow(QWidget* window, int icon);
     void installCharacterServices();
     QMdiSubWindow* characterEditorWindow_ = nullptr;
     std::unique_ptr<TEngineData> engineData_;
@@ -232,6 +199,9 @@ private:
     QPointer<QMdiSubWindow> importWindow_;
     std::filesystem::path documentsFolder_;
     TWorkspaceKeeper* workspaceKeeper_ = nullptr;
+    // Children made after the workspace: the windows go before them at the end.
+    DocumentManager* documents_ = nullptr;
+    CharacterListModel* characterModel_ = nullptr;
 };
 
 // What the platform tells the start-up: the executable, ZENTYR_HOME, the

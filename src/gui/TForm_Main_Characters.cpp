@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "core/characters/SkillDatabase.h"
+#include "gui/DocumentManager.h"
 #include "gui/TForm_CharacterEditor.h"
 #include "gui/TForm_Main.h"
 
@@ -117,14 +118,14 @@ void TForm_Main::SetCharacterSkillLevel(TCharacter& character, int skill, int le
     if (skill < 0 || static_cast<std::size_t>(skill) >= character.skillLevels.size()) return;
     zentyr::SetCharacterSkillLevel(character, static_cast<std::size_t>(skill), level);
     if (TForm_CharacterEditor* editor = characterEditor()) editor->characterChanged(character);
-    TForm_Main_UpdateSetupsFormsWithCharacter(&character);
+    documents_->refreshForCharacter(&character);
 }
 
 void TForm_Main::SetCharacterImplant(TCharacter& character, int slot, const TImplant* implant) {
     if (slot < 1 || slot > kImplantSlots || (implant && implant->slot != slot)) return;
     zentyr::SetCharacterImplant(character, slot, implant);
     if (TForm_CharacterEditor* editor = characterEditor()) editor->characterChanged(character);
-    TForm_Main_UpdateSetupsFormsWithCharacter(&character);
+    documents_->refreshForCharacter(&character);
 }
 
 TForm_CharacterEditor* TForm_Main::characterEditor() const {

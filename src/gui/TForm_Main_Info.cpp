@@ -7,7 +7,7 @@
 #include "gui/TForm_Info.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_NewRename.h"
-#include "gui/TForm_Setups.h"
+#include "gui/DocumentManager.h"
 #include "present/ItemInfo.h"
 
 namespace zentyr {
@@ -59,16 +59,8 @@ bool TForm_Main::editItemPrice(QWidget* parent, const InfoRequest& request) {
     const NameDialogResult answer = TForm_NewRename_ShowPriceDialog(parent, start.manual, start.price);
     if (!answer.accepted) return false;
     if (!ApplyPriceDialog(*prices, request, answer.checked, answer.text)) return false;
-    refreshPrices();
+    Q_EMIT documents_->pricesChanged();
     return true;
-}
-
-void TForm_Main::refreshPrices() {
-    for (TForm_Setups* w : setupForms()) {
-        if (w->closing()) continue;
-        w->recomputeRequirementsAndPrice();
-        w->UpdateParameters();
-    }
 }
 
 }  // namespace zentyr

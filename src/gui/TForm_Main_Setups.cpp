@@ -1,6 +1,5 @@
-// The main window's services for setup windows: opening them, the setup
-// editing operations, the refresh of marked windows, change propagation,
-// character events, closing, and the clipboard check on activation.
+// The main window's services for setup windows: opening them on a document
+// of the document manager, and the clipboard check on activation.
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +10,7 @@
 
 #include "core/engine/CalcContext.h"
 #include "core/setups/ClipboardText.h"
+#include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_Main.h"
@@ -22,20 +22,18 @@ namespace zentyr {
 
 void TForm_Main::installSetupServices() {
     setupWindowFactory_ = [](TForm_Main& main, const TShip& ship) -> SetupWindowBase* {
-        auto* window = new TForm_Setups(main, ship);
+        DocumentManager& documents = main.documents();
+        SetupDocument* document = documents.create(main.engineData());
+        auto* window = new TForm_Setups(main, *document, ship);
         if (!window->Initialize(ship)) {
-            window->releaseContext();
+            documents.close(document);
             delete window;
             return nullptr;
         }
         return window;
     };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) {
-            checkClipboard();
-        } else {
-            for (TForm_Setups* w : setupForms()) w->hideHint();
-        }
+        if (state == Qt::ApplicationActive) checkClipboard();
     });
 }
 
@@ -50,18 +48,11 @@ const TPanelKeywords& TForm_Main::panelKeywords() {
     return *panelKeywords_;
 }
 
-std::vector<TForm_Setups*> TForm_Main::setupForms() const {
-    std::vector<TForm_Setups*> out;
-    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
-        if (auto* w = qobject_cast<TForm_Setups*>(sub->widget())) out.push_back(w);
-    return out;
-}
-
 QSize TForm_Main::setupWindowFirstSize() {
-    // A window that is never shown, measured and dropped.
-    auto* probe = new TForm_Setups(*this, session_.ships.ships().front());
+    // A window that is never shown, measured and dropped, on a document no one else sees.
+    SetupDocument document(session_, engineData());
+    auto* probe = new TForm_Setups(*this, document, session_.ships.ships().front());
     const QSize size = probe->size();
-    probe->releaseContext();
     delete probe;
     return size;
 }
@@ -71,111 +62,6 @@ TForm_Setups* TForm_Main::openSetup(TSetup& setup) {
     auto* window = qobject_cast<TForm_Setups*>(openSetupWindow(*setup.ship));
     if (window && window->setup() != &setup) window->selectSetup(setup.name);
     return window;
-}
-
-// ---------------------------------------------------------------- editing operations
-
-namespace {
-
-SetupDocument* documentOf(const TCalcContext& context) { return SetupDocument::of(&context); }
-
-}  // namespace
-
-void TForm_Main::RefreshMarkedWindows() { SetupDocument::refreshMarked(); }
-
-void TForm_Main::PropagateSetupChange(TCalcContext& context) {
-    if (SetupDocument* d = documentOf(context)) d->propagate();
-}
-
-void TForm_Main::FitModule(TCalcContext& context, const TModule& module, int slot) {
-    if (SetupDocument* d = documentOf(context)) d->fitModule(module, slot);
-}
-
-void TForm_Main::MoveModule(TCalcContext& context, int from, int to) {
-    if (SetupDocument* d = documentOf(context)) d->moveModule(from, to);
-}
-
-void TForm_Main::CopyModule(TCalcContext& context, int from, int to) {
-    if (SetupDocument* d = documentOf(context)) d->copyModule(from, to);
-}
-
-void TForm_Main::SwapModules(TCalcContext& context, int a, int b) {
-    if (SetupDocument* d = documentOf(context)) d->swapModules(a, b);
-}
-
-void TForm_Main::RemoveModule(TCalcContext& context, int slot) {
-    if (SetupDocument* d = documentOf(context)) d->removeModule(slot);
-}
-
-void TForm_Main::SetCharge(TCalcContext& context, const TCharge* charge, int slot) {
-    if (SetupDocument* d = documentOf(context)) d->setCharge(charge, slot);
-}
-
-void TForm_Main::SetSkillLevel(TCharacter& character, int skill, int level) {
-    SetCharacterSkillLevel(character, skill, level);
-}
-
-// ---------------------------------------------------------------- characters
-
-void TForm_Main::TForm_Main_UpdateSetupsFormsWithCharacter(const TCharacter* character) {
-    // Through the documents' contexts: their pilots and their commanders' pilots.
-    const std::vector<TForm_Setups*> forms = TForm_Setups::openWindows();
-    std::vector<TForm_Setups*> done;
-    const auto tellTools = [&] {
-        std::vector<const TCalcContext*> contexts;
-        for (TForm_Setups* w : done) contexts.push_back(w->context());
-        toolsSetupsChanged(contexts);
-    };
-    auto refresh = [&](TForm_Setups* w) {
-        w->document()->refresh(true, false);
-        done.push_back(w);
-    };
-    for (TForm_Setups* w : forms) {
-        if (w->closing() || !w->setup()) continue;
-        const TCalcContext& c = *w->context();
-        bool uses = !character || c.character == character;
-        for (int level = 0; level < kCommanderLevels; ++level)
-            if (c.commander(level).character == character && character) uses = true;
-        if (uses) refresh(w);
-    }
-    if (!character) return tellTools();
-    for (TForm_Setups* w : forms) {
-        if (w->closing() || !w->setup() || std::find(done.begin(), done.end(), w) != done.end()) continue;
-        bool uses = false;
-        for (int level = 0; level < kCommanderLevels; ++level)
-            if (const TCalcContext* cmd = w->context()->commander(level).context; cmd && cmd->character == character)
-                uses = true;
-        if (uses) refresh(w);
-    }
-    tellTools();
-}
-
-void TForm_Main::TForm_Main_UpdateAllCharacterLists() {
-    for (TForm_Setups* w : TForm_Setups::openWindows()) w->UpdateCharacterList();
-}
-
-void TForm_Main::TForm_Main_SetupForms_DeleteCharacter(const TCharacter& character) {
-    for (TForm_Setups* w : TForm_Setups::openWindows()) w->ExtEvent_DeleteCharacter(character);
-}
-
-void TForm_Main::refreshSetupLists(TForm_Setups* except) {
-    for (TForm_Setups* w : setupForms())
-        if (w != except && !w->closing() && w->setup()) w->UpdateSetupList();
-    // The window that created, renamed or switched its setup shows another caption.
-    if (except && !except->closing() && except->setup()) toolsSetupRenamed(*except);
-}
-
-void TForm_Main::refreshSlotColumns() {
-    for (TForm_Setups* w : setupForms())
-        if (!w->closing()) w->sizeColumns();
-}
-
-void TForm_Main::setupWindowClosing(TForm_Setups& window) {
-    toolsSetupClosing(window.context());
-    // The document drops every link others hold to it and refreshes them.
-    window.releaseContext();
-    refreshSetupLists(&window);
-    updateMenuStates();
 }
 
 // ---------------------------------------------------------------- clipboard

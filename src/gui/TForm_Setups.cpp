@@ -34,6 +34,8 @@
 #include "gui/HintWindow.h"
 #include "gui/ParametersPanelWidget.h"
 #include "gui/AffectingSkillMenu.h"
+#include "gui/CharacterListModel.h"
+#include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SetupImage.h"
 #include "gui/SlotList.h"
@@ -60,26 +62,19 @@ TForm_Setups::SecondaryListFactory& secondaryFactory() {
 
 void TForm_Setups::setSecondaryListFactory(SecondaryListFactory factory) { secondaryFactory() = std::move(factory); }
 
-TForm_Setups::TForm_Setups(TForm_Main& main, const TShip& ship, QWidget* parent)
-    : SetupWindowBase(parent), main_(main), ship_(&ship) {
+TForm_Setups::TForm_Setups(TForm_Main& main, SetupDocument& document, const TShip& ship, QWidget* parent)
+    : SetupWindowBase(parent), main_(main), ship_(&ship), document_(&document) {
     FormCreate();
 }
 
 TForm_Setups::~TForm_Setups() {
     // A window destroyed without closing (program end) still lets go of its setup.
     closing_ = true;
-    delete std::exchange(document_, nullptr);
+    if (SetupDocument* d = document_.data(); d && d->manager()) d->manager()->discard(d);
 }
 
 TForm_Setups* TForm_Setups::of(const SetupDocument* document) {
-    return document ? qobject_cast<TForm_Setups*>(document->parent()) : nullptr;
-}
-
-std::vector<TForm_Setups*> TForm_Setups::openWindows() {
-    std::vector<TForm_Setups*> out;
-    for (SetupDocument* d : SetupDocument::documents())
-        if (TForm_Setups* w = of(d); w && !w->closing()) out.push_back(w);
-    return out;
+    return document ? qobject_cast<TForm_Setups*>(document->view()) : nullptr;
 }
 
 // ---------------------------------------------------------------- creation
@@ -87,7 +82,7 @@ std::vector<TForm_Setups*> TForm_Setups::openWindows() {
 void TForm_Setups::FormCreate() {
     setObjectName(QStringLiteral("TForm_Setups"));
     Session& s = main_.session();
-    document_ = new SetupDocument(s, main_.engineData(), this);
+    document_->setView(this);
     connect(document_, &SetupDocument::refreshed, this, &TForm_Setups::documentRefreshed);
     connect(document_, &SetupDocument::nameChanged, this, &TForm_Setups::documentRenamed);
     connect(document_, &SetupDocument::moduleUsed, &main_, &TForm_Main::recentItemUsed);
@@ -108,6 +103,7 @@ void TForm_Setups::FormCreate() {
     hint_ = new THintWindow(this);
     connectSlotList();
     connectPanelMouse();
+    followManager();
 
     // Nothing is cut at the least size: the panel's height (the commander lines
     // stay visible) and the widths the texts need in this font.
@@ -117,6 +113,32 @@ void TForm_Setups::FormCreate() {
     openingSize_ = QSize(size.width, size.height);
     resize(openingSize_);
     setMouseTracking(true);
+}
+
+void TForm_Setups::followManager() {
+    ComboBox_Characters->setModel(&main_.characterModel());
+    // The model was reset (characters added, renamed or gone): the pilot stays selected.
+    connect(&main_.characterModel(), &QAbstractItemModel::modelReset, this, &TForm_Setups::UpdateCharacterList);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && !closing_) hideHint();
+    });
+    if (!document_->manager()) return;
+    const DocumentManager& documents = *document_->manager();
+    connect(&documents, &DocumentManager::setupListChanged, this, [this](const TShip* ship) {
+        if (ship == ship_ && !closing_ && setup()) UpdateSetupList();
+    });
+    connect(&documents, &DocumentManager::pricesChanged, this, [this] {
+        recomputeRequirementsAndPrice();
+        UpdateParameters();
+    });
+    connect(&documents, &DocumentManager::optionsChanged, this, &TForm_Setups::UpdateSlotList);
+    connect(&documents, &DocumentManager::slotColumnsChanged, this, &TForm_Setups::sizeColumns);
+    connect(&documents, &DocumentManager::damageProfileChanged, this, [this](const TDamageProfile* profile) {
+        if (damageProfile_ == profile && profile) UpdateParameters();
+    });
+    connect(&documents, &DocumentManager::damageProfileDeleting, this, [this](const TDamageProfile* profile) {
+        if (damageProfile_ == profile) setDamageProfile(nullptr);
+    });
 }
 
 void TForm_Setups::buildCargohold() {
@@ -322,14 +344,14 @@ void TForm_Setups::showColumnMenu(int column, QPoint globalPos) {
     chooseColumnMode(options.setupsColumnSizes, column, static_cast<TColumnMode>(chosen->data().toInt()),
                      slotList_->columnWidths());
     options.modified = true;
-    main_.refreshSlotColumns();
+    if (document_->manager()) Q_EMIT document_->manager()->slotColumnsChanged();
 }
 
 void TForm_Setups::columnResizedByUser(int column, int width) {
     TOptions& options = main_.session().options;
     options.setupsColumnSizes[static_cast<std::size_t>(column)] = width;
     options.modified = true;
-    main_.refreshSlotColumns();
+    if (document_->manager()) Q_EMIT document_->manager()->slotColumnsChanged();
 }
 
 void TForm_Setups::buildTopRow(QWidget* parent) {
@@ -537,16 +559,8 @@ void TForm_Setups::UpdateSetupList() {
 }
 
 void TForm_Setups::UpdateCharacterList() {
-    const auto& characters = main_.session().skills.characters;
     ComboBox_Characters->blockSignals(true);
-    ComboBox_Characters->clear();
-    ComboBox_Characters->addItem(toQt(kWithoutSkills), QVariant::fromValue<quintptr>(0));
-    int selected = 0;
-    for (const auto& c : characters) {
-        ComboBox_Characters->addItem(toQt(c->name), QVariant::fromValue(reinterpret_cast<quintptr>(c.get())));
-        if (c.get() == character()) selected = ComboBox_Characters->count() - 1;
-    }
-    ComboBox_Characters->setCurrentIndex(selected);
+    ComboBox_Characters->setCurrentIndex(main_.characterModel().rowOf(character()));
     ComboBox_Characters->blockSignals(false);
 }
 
@@ -558,47 +572,18 @@ bool TForm_Setups::selectSetup(const std::string& name) {
     if (setup()) setup()->openInWindow = false;
     next->openInWindow = true;
     document_->switchTo(next, true);
-    recalculateAndRefresh();
     UpdateSetupList();
-    main_.refreshSetupLists(this);
-    document_->propagate();
     return true;
 }
 
 void TForm_Setups::ComboBox_CharactersChange() {
-    const auto ptr = ComboBox_Characters->currentData().value<quintptr>();
-    selectCharacter(reinterpret_cast<const TCharacter*>(ptr));
+    selectCharacter(main_.characterModel().characterAt(ComboBox_Characters->currentIndex()));
 }
 
 void TForm_Setups::selectCharacter(const TCharacter* character) {
-    context()->character = character;
+    if (!context()) return;
+    document_->setPilot(character);
     UpdateCharacterList();
-    if (!setup()) return;
-    document_->contextChanged();
-}
-
-void TForm_Setups::ExtEvent_DeleteCharacter(const TCharacter& character) {
-    for (int i = 1; i < ComboBox_Characters->count(); ++i)
-        if (ComboBox_Characters->itemData(i).value<quintptr>() == reinterpret_cast<quintptr>(&character)) {
-            ComboBox_Characters->blockSignals(true);
-            ComboBox_Characters->removeItem(i);
-            ComboBox_Characters->blockSignals(false);
-            break;
-        }
-    bool roleCleared = false;
-    for (int level = 0; level < kCommanderLevels; ++level)
-        if (context()->commander(level).character == &character) {
-            context()->clearCommander(level);
-            roleCleared = true;
-        }
-    if (context()->character == &character) {
-        // Back to no pilot rather than silently flying another one.
-        ComboBox_Characters->setCurrentIndex(0);
-        context()->character = nullptr;
-        ComboBox_CharactersChange();
-    } else if (roleCleared && setup()) {
-        document_->refresh(true, false);
-    }
 }
 
 // ---------------------------------------------------------------- refreshes
@@ -723,7 +708,9 @@ bool TForm_Setups::AddModuleToFirstFreeSlot(const TModule& module) {
     return false;
 }
 
-void TForm_Setups::setupContentChanged() { document_->contentChanged(); }
+void TForm_Setups::setupContentChanged() {
+    document_->changeContent([](TSetup&) { return true; });
+}
 
 void TForm_Setups::stateClick(int slot, bool left, bool ctrl) {
     if (!setup() || slot < 0 || slot >= static_cast<int>(kSlotCount)) return;
@@ -748,14 +735,14 @@ void TForm_Setups::removeSelectedModules() {
         if (!s.module) continue;
         if (canFit(nullptr, slot, -1)) document_->removeModule(slot);
     }
-    SetupDocument::refreshMarked();
+    document_->refreshMarked();
 }
 
 void TForm_Setups::setChargeOnSelection(const TCharge* charge) {
     if (!setup()) return;
     for (int slot : slotList_->selectedSlots())
         if (setup()->slots[static_cast<std::size_t>(slot)].module) document_->setCharge(charge, slot);
-    SetupDocument::refreshMarked();
+    document_->refreshMarked();
 }
 
 void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
@@ -845,14 +832,6 @@ void TForm_Setups::setDefenceMode(int mode) {
     UpdateParameters();
 }
 
-void TForm_Setups::forgetDamageProfile(const TDamageProfile* profile) {
-    if (damageProfile_ == profile) setDamageProfile(nullptr);
-}
-
-void TForm_Setups::damageProfileChanged(const TDamageProfile* profile) {
-    if (damageProfile_ == profile && profile) UpdateParameters();
-}
-
 void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
     TDamageProfileList& profiles = main_.session().options.damageProfiles;
     const TDamageProfileMenu model = damageProfileMenu(profiles, damageProfile_, defenceMode_);
@@ -904,23 +883,20 @@ void TForm_Setups::setLockTarget(TForm_Setups* target) {
     UpdateParameters();
 }
 
-void TForm_Setups::forgetWindow(TForm_Setups& other) {
-    if (document_ && document_->lockTarget() == other.document()) document_->setLockTarget(nullptr);
-}
-
 void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
     const TPanelKeywords& k = main_.panelKeywords();
     std::vector<TLockSpeedTarget> targets;
-    std::vector<TForm_Setups*> windows;
-    for (TForm_Setups* w : openWindows()) {
-        if (!w->setup()) continue;
+    std::vector<SetupDocument*> documents;
+    if (!document_->manager()) return;
+    for (SetupDocument* d : document_->manager()->documents()) {
+        if (!d->setup()) continue;
         TLockSpeedTarget t;
-        t.shipName = w->ship()->name;
-        t.setupName = w->setup()->name;
-        t.signatureRadius = w->context()->shipAttribute(k.signatureRadius);
-        t.current = lockTarget() == w;
+        t.shipName = d->setup()->ship->name;
+        t.setupName = d->setup()->name;
+        t.signatureRadius = d->context()->shipAttribute(k.signatureRadius);
+        t.current = document_->lockTarget() == d;
         targets.push_back(t);
-        if (t.signatureRadius > 0) windows.push_back(w);
+        if (t.signatureRadius > 0) documents.push_back(d);
     }
     const TLockSpeedMenu model =
         lockSpeedMenu(context()->shipAttribute(k.scanResolution), lockSignature_, lockTarget() != nullptr, targets);
@@ -945,13 +921,13 @@ void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
     }
     QMenu* setups = menu.addMenu(QStringLiteral("Show lock time on setup"));
     setups->setEnabled(model.setupsEnabled);
-    for (std::size_t i = 0; i < model.setups.size() && i < windows.size(); ++i) {
+    for (std::size_t i = 0; i < model.setups.size() && i < documents.size(); ++i) {
         QAction* a = setups->addAction(toQt(model.setups[i].caption));
         a->setCheckable(true);
         a->setChecked(model.setups[i].checked);
-        QPointer<TForm_Setups> target = windows[i];
+        QPointer<SetupDocument> target = documents[i];
         connect(a, &QAction::triggered, this, [this, target] {
-            if (target) setLockTarget(target);
+            if (target) setLockTarget(of(target));
         });
     }
     menu.exec(globalPos);
@@ -978,6 +954,7 @@ void TForm_Setups::newSetup() {
     store.createSetup(r.text, *ship_, main_.session().keywords);
     if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
     selectSetup(r.text);
+    if (document_->manager()) Q_EMIT document_->manager()->setupListChanged(ship_);
 }
 
 void TForm_Setups::renameSetup() {
@@ -990,7 +967,6 @@ void TForm_Setups::renameSetup() {
 void TForm_Setups::documentRenamed() {
     UpdateSetupList();
     UpdateParameters();
-    main_.refreshSetupLists(this);
 }
 
 void TForm_Setups::duplicateSetup() {
@@ -1013,18 +989,20 @@ void TForm_Setups::duplicateSetup() {
     } else {
         selectSetup(copy->name);
     }
+    if (document_ && document_->manager()) Q_EMIT document_->manager()->setupListChanged(ship_);
 }
 
 void TForm_Setups::deleteSetup() {
     if (!setup()) return;
     if (!main_.prompter().askYesNo(deleteSetupQuestion(setup()->name))) return;
     TSetup* gone = setup();
-    SetupDocument::forgetSetup(gone, nullptr);
+    DocumentManager* documents = document_->manager();
+    if (documents) documents->forgetSetup(gone, nullptr);
     document_->switchTo(nullptr, false);
     main_.setups().deleteSetup(gone);
     ComboBox_Setups->clear();
+    if (documents) Q_EMIT documents->setupListChanged(ship_);
     if (!ensureFreeSetup()) {
-        main_.refreshSetupLists(this);
         if (QWidget* frame = parentWidget(); frame && qobject_cast<QMdiSubWindow*>(frame)) frame->close();
         else close();
         return;
@@ -1112,15 +1090,12 @@ void TForm_Setups::toggleCargohold() {
 
 // ---------------------------------------------------------------- window events
 
-void TForm_Setups::releaseContext() {
-    if (document_) document_->close();
-}
-
 void TForm_Setups::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closing_ = true;
         hint_->hide();
-        main_.setupWindowClosing(*this);
+        // The document drops every link others hold to it and refreshes them.
+        if (SetupDocument* d = document_.data(); d && d->manager()) d->manager()->close(d);
         closed_ = true;
     }
     event->accept();

@@ -9,10 +9,9 @@
 //  - AddModuleToFirstFreeSlot(module) and fitModuleInto(module, slot) fit a
 //    module with every check (hardpoints, fitting rules) and the full refresh;
 //    the slot list also accepts drops of the item drag format of ItemDrag.h.
-//  - setupContentChanged() is what code that changed the setup's drones,
-//    implants or boosters calls: marks the setup modified, runs the engine,
-//    refreshes this window (requirements, price, lists, panel) and
-//    propagates the change to the windows that depend on it.
+//  - setupContentChanged(): the setup's drones, implants or boosters were
+//    changed in place (fixtures); one undo step through the document's commit,
+//    as SetupDocument::changeContent does for the edits of the window itself.
 //  - secondaryArea() is the empty widget above the toggle buttons where the
 //    secondary list goes; SecondaryListPart (installed per window through
 //    setSecondaryListFactory) is told about mode changes and refreshes.
@@ -71,7 +70,9 @@ public:
 class TForm_Setups : public SetupWindowBase {
     Q_OBJECT
 public:
-    TForm_Setups(TForm_Main& main, const TShip& ship, QWidget* parent = nullptr);
+    // The window shows `document` (made by the document manager, or a
+    // document of its own for a window that is only measured).
+    TForm_Setups(TForm_Main& main, SetupDocument& document, const TShip& ship, QWidget* parent = nullptr);
     ~TForm_Setups() override;
 
     // The opening sequence: false when the player declined to create a setup
@@ -81,12 +82,10 @@ public:
     const TShip* ship() const override { return ship_; }
     TSetup* setup() const { return document_ ? document_->setup() : nullptr; }
     TCalcContext* context() const { return document_ ? document_->context() : nullptr; }
-    // The setup document this window shows (null after the window was destroyed).
+    // The setup document this window shows (null once it closed).
     SetupDocument* document() const { return document_; }
-    // The window that shows `document` (its parent), or null.
+    // The window that shows `document`, or null.
     static TForm_Setups* of(const SetupDocument* document);
-    // The windows of the open documents that are not closing, oldest first.
-    static std::vector<TForm_Setups*> openWindows();
     TForm_Main& mainWindow() const { return main_; }
     bool closing() const { return closing_; }
     const TCharacter* character() const { return context() ? context()->character : nullptr; }
@@ -123,9 +122,8 @@ public:
     // Writes the picture at once (the delayed step of saveAsImage).
     std::filesystem::path writeImageNow();
 
-    // Character combo box and the deleted-character event.
+    // The character combo box: the pilot.
     void selectCharacter(const TCharacter* character);
-    void ExtEvent_DeleteCharacter(const TCharacter& character);
 
     // Window-owned panel settings.
     const TDamageProfile* damageProfile() const { return damageProfile_; }
@@ -136,13 +134,6 @@ public:
     double lockSignature() const { return lockSignature_; }
     void setLockTarget(TForm_Setups* target);
     TForm_Setups* lockTarget() const { return document_ ? of(document_->lockTarget()) : nullptr; }
-    void forgetWindow(TForm_Setups& other);
-    // Lets go of the setup and the calculation context (closing).
-    void releaseContext();
-    // A damage profile deleted elsewhere.
-    void forgetDamageProfile(const TDamageProfile* profile);
-    // The profile's shares or name were edited: the panel shows them when it uses it.
-    void damageProfileChanged(const TDamageProfile* profile);
 
     // Column sizing of the slot list (after every refresh and width change).
     void sizeColumns();
@@ -235,9 +226,12 @@ private:
     void documentRefreshed(bool engine, bool secondary);
     void documentRenamed();
 
+    // The document manager's session-wide signals.
+    void followManager();
+
     TForm_Main& main_;
     const TShip* ship_;
-    SetupDocument* document_ = nullptr;  // child object; deleted first in the destructor
+    QPointer<SetupDocument> document_;
     bool closing_ = false;
     bool closed_ = false;
     bool loading_ = false;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include "core/characters/SkillDatabase.h"
 #include "gui/ItemDrag.h"
 #include "gui/AffectingSkillMenu.h"
+#include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
 #include "gui/TForm_Main.h"
@@ -57,10 +59,10 @@ bool AddDroneToWindow(TForm_Setups& window, const TDrone& drone) {
     TCalcContext* context = window.context();
     if (!setup || !context) return false;
     const DroneKeywords k = droneKeywordsOf(window);
-    if (!AddDroneFromPanel(*setup, drone, context->shipAttribute(k.droneBay), context->shipAttribute(k.maxDrones), k))
-        return false;
-    window.setupContentChanged();
-    return true;
+    const double bay = context->shipAttribute(k.droneBay);
+    const double most = context->shipAttribute(k.maxDrones);
+    return window.document()->changeContent(
+        [&](TSetup& s) { return AddDroneFromPanel(s, drone, bay, most, k); });
 }
 
 namespace {
@@ -77,8 +79,10 @@ bool AddImplantToWindow(TForm_Setups& window, const TImplant& implant, std::int3
     if (PlacementAsks(*setup, &implant, nullptr, rowData) &&
         !askReplace(window, setup->implants[static_cast<std::size_t>(implant.slot - 1)]->name))
         return false;
-    PutImplant(*setup, implant);
-    window.setupContentChanged();
+    window.document()->changeContent([&implant](TSetup& s) {
+        PutImplant(s, implant);
+        return true;
+    });
     return true;
 }
 
@@ -88,8 +92,10 @@ bool AddBoosterToWindow(TForm_Setups& window, const TBooster& booster, std::int3
     if (PlacementAsks(*setup, nullptr, &booster, rowData) &&
         !askReplace(window, setup->boosters[static_cast<std::size_t>(booster.slot - 1)]->name))
         return false;
-    PutBooster(*setup, booster);
-    window.setupContentChanged();
+    window.document()->changeContent([&booster](TSetup& s) {
+        PutBooster(s, booster);
+        return true;
+    });
     return true;
 }
 
@@ -286,33 +292,27 @@ void TSecondaryList::rowChanged(QTreeWidgetItem* item, int column) {
     const bool on = item->checkState(0) == Qt::Checked;
     if (row->checked == on) return;
     row->checked = on;
+    SetupDocument& document = *window_.document();
     switch (mode_) {
         case SecondaryMode::Drones:
-            if (row->stack) row->stack->active = on;
-            window_.setupContentChanged();
+            document.setDroneActive(row->stack, on);
             break;
         case SecondaryMode::ProjectedEffects:
-            context->setProjectedOn(static_cast<std::size_t>(row->data), on);
-            effectsChanged();
+            document.setProjectedOn(static_cast<std::size_t>(row->data), on);
             break;
         case SecondaryMode::BoostersAndImplants:
-            if (row->data >= 1 && row->data <= 10) setup->implantActive[static_cast<std::size_t>(row->data - 1)] = on;
-            else if (row->data >= 11 && row->data <= 13) setup->boosterActive[static_cast<std::size_t>(row->data - 11)] = on;
-            window_.setupContentChanged();
+            if (row->data >= 1 && row->data <= 10) document.setImplantActive(row->data, on);
+            else if (row->data >= 11 && row->data <= 13) document.setBoosterActive(row->data - 10, on);
             break;
         case SecondaryMode::Hidden: break;
     }
 }
 
-void TSecondaryList::effectsChanged() {
-    window_.recalculateAndRefresh();
-    if (TCalcContext* context = window_.context()) window_.mainWindow().PropagateSetupChange(*context);
-}
-
 void TSecondaryList::moveOneDrone() {
     SecondaryRow* row = rowAt(selectedRowIndex());
     if (mode_ != SecondaryMode::Drones || !row || !window_.setup()) return;
-    if (MoveOneDrone(*window_.setup(), row->stack)) window_.setupContentChanged();
+    TSetupDrone* stack = row->stack;
+    window_.document()->changeContent([stack](TSetup& s) { return MoveOneDrone(s, stack); });
 }
 
 void TSecondaryList::removeSelected() {
@@ -322,23 +322,30 @@ void TSecondaryList::removeSelected() {
     if (!setup || !context || !row) return;
     switch (mode_) {
         case SecondaryMode::Drones: {
-            const TDrone* drone = row->stack->drone;
-            setup->removeDroneNode(row->stack);
-            // Effects other windows project from this drone go when no stack of it remains.
-            const bool remains = std::any_of(setup->drones.begin(), setup->drones.end(),
-                                             [&](const TSetupDrone& s) { return s.drone == drone; });
-            if (!remains) window_.document()->dropProjectedDrone(drone);
-            window_.setupContentChanged();
+            SetupDocument& document = *window_.document();
+            TSetupDrone* stack = row->stack;
+            document.changeContent([&document, stack](TSetup& s) {
+                const TDrone* drone = stack->drone;
+                s.removeDroneNode(stack);
+                // Effects other windows project from this drone go when no stack of it remains.
+                const bool remains = std::any_of(s.drones.begin(), s.drones.end(),
+                                                 [&](const TSetupDrone& d) { return d.drone == drone; });
+                if (!remains) document.dropProjectedDrone(drone);
+                return true;
+            });
             break;
         }
         case SecondaryMode::ProjectedEffects:
-            context->removeProjected(static_cast<std::size_t>(row->data));
-            effectsChanged();
+            window_.document()->removeProjected(static_cast<std::size_t>(row->data));
             break;
-        case SecondaryMode::BoostersAndImplants:
-            RemoveImplantOrBooster(*setup, row->data);
-            window_.setupContentChanged();
+        case SecondaryMode::BoostersAndImplants: {
+            const std::int32_t place = row->data;
+            window_.document()->changeContent([place](TSetup& s) {
+                RemoveImplantOrBooster(s, place);
+                return true;
+            });
             break;
+        }
         case SecondaryMode::Hidden: break;
     }
 }
@@ -349,8 +356,10 @@ void TSecondaryList::togglePenalty(std::size_t entry) {
     if (!row || !setup || row->data < 11 || row->data > 13) return;
     TBooster* booster = setup->boosters[static_cast<std::size_t>(row->data - 11)].get();
     if (!booster) return;
-    ToggleBoosterPenalty(*booster, entry);
-    window_.setupContentChanged();
+    window_.document()->changeContent([booster, entry](TSetup&) {
+        ToggleBoosterPenalty(*booster, entry);
+        return true;
+    });
 }
 
 void TSecondaryList::randomizePenalties(const std::function<double()>& draw) {
@@ -359,8 +368,11 @@ void TSecondaryList::randomizePenalties(const std::function<double()>& draw) {
     if (!row || !setup || row->data < 11 || row->data > 13) return;
     TBooster* booster = setup->boosters[static_cast<std::size_t>(row->data - 11)].get();
     if (!booster) return;
-    RandomizeBoosterPenalties(*booster, droneKeywordsOf(window_).effectChance, draw);
-    window_.setupContentChanged();
+    const auto chance = droneKeywordsOf(window_).effectChance;
+    window_.document()->changeContent([booster, chance, &draw](TSetup&) {
+        RandomizeBoosterPenalties(*booster, chance, draw);
+        return true;
+    });
 }
 
 void TSecondaryList::showAffectingSkills(QAction* item, bool visible, const TAffectingSkills& skills) {
@@ -460,12 +472,14 @@ void TSecondaryList::prepareGangMenu(int role) {
     characters->setEnabled(!characters->isEmpty());
     QMenu* ships = PopupMenu_Gang->addMenu(QStringLiteral("Bonuses From Ship"));
     ships->setObjectName(QStringLiteral("BonusesFromShip"));
-    for (TForm_Setups* other : TForm_Setups::openWindows()) {
-        if (other == &window_ || !other->context() || !other->setup()) continue;
+    for (SetupDocument* other : main.documents().documents()) {
+        if (other == window_.document() || !other->context() || !other->setup()) continue;
         if (!other->context()->shipHasFleetBonuses) continue;
-        const std::string caption = CommanderSetupCaption(other->ship()->name, other->setup()->name);
-        connect(ships->addAction(toQt(caption)), &QAction::triggered, this,
-                [this, role, other] { chooseCommanderWindow(role, other); });
+        const std::string caption = CommanderSetupCaption(other->setup()->ship->name, other->setup()->name);
+        QPointer<SetupDocument> commander = other;
+        connect(ships->addAction(toQt(caption)), &QAction::triggered, this, [this, role, commander] {
+            if (commander) chooseCommanderWindow(role, TForm_Setups::of(commander));
+        });
     }
     ships->setEnabled(!ships->isEmpty());
     QAction* none = PopupMenu_Gang->addAction(QStringLiteral("No Bonuses"));
@@ -476,20 +490,17 @@ void TSecondaryList::prepareGangMenu(int role) {
 
 void TSecondaryList::chooseCommanderCharacter(int role, const TCharacter* character) {
     if (!window_.context()) return;
-    ChooseCommanderCharacter(*window_.context(), role, character);
-    effectsChanged();
+    window_.document()->setCommanderCharacter(role, character);
 }
 
 void TSecondaryList::chooseCommanderWindow(int role, TForm_Setups* commander) {
-    if (!window_.context() || !commander || !commander->context()) return;
-    if (!ChooseCommanderContext(*window_.context(), role, commander->context())) return;
-    effectsChanged();
+    if (!window_.context() || !commander || !commander->document()) return;
+    window_.document()->setCommanderDocument(role, commander->document());
 }
 
 void TSecondaryList::clearCommander(int role) {
     if (!window_.context()) return;
-    window_.context()->clearCommander(role);
-    effectsChanged();
+    window_.document()->clearCommander(role);
 }
 
 // ---------------------------------------------------------------- drag and drop
@@ -552,26 +563,33 @@ bool TSecondaryList::drop(const QMimeData* data, QObject* source, QTreeWidgetIte
         case SecondaryMode::Drones:
             if (item) {
                 const DroneKeywords k = droneKeywordsOf(window_);
-                DropDroneOnList(*setup, *item->drone, row ? row->stack : nullptr, context->shipAttribute(k.maxDrones));
+                const double most = context->shipAttribute(k.maxDrones);
+                TSetupDrone* onto = row ? row->stack : nullptr;
+                window_.document()->changeContent([&](TSetup& s) {
+                    DropDroneOnList(s, *item->drone, onto, most);
+                    return true;
+                });
             } else {
-                MergeDroneStacks(*setup, draggedStack_, row->stack);
-                draggedStack_ = nullptr;
+                TSetupDrone* from = std::exchange(draggedStack_, nullptr);
+                TSetupDrone* onto = row->stack;
+                window_.document()->changeContent([from, onto](TSetup& s) {
+                    MergeDroneStacks(s, from, onto);
+                    return true;
+                });
             }
-            window_.setupContentChanged();
             return true;
         case SecondaryMode::ProjectedEffects:
-            if (item && item->module) context->addProjectedModule(item->module);
-            else if (item && item->drone) context->addProjectedDrone(item->drone);
+            if (item && item->module) window_.document()->addProjectedModule(item->module);
+            else if (item && item->drone) window_.document()->addProjectedDrone(item->drone);
             else if (data->hasFormat(kSlotDragMime)) {
                 TForm_Setups* from = windowOf(source);
-                context->addProjectedSlot(*from->context(), data->data(kSlotDragMime).toInt());
+                window_.document()->addProjectedSlot(*from->document(), data->data(kSlotDragMime).toInt());
             } else {
                 TForm_Setups* from = windowOf(source);
                 TSecondaryList* list = of(*from);
-                for (std::int32_t n = 0; n < list->draggedStack_->count; ++n)
-                    context->addProjectedDroneOf(*from->context(), list->draggedStack_->drone);
+                window_.document()->addProjectedDrones(*from->document(), list->draggedStack_->drone,
+                                                       list->draggedStack_->count);
             }
-            effectsChanged();
             UpdateSecondaryList();
             return true;
         case SecondaryMode::BoostersAndImplants:

@@ -76,7 +76,6 @@ protected:
 private:
     void rowChanged(QTreeWidgetItem* item, int column);
     void sizeColumns();
-    void effectsChanged();
     SecondaryRow* rowAt(int row);
     int selectedRowIndex() const;
 

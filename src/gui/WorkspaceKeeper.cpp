@@ -7,6 +7,7 @@
 
 #include "core/util/Error.h"
 #include "core/util/Files.h"
+#include "gui/DocumentManager.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_DDCalc.h"
 #include "gui/TForm_DPSGraph.h"
@@ -49,8 +50,8 @@ Workspace TWorkspaceKeeper::capture() const {
     Workspace w;
     w.autosave = schedule_.enabled();
     std::vector<TForm_Setups*> forms;
-    for (TForm_Setups* form : main_.setupForms())
-        if (!form->closing() && form->setup() && form->context()) forms.push_back(form);
+    for (SetupDocument* d : main_.documents().documents())
+        if (TForm_Setups* form = TForm_Setups::of(d); form && d->setup() && d->context()) forms.push_back(form);
     auto number = [&](const TCalcContext* context) -> std::int32_t {
         for (std::size_t i = 0; i < forms.size(); ++i)
             if (forms[i]->context() == context) return static_cast<std::int32_t>(i + 1);

@@ -102,8 +102,8 @@ TEST(BrowserWindowGuiTest, ClassesSortColumnsAndDoubleClickAsAPlayerUsesThem) {
     // Double click: a setup window for that ship.
     window.setups().createSetup("PvP", window.session().ships.ships()[0], window.session().keywords);
     Q_EMIT list->itemDoubleClicked(list->topLevelItem(1), 0);
-    ASSERT_EQ(window.setupWindows().size(), 1u);
-    EXPECT_EQ(window.setupWindows()[0]->ship(), &window.session().ships.ships()[0]);
+    ASSERT_EQ(setupForms(window).size(), 1u);
+    EXPECT_EQ(setupForms(window)[0]->ship(), &window.session().ships.ships()[0]);
 
     // The menu item behind another window brings the browser to the front;
     // then it closes the browser, clearing the option.

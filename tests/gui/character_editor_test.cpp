@@ -202,7 +202,7 @@ TEST_F(CharacterEditorGuiTest, EveryWindowOfTheCharacterIsRecalculated) {
 
     // The same from the slot menu's level items (SetSkillLevel).
     for (TForm_Setups* f : {pilot, other, fleet}) f->context()->figures.totalDps = -1;
-    window->SetSkillLevel(*ada, window->session().skills.findSkillIndex("Gunnery"), 4);
+    window->SetCharacterSkillLevel(*ada, window->session().skills.findSkillIndex("Gunnery"), 4);
     EXPECT_NE(findNode(editor->tree(), QStringLiteral("Gunnery - Level: 4")), nullptr);  // the editor follows
     EXPECT_GE(pilot->context()->figures.totalDps, 0);
     EXPECT_EQ(other->context()->figures.totalDps, -1);

@@ -22,10 +22,41 @@
 #include "core/startup/Session.h"
 #include "core/util/Files.h"
 #include "core/util/Prompter.h"
+#include "gui/DocumentManager.h"
 #include "gui/QtText.h"
+#include "gui/TForm_DDCalc.h"
+#include "gui/TForm_DPSGraph.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include "support/temp_dir.h"
+
+namespace zentyr {
+
+// The windows of the open setup documents, oldest first.
+inline std::vector<TForm_Setups*> setupForms(const TForm_Main& window) {
+    std::vector<TForm_Setups*> out;
+    for (SetupDocument* d : window.documents().documents())
+        if (TForm_Setups* w = TForm_Setups::of(d)) out.push_back(w);
+    return out;
+}
+
+// The open DPS graphs and doomsday tests, in the workspace's order.
+inline std::vector<QWidget*> toolWindows(const TForm_Main& window) {
+    std::vector<QWidget*> out;
+    for (QMdiSubWindow* sub : window.workspace()->subWindowList())
+        if (qobject_cast<TForm_DPSGraph*>(sub->widget()) || qobject_cast<TForm_DDCalc*>(sub->widget()))
+            out.push_back(sub->widget());
+    return out;
+}
+
+// The document of a window's context.
+inline SetupDocument& documentOf(const TForm_Main& window, const TCalcContext& context) {
+    return *window.documents().documentOf(&context);
+}
+
+}  // namespace zentyr
 
 namespace zentyr::test {
 
@@ -98,7 +129,7 @@ inline TForm_Setups* importExample(TForm_Main& window, ScriptedPrompter& prompte
     const std::size_t asked = prompter.questions.size();
     window.checkClipboard();
     if (prompter.questions.size() != asked + 1) return nullptr;
-    auto forms = window.setupForms();
+    auto forms = setupForms(window);
     return forms.empty() ? nullptr : forms.back();
 }
 

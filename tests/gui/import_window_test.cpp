@@ -92,8 +92,8 @@ TEST(ImportWindowGuiTest, ExportTickImportAndDeleteAsAPlayerDoes) {
     EXPECT_EQ(form->Button_Delete->text(), "Delete (1)");
 
     form->Button_Import->click();
-    ASSERT_EQ(window.setupWindows().size(), 1u);
-    EXPECT_EQ(window.setupWindows()[0]->ship(), &rifter);
+    ASSERT_EQ(setupForms(window).size(), 1u);
+    EXPECT_EQ(setupForms(window)[0]->ship(), &rifter);
     EXPECT_NE(s.setups.findSetup(&rifter, "R&D <1> import 1"), nullptr);
     // The fixture's Rifter has no high slot: the import tells that the turret was left out.
     EXPECT_EQ(prompter.messages, (std::vector<std::string>{

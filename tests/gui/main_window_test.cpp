@@ -93,7 +93,7 @@ TEST(MainWindowGuiTest, MenusFollowTheOpenSetupWindowsAndClosingRunsTheShutdown)
         window.openSetupWindow(ibis);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->ship(), &rifter);
-        EXPECT_EQ(window.setupWindows().size(), 2u);
+        EXPECT_EQ(setupForms(window).size(), 2u);
         EXPECT_TRUE(closeSetups->isEnabled());
 
         // A child window that is not a setup window stays open and does not count.
@@ -102,7 +102,7 @@ TEST(MainWindowGuiTest, MenusFollowTheOpenSetupWindowsAndClosingRunsTheShutdown)
         other->show();
         closeSetups->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(window.setupWindows().empty());
+        EXPECT_TRUE(setupForms(window).empty());
         EXPECT_EQ(window.workspace()->subWindowList().size(), 1);
         EXPECT_FALSE(closeSetups->isEnabled());
 
@@ -111,7 +111,7 @@ TEST(MainWindowGuiTest, MenusFollowTheOpenSetupWindowsAndClosingRunsTheShutdown)
         window.setGeometry(40, 50, 900, 650);
         window.close();
         EXPECT_TRUE(window.session().shutDown());
-        EXPECT_TRUE(window.setupWindows().empty());
+        EXPECT_TRUE(setupForms(window).empty());
     }
     EXPECT_EQ(prompter.messages.size(), 1u);  // nothing failed at shutdown
     const std::string config = folder.home.read("config.ini");

@@ -10,9 +10,11 @@
 #include <QUndoGroup>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <sstream>
 
 #include "gui_fixture.h"
+#include "core/characters/Character.h"
 #include "core/engine/CalcContext.h"
 #include "core/setups/SetupFiles.h"
 #include "core/util/Files.h"
@@ -51,7 +53,7 @@ protected:
         QGuiApplication::clipboard()->setText(toQt(readFileText(fs::path(ZENTYR_EXAMPLES_DIR) / file)));
         prompter.answers.push_back(true);
         window->checkClipboard();
-        auto forms = window->setupForms();
+        auto forms = setupForms(*window);
         return forms.empty() ? nullptr : forms.back();
     }
     Session& session() { return window->session(); }
@@ -115,13 +117,13 @@ TEST_F(DocumentTest, EveryKindOfEditUndoesAndRedoesExactly) {
         std::function<void()> run;
     };
     const std::vector<Edit> edits = {
-        {"remove", [&] { doc.removeModule(low); SetupDocument::refreshMarked(); }},
+        {"remove", [&] { doc.removeModule(low); doc.refreshMarked(); }},
         {"fit", [&] { ASSERT_TRUE(w->fitModuleInto(*lowModule, low)); }},
         {"move", [&] { doc.moveModule(gun, gun + 1); }},
         {"copy", [&] { doc.copyModule(gun + 1, gun); }},
         {"swap", [&] { doc.swapModules(low, low + 2); }},
         {"state", [&] { w->stateClick(mid, false, false); }},
-        {"charge", [&] { doc.setCharge(nullptr, gun); SetupDocument::refreshMarked(); }},
+        {"charge", [&] { doc.setCharge(nullptr, gun); doc.refreshMarked(); }},
         {"drones", [&] { ASSERT_TRUE(AddDroneToWindow(*w, *drone)); }},
         {"implant", [&] { ASSERT_TRUE(AddImplantToWindow(*w, session().skills.implants.front(), -1)); }},
         {"booster", [&] { ASSERT_TRUE(AddBoosterToWindow(*w, session().skills.boosters.front(), -1)); }},
@@ -172,7 +174,7 @@ TEST_F(DocumentTest, UndoAcrossASetupSwitchSaysSoAndSwitchesBack) {
     SetupDocument& doc = *w->document();
     const int low = firstSlot(*brawler, kSlotLow, true);
     doc.removeModule(low);
-    SetupDocument::refreshMarked();
+    doc.refreshMarked();
     const std::string edited = stateOf(*w);
     ASSERT_TRUE(w->selectSetup("Other"));
     EXPECT_EQ(doc.undoStack().undoText(), "Switch to setup \"Other\"");
@@ -200,7 +202,7 @@ TEST_F(DocumentTest, UndoAcrossASetupSwitchSaysSoAndSwitchesBack) {
     // A setup that another window opens leaves the history of this one.
     ASSERT_TRUE(w->selectSetup("Brawler"));
     EXPECT_TRUE(doc.undoStack().canUndo());
-    SetupDocument::forgetSetup(brawler, nullptr);
+    window->documents().forgetSetup(brawler, nullptr);
     EXPECT_EQ(doc.undoStack().count(), 0);
 }
 
@@ -228,7 +230,7 @@ TEST_F(DocumentTest, DependantsFollowUndoAndRedo) {
     });
     // Removing the module drops the effect; undo brings it back and the target shows it again.
     doc.removeModule(projected);
-    SetupDocument::refreshMarked();
+    doc.refreshMarked();
     EXPECT_TRUE(target->context()->projectedEffects().empty());
     EXPECT_EQ(refreshes, 1);
     doc.undoStack().undo();
@@ -256,6 +258,53 @@ TEST_F(DocumentTest, DependantsFollowUndoAndRedo) {
     QApplication::processEvents();
     EXPECT_TRUE(target->context()->projectedEffects().empty());
     EXPECT_TRUE(target->document()->dependants().empty());
+}
+
+// A source's change that its own window shows (a state click, another pilot)
+// changes what it projects: the target shows the new figures at once, the same
+// a full refresh of the target gives.
+TEST_F(DocumentTest, EveryChangeOfASourceReachesItsProjectionTargets) {
+    TForm_Setups* source = open("Osprey - Shield Cruiser.txt");
+    TForm_Setups* target = open("Warden - Fleet Command.txt");
+    ASSERT_TRUE(source && target);
+    // A neutralizer (overloaded it drains more) and a target painter (its pilot's skill paints more).
+    const auto module = [&](std::string_view name) -> const TModule* {
+        for (const TModule& m : session().modules.modules())
+            if (m.name == name && m.hasCapability(kCanProject)) return &m;
+        return nullptr;
+    };
+    const TModule* neutralizer = module("Medium Energy Neutralizer I");
+    const TModule* painter = module("Target Painter I");
+    ASSERT_TRUE(neutralizer && painter && neutralizer->hasCapability(kCanOverload));
+    TSetup& setup = *source->setup();
+    const int high = firstSlot(setup, kSlotHigh, false);
+    const int mid = firstSlot(setup, kSlotMedium, true);
+    ASSERT_TRUE(high >= 0 && mid >= 0);
+    source->document()->removeModule(mid);
+    source->document()->refreshMarked();
+    ASSERT_TRUE(source->fitModuleInto(*neutralizer, high) && source->fitModuleInto(*painter, mid));
+    ASSERT_TRUE(target->document()->addProjectedSlot(*source->document(), high));
+    ASSERT_TRUE(target->document()->addProjectedSlot(*source->document(), mid));
+    // The target's figures, checked against what a refresh of its own computes now.
+    const auto shown = [&] {
+        const std::string before = stateOf(*target);
+        target->recalculateAndRefresh();
+        EXPECT_EQ(stateOf(*target), before) << "the target showed old figures";
+        return stateOf(*target);
+    };
+    const std::string start = shown();
+
+    // Overloading the projected module: a right click on its state.
+    source->stateClick(high, false, false);
+    ASSERT_EQ(setup.slots[static_cast<std::size_t>(high)].moduleState, kStateOverloaded);
+    const std::string overloaded = shown();
+    EXPECT_NE(overloaded, start);
+
+    // Another pilot for the source: every skill at level 5.
+    TCharacter& pilot = AddCharacter(session().skills, "Projector");
+    for (std::size_t i = 0; i < pilot.skillLevels.size(); ++i) SetCharacterSkillLevel(pilot, i, 5);
+    source->selectCharacter(&pilot);
+    EXPECT_NE(shown(), overloaded);
 }
 
 #endif

@@ -142,12 +142,12 @@ TEST_F(SetupWindowGuiTest, ClipboardImportIsOfferedOnceAndOpensTheSetup) {
     w->copyToClipboard();
     window->checkClipboard();
     EXPECT_EQ(prompter.questions.size(), 1u);
-    EXPECT_EQ(window->setupForms().size(), 1u);
+    EXPECT_EQ(setupForms(*window).size(), 1u);
     // A No leaves everything as it was.
     QGuiApplication::clipboard()->setText(toQt(PackProgram::example("Warden - Fleet Command.txt")));
     window->checkClipboard();
     EXPECT_EQ(prompter.questions.size(), 2u);
-    EXPECT_EQ(window->setupForms().size(), 1u);
+    EXPECT_EQ(setupForms(*window).size(), 1u);
 
     expectRowsMatchSlots(*window, *w);
     expectPanelMatchesModel(*window, *w);
@@ -162,13 +162,13 @@ TEST_F(SetupWindowGuiTest, ClipboardImportTellsWhatItLeftOutOrReplaced) {
     QGuiApplication::clipboard()->setText(toQt(text));
     prompter.answers.push_back(true);
     window->checkClipboard();
-    ASSERT_EQ(window->setupForms().size(), 1u);
+    ASSERT_EQ(setupForms(*window).size(), 1u);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0],
               "The setup \"Kestrin - Brawler\" was imported with these changes:\n"
               "Unknown module \"Ghost Plating II\" was left out.\n"
               "Unknown charge \"Ghost Slug S\" of Dual 150mm Railgun I was replaced by " +
-                  window->setupForms().front()->setup()->slots[6].charge->name + ".");
+                  setupForms(*window).front()->setup()->slots[6].charge->name + ".");
 }
 
 // At first start (the options' sizes), a fitted setup shows every text whole:
@@ -245,8 +245,8 @@ TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
     const int low = firstSlotOf(setup, kSlotLow, true);
     ASSERT_GE(low, 0);
     const TModule* removed = setup.slots[static_cast<std::size_t>(low)].module;
-    window->RemoveModule(context, low);
-    window->RefreshMarkedWindows();
+    documentOf(*window, context).removeModule(low);
+    documentOf(*window, context).refreshMarked();
     EXPECT_EQ(setup.slots[static_cast<std::size_t>(low)].module, nullptr);
     EXPECT_EQ(w->slotList()->itemOfSlot(low)->text(0), "Low Slot");
     EXPECT_NE(labelText(*w, "Label_CPU"), cpuBefore);
@@ -262,28 +262,28 @@ TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
     ASSERT_GE(gun, 0);
     const TSlot gunSlot = setup.slots[static_cast<std::size_t>(gun)];
     ASSERT_NE(gunSlot.charge, nullptr);
-    window->RemoveModule(context, gun + 2);
-    window->RefreshMarkedWindows();
-    window->MoveModule(context, gun, gun + 2);
+    documentOf(*window, context).removeModule(gun + 2);
+    documentOf(*window, context).refreshMarked();
+    documentOf(*window, context).moveModule(gun, gun + 2);
     EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun + 2)], gunSlot);
     EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].module, nullptr);
     EXPECT_EQ(w->slotList()->itemOfSlot(gun + 2)->text(5), toQt(gunSlot.charge->name));
-    window->CopyModule(context, gun + 2, gun);
+    documentOf(*window, context).copyModule(gun + 2, gun);
     EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)], gunSlot);
 
     // Unload a charge; the charge cell empties and the change marks the setup.
     setup.modified = false;
-    window->SetCharge(context, nullptr, gun);
-    window->RefreshMarkedWindows();
+    documentOf(*window, context).setCharge(nullptr, gun);
+    documentOf(*window, context).refreshMarked();
     EXPECT_TRUE(setup.modified);
     EXPECT_TRUE(w->slotList()->itemOfSlot(gun)->text(5).isEmpty());
     expectRowsMatchSlots(*window, *w);
     expectPanelMatchesModel(*window, *w);
 
     // Fitting a gun loads the first charge of its group.
-    window->RemoveModule(context, gun);
-    window->RefreshMarkedWindows();
-    window->FitModule(context, *gunSlot.module, gun);
+    documentOf(*window, context).removeModule(gun);
+    documentOf(*window, context).refreshMarked();
+    documentOf(*window, context).fitModule(*gunSlot.module, gun);
     ASSERT_NE(setup.slots[static_cast<std::size_t>(gun)].charge, nullptr);
     EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].moduleState, kStateActive);
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
@@ -300,8 +300,8 @@ TEST_F(SetupWindowGuiTest, ASlotDropIsAcceptedOnlyFromTheSameList) {
     ASSERT_GE(gun, 0);
     int empty = firstSlotOf(setup, kSlotHigh, false);
     if (empty < 0) {
-        window->RemoveModule(*b->context(), gun);
-        window->RefreshMarkedWindows();
+        documentOf(*window, *b->context()).removeModule(gun);
+        documentOf(*window, *b->context()).refreshMarked();
         empty = gun;
         gun = firstSlotOf(setup, kSlotHigh, true);
     }
@@ -466,7 +466,7 @@ TEST_F(SetupWindowGuiTest, NoFreeSetupQuestionsAndSetupCommands) {
     EXPECT_EQ(window->openSetupWindow(*ship), nullptr);
     ASSERT_EQ(prompter.questions.size(), 1u);
     EXPECT_EQ(prompter.questions[0], "There are no setups for this ship. Create a new one?");
-    EXPECT_TRUE(window->setupForms().empty());
+    EXPECT_TRUE(setupForms(*window).empty());
 
     // Yes: the name dialog proposes "New Setup 1"; OK creates and opens it.
     prompter.answers.push_back(true);
@@ -511,8 +511,8 @@ TEST_F(SetupWindowGuiTest, NoFreeSetupQuestionsAndSetupCommands) {
     names.push_back({true, "Beta", true});
     w->duplicateSetup();
     EXPECT_TRUE(window->session().options.setupsDuplicateInNew);
-    ASSERT_EQ(window->setupForms().size(), 2u);
-    TForm_Setups* second = window->setupForms().back();
+    ASSERT_EQ(setupForms(*window).size(), 2u);
+    TForm_Setups* second = setupForms(*window).back();
     EXPECT_EQ(second->setup()->name, "Beta");
     EXPECT_EQ(w->setup()->name, "Alpha copy 1");
 
@@ -533,8 +533,8 @@ TEST_F(SetupWindowGuiTest, NoFreeSetupQuestionsAndSetupCommands) {
     w->deleteSetup();
     EXPECT_EQ(prompter.questions.back(), "All setups for this ship are already opened. Create a new one?");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(window->setupForms().size(), 1u);
-    EXPECT_EQ(window->setupForms().front(), second);
+    ASSERT_EQ(setupForms(*window).size(), 1u);
+    EXPECT_EQ(setupForms(*window).front(), second);
 }
 
 TEST_F(SetupWindowGuiTest, SaveAsImageWritesAJpegAfterADelayWithoutBlocking) {

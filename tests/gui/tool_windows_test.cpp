@@ -47,7 +47,7 @@ TEST_F(ToolWindows, GraphFollowsItsSetupWindowsFromAddingToClosing) {
     EXPECT_EQ(newGraph->shortcut(), QKeySequence("Ctrl+D"));
     ASSERT_TRUE(newGraph->isEnabled());
     newGraph->trigger();
-    auto tools = window->toolWindows();
+    auto tools = toolWindows(*window);
     ASSERT_EQ(tools.size(), 1u);
     auto* graph = qobject_cast<TForm_DPSGraph*>(tools[0]);
     ASSERT_NE(graph, nullptr);
@@ -106,7 +106,7 @@ TEST_F(ToolWindows, GraphFollowsItsSetupWindowsFromAddingToClosing) {
     EXPECT_EQ(graph->list()->topLevelItem(1)->text(0), "Osprey - Shield Wall");
 
     // The Delete key removes a row with its pairs.
-    graph->addSetup(*kestrin, kRoleTarget);
+    graph->addSetup(*kestrin->document(), kRoleTarget);
     ASSERT_EQ(graph->list()->topLevelItemCount(), 3);
     graph->list()->setCurrentItem(graph->list()->topLevelItem(2));
     QTest::keyClick(graph->list(), Qt::Key_Delete);
@@ -126,7 +126,7 @@ TEST_F(ToolWindows, DoomsdayTestHasAColumnPerSetupWindowAndDestroysShips) {
     TForm_Setups* kestrin = open("Kestrin - Brawler.txt");
     ASSERT_NE(kestrin, nullptr);
     window->action(MainMenuItem::File_DDCalc)->trigger();
-    auto* test = qobject_cast<TForm_DDCalc*>(window->toolWindows().at(0));
+    auto* test = qobject_cast<TForm_DDCalc*>(toolWindows(*window).at(0));
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(test->list()->headerItem()->text(0), "Event");
     EXPECT_EQ(test->list()->headerItem()->text(1), "Kestrin - Brawler");

@@ -112,7 +112,7 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
 
     ASSERT_TRUE(start());
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
-    const auto forms = window->setupForms();
+    const auto forms = setupForms(*window);
     ASSERT_EQ(forms.size(), 2u);
     a = forms[0];
     b = forms[1];
@@ -136,7 +136,7 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     EXPECT_EQ(a->lockSignature(), 400);
     EXPECT_EQ(b->lockTarget(), a);
     EXPECT_EQ(window->workspace()->currentSubWindow(), a->parentWidget());
-    EXPECT_EQ(window->toolWindows().size(), 1u);
+    EXPECT_EQ(toolWindows(*window).size(), 1u);
     // Restoring is no change: the setups stay unmodified.
     EXPECT_FALSE(a->setup()->modified);
     EXPECT_FALSE(b->setup()->modified);
@@ -182,9 +182,9 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
         << message;
     EXPECT_NE(message.find("\"Deleted Meanwhile\""), std::string::npos) << message;
     EXPECT_NE(message.find("commander"), std::string::npos) << message;  // its link to the window left out
-    ASSERT_EQ(window->setupForms().size(), 1u);
-    EXPECT_EQ(window->setupForms()[0]->setup()->name, "Brawler");
-    EXPECT_EQ(window->setupForms()[0]->damageProfile()->name, "Omni");
+    ASSERT_EQ(setupForms(*window).size(), 1u);
+    EXPECT_EQ(setupForms(*window)[0]->setup()->name, "Brawler");
+    EXPECT_EQ(setupForms(*window)[0]->damageProfile()->name, "Omni");
     quit();
 
     // A damaged file is set aside and never stops the start.
@@ -193,7 +193,7 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     ASSERT_TRUE(start());
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_NE(prompter.messages[0].find("Workspace.ini.damaged"), std::string::npos) << prompter.messages[0];
-    EXPECT_TRUE(window->setupForms().empty());
+    EXPECT_TRUE(setupForms(*window).empty());
     EXPECT_TRUE(program.home.exists("Workspace.ini.damaged"));
     quit();
 }

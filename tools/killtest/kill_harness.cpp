@@ -44,6 +44,7 @@
 #include "core/startup/Workspace.h"
 #include "core/util/Files.h"
 #include "core/util/Prompter.h"
+#include "gui/DocumentManager.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
@@ -100,7 +101,8 @@ int runChild(const fs::path& home, long first, int delayMs, int editMs) {
         if (s.name == kShip) ship = &s;
     TCharacter* character = FindCharacter(session.skills, kCharacter);
     if (!ship || !character) return 3;
-    TForm_Setups* window = main.setupForms().empty() ? nullptr : main.setupForms().front();
+    const auto& open = main.documents().documents();
+    TForm_Setups* window = open.empty() ? nullptr : TForm_Setups::of(open.front());
     if (!window) {
         auto setups = session.setups.setupsOfShip(ship);
         TSetup* setup = setups.empty() ? session.setups.createSetup("Edit " + std::to_string(first), *ship, session.keywords)
