@@ -157,7 +157,7 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_NE(prompter.messages[0].find("one commander leads at one level only"), std::string::npos)
             << prompter.messages[0];
-        const auto both = window->setupForms();
+        const auto both = setupForms(*window);
         ASSERT_EQ(both.size(), 2u);
         const int kept = std::max(other, static_cast<int>(kFleetCommander));
         EXPECT_EQ(both[0]->context()->commander(kept).context, both[1]->context());
