@@ -1,11 +1,13 @@
 // The batch mode (--batch): each input holds setups back to back, each
 // written as its own report; a setup that fails is told and the others run.
-// With --jobs above 1 the setups are calculated on several threads in blocks;
-// the blocks are written in input order, so the output is the same for any
-// number of jobs.
+// The input is read a block of setups at a time as the threads need them, so
+// a batch of any size is held only a few blocks at a time. With --jobs above 1
+// the setups are calculated on several threads in blocks; the blocks are
+// written in input order, so the output is the same for any number of jobs.
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <ostream>
@@ -32,14 +34,15 @@ struct BlockOutput {
     bool done = false;
 };
 
-// Runs the setups [first, last) of `texts` into `block`.
+// Runs `texts`, the setups from input index `first` on, into `block`.
 void runBlock(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
-              const std::vector<std::string_view>& texts, std::size_t first, std::size_t last, BlockOutput& block) {
+              const std::vector<std::string>& texts, std::size_t first, BlockOutput& block) {
     try {
-        for (std::size_t index = first; index < last; ++index) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::size_t index = first + i;
             if (!options.json && index > 0) block.out += '\n';
             try {
-                const auto run = runSetup(data, options, env, texts[index]);
+                const auto run = runSetup(data, options, env, texts[i]);
                 writeReport(block.out, data, options, *run);
             } catch (const CalcError& e) {
                 block.err += "zentyr-calc: setup " + std::to_string(index) + ": " + e.message + "\n";
@@ -52,18 +55,27 @@ void runBlock(const CalcOptions& options, const CalcData& data, const RunEnviron
     }
 }
 
-unsigned jobCount(const CalcOptions& options, std::size_t setups) {
-    unsigned jobs = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
-    const std::size_t blocks = (setups + kBlockSetups - 1) / kBlockSetups;
-    return static_cast<unsigned>(std::clamp<std::size_t>(std::min<std::size_t>(jobs, blocks), 1, 1024));
+// Up to one block of setup texts; false when the input ended before the block was full.
+bool readBlock(SetupTextReader& reader, std::vector<std::string>& texts) {
+    texts.clear();
+    std::string text;
+    while (texts.size() < kBlockSetups) {
+        if (!reader.next(text)) return false;
+        texts.push_back(std::move(text));
+    }
+    return true;
 }
 
 int runInOneThread(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
-                   const std::vector<std::string_view>& texts, std::ostream& out, std::ostream& err) {
+                   std::vector<std::vector<std::string>>& readAhead, bool more, SetupTextReader& reader,
+                   std::ostream& out, std::ostream& err) {
     int status = kExitOk;
     BlockOutput block;
-    for (std::size_t index = 0; index < texts.size(); ++index) {
-        runBlock(options, data, env, texts, index, index + 1, block);
+    std::vector<std::string> one(1);
+    std::size_t index = 0;
+    auto runOne = [&](std::string& text) {
+        one[0] = std::move(text);
+        runBlock(options, data, env, one, index++, block);
         err << block.err;
         block.err.clear();
         if (block.failed) status = kExitError;
@@ -75,13 +87,20 @@ int runInOneThread(const CalcOptions& options, const CalcData& data, const RunEn
             out << block.out;
             block.out.clear();
         }
+    };
+    for (auto& texts : readAhead)
+        for (std::string& text : texts) runOne(text);
+    readAhead.clear();
+    if (more) {
+        for (std::string text; reader.next(text);) runOne(text);
     }
     out << block.out;
     return status;
 }
 
 int runInThreads(unsigned jobs, const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
-                 const std::vector<std::string_view>& texts, std::ostream& out, std::ostream& err) {
+                 std::vector<std::vector<std::string>>& readAhead, bool more, SetupTextReader& reader,
+                 std::ostream& out, std::ostream& err) {
     // A calculation links its context to the commanders' contexts while it
     // runs, so every thread but the first reads its own.
     std::vector<RunEnvironment> ownEnvironments;
@@ -92,30 +111,45 @@ int runInThreads(unsigned jobs, const CalcOptions& options, const CalcData& data
         return kExitError;
     }
 
-    const std::size_t blockCount = (texts.size() + kBlockSetups - 1) / kBlockSetups;
+    // Blocks are numbered in input order; every block but the last holds
+    // kBlockSetups setups. The threads take the next block (read ahead, or
+    // read from the input) while fewer than `window` wait for the writer.
     const std::size_t window = kBlocksAheadPerJob * jobs;
-    std::vector<BlockOutput> blocks(blockCount);
     std::mutex mutex;
     std::condition_variable blockDone, blockWritten;
-    std::size_t nextBlock = 0, written = 0;
-    bool stop = false;
+    std::deque<BlockOutput> finished;  // blocks `written` on, as they finish
+    std::size_t nextBlock = 0, written = 0, readAheadTaken = 0;
+    bool ended = false, stop = false;
 
     auto work = [&](const RunEnvironment& ownEnv) {
+        std::vector<std::string> texts;
         while (true) {
             std::size_t b;
             {
                 std::unique_lock lock(mutex);
-                blockWritten.wait(lock, [&] { return stop || nextBlock >= blockCount || nextBlock < written + window; });
-                if (stop || nextBlock >= blockCount) return;
+                blockWritten.wait(lock, [&] { return stop || ended || nextBlock < written + window; });
+                if (stop || ended) return;
+                bool full = true;
+                if (readAheadTaken < readAhead.size()) {
+                    texts = std::move(readAhead[readAheadTaken++]);
+                    full = readAheadTaken < readAhead.size() || more;
+                } else {
+                    full = readBlock(reader, texts);
+                }
+                if (!full) ended = true;
+                if (texts.empty()) {
+                    blockDone.notify_all();
+                    return;
+                }
                 b = nextBlock++;
+                if (finished.size() < nextBlock - written) finished.resize(nextBlock - written);
             }
             BlockOutput result;
-            const std::size_t first = b * kBlockSetups;
-            runBlock(options, data, ownEnv, texts, first, std::min(texts.size(), first + kBlockSetups), result);
+            runBlock(options, data, ownEnv, texts, b * kBlockSetups, result);
             {
                 std::lock_guard lock(mutex);
                 result.done = true;
-                blocks[b] = std::move(result);
+                finished[b - written] = std::move(result);
             }
             blockDone.notify_all();
         }
@@ -127,14 +161,15 @@ int runInThreads(unsigned jobs, const CalcOptions& options, const CalcData& data
 
     int status = kExitOk;
     std::exception_ptr abort;
-    for (std::size_t b = 0; b < blockCount && !abort; ++b) {
+    while (!abort) {
         BlockOutput block;
         {
             std::unique_lock lock(mutex);
-            blockDone.wait(lock, [&] { return blocks[b].done; });
-            block = std::move(blocks[b]);
-            blocks[b] = BlockOutput{};
-            written = b + 1;
+            blockDone.wait(lock, [&] { return (!finished.empty() && finished.front().done) || (ended && written >= nextBlock); });
+            if (finished.empty() || !finished.front().done) break;
+            block = std::move(finished.front());
+            finished.pop_front();
+            ++written;
             if (block.abort) stop = true;
         }
         blockWritten.notify_all();
@@ -148,16 +183,37 @@ int runInThreads(unsigned jobs, const CalcOptions& options, const CalcData& data
     return status;
 }
 
+// The blocks read before the threads start: as many as there are jobs, so a
+// short batch runs on no more threads than it has blocks.
+int batchSetups(const CalcOptions& options, const CalcData& data, const RunEnvironment& env, SetupTextReader& reader,
+                std::ostream& out, std::ostream& err) {
+    const unsigned wanted = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
+    const unsigned jobs = std::clamp(wanted, 1u, 1024u);
+    std::vector<std::vector<std::string>> readAhead;
+    bool more = true;
+    while (more && readAhead.size() < jobs) {
+        std::vector<std::string> texts;
+        more = readBlock(reader, texts);
+        if (!texts.empty()) readAhead.push_back(std::move(texts));
+    }
+    const unsigned threads = more ? jobs : static_cast<unsigned>(std::max<std::size_t>(1, readAhead.size()));
+    const int status = threads > 1 ? runInThreads(threads, options, data, env, readAhead, more, reader, out, err)
+                                   : runInOneThread(options, data, env, readAhead, more, reader, out, err);
+    if (!out.good()) return kExitError;
+    return status;
+}
+
 }  // namespace
 
 int batchEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
                    std::string_view input, std::ostream& out, std::ostream& err) {
-    const std::vector<std::string_view> texts = splitSetupTexts(input);
-    const unsigned jobs = jobCount(options, texts.size());
-    int status = jobs > 1 ? runInThreads(jobs, options, data, env, texts, out, err)
-                          : runInOneThread(options, data, env, texts, out, err);
-    if (!out.good()) return kExitError;
-    return status;
+    SetupTextReader reader(input);
+    return batchSetups(options, data, env, reader, out, err);
+}
+
+int batchEachStream(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
+                    SetupTextReader& input, std::ostream& out, std::ostream& err) {
+    return batchSetups(options, data, env, input, out, err);
 }
 
 }  // namespace zentyr::cli

@@ -145,4 +145,30 @@ int runCheck(const std::vector<std::string>& arguments, const char* argv0, std::
 // is not blank (it then fails as "not a setup").
 std::vector<std::string_view> splitSetupTexts(std::string_view text);
 
+// The same split over a text or a stream, one setup text at a time, so that a
+// batch of any size is held one part at a time. A stream is read in pieces.
+class SetupTextReader {
+public:
+    explicit SetupTextReader(std::string_view text);
+    explicit SetupTextReader(std::istream& in);
+    // The next setup text; false after the last.
+    bool next(std::string& text);
+    // Whether the stream could not be read to its end.
+    bool failed() const { return failed_; }
+
+private:
+    // The next line with its '\n', from the text or the stream's buffer.
+    bool nextLine(std::string_view& line);
+
+    std::istream* in_ = nullptr;
+    std::string_view text_;
+    std::string buffer_;  // read from the stream, from pos_ on not yet split
+    std::size_t pos_ = 0;
+    std::string current_;  // the setup text gathered so far
+    bool currentHasText_ = false;
+    bool seenHeader_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+};
+
 }  // namespace zentyr::cli

@@ -82,25 +82,85 @@ std::string headerShipName(std::string_view text) {
 
 std::vector<std::string_view> splitSetupTexts(std::string_view text) {
     std::vector<std::string_view> setups;
-    std::size_t chunkStart = 0;
-    bool seenHeader = false;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        std::string_view line = text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
-        if (isHeaderLine(line)) {
-            if (seenHeader || !trimmed(text.substr(chunkStart, pos - chunkStart)).empty()) {
-                setups.push_back(text.substr(chunkStart, pos - chunkStart));
-            }
-            chunkStart = pos;
-            seenHeader = true;
-        }
-        pos = next;
+    SetupTextReader reader(text);
+    std::size_t end = 0;
+    for (std::string setup; reader.next(setup);) {
+        // The reader gives the parts in order; each is found again in `text`
+        // as the view of its bytes.
+        const std::size_t at = text.find(setup, end);
+        setups.push_back(text.substr(at, setup.size()));
+        end = at + setup.size();
     }
-    std::string_view last = text.substr(chunkStart);
-    if (seenHeader || !trimmed(last).empty()) setups.push_back(last);
     return setups;
+}
+
+SetupTextReader::SetupTextReader(std::string_view text) : text_(text) {}
+SetupTextReader::SetupTextReader(std::istream& in) : in_(&in) {}
+
+bool SetupTextReader::nextLine(std::string_view& line) {
+    if (in_ == nullptr) {
+        if (pos_ >= text_.size()) return false;
+        const std::size_t end = text_.find('\n', pos_);
+        const std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
+        line = text_.substr(pos_, next - pos_);
+        pos_ = next;
+        return true;
+    }
+    constexpr std::size_t kPiece = 1u << 16;
+    std::size_t searchFrom = pos_;
+    while (true) {
+        const std::size_t end = buffer_.find('\n', searchFrom);
+        if (end != std::string::npos) {
+            line = std::string_view(buffer_).substr(pos_, end + 1 - pos_);
+            pos_ = end + 1;
+            return true;
+        }
+        if (!*in_) {
+            if (pos_ >= buffer_.size()) return false;
+            line = std::string_view(buffer_).substr(pos_);
+            pos_ = buffer_.size();
+            return true;
+        }
+        // Keep the unsplit rest, then read the next piece after it.
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+        searchFrom = buffer_.size();
+        buffer_.resize(searchFrom + kPiece);
+        in_->read(buffer_.data() + searchFrom, static_cast<std::streamsize>(kPiece));
+        buffer_.resize(searchFrom + static_cast<std::size_t>(in_->gcount()));
+        if (in_->bad()) failed_ = true;
+    }
+}
+
+bool SetupTextReader::next(std::string& text) {
+    if (done_) return false;
+    std::string_view line;
+    while (nextLine(line)) {
+        std::string_view bare = line;
+        if (!bare.empty() && bare.back() == '\n') bare.remove_suffix(1);
+        if (isHeaderLine(bare)) {
+            // A header starts a setup; what came before is one when a header
+            // began it or it is not blank.
+            const bool emit = seenHeader_ || currentHasText_;
+            seenHeader_ = true;
+            currentHasText_ = true;
+            if (emit) {
+                text = std::move(current_);
+                current_.assign(line);
+                return true;
+            }
+            current_.assign(line);
+            continue;
+        }
+        current_.append(line);
+        if (!currentHasText_ && !trimmed(bare).empty()) currentHasText_ = true;
+    }
+    done_ = true;
+    // A setup cut off by a read failure is not one.
+    if (failed_ || (!seenHeader_ && !currentHasText_)) return false;
+    text = std::move(current_);
+    current_.clear();
+    return true;
 }
 
 bool endsWithChr(std::string_view text) {
@@ -183,14 +243,13 @@ TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view t
         const std::size_t line = splitTextLines(text.substr(0, nul)).size() + (lineStart ? 1 : 0);
         throw CalcError{"Line " + std::to_string(line) + ": the text holds a NUL byte."};
     }
-    TClipboardMemory memory;
-    auto offer = CheckClipboardText(text, memory, data.ships);
-    if (!offer) {
+    const auto header = ReadSetupTextHeader(text, *data.setups);
+    if (!header || header->ship == nullptr) {
         const std::string ship = headerShipName(text);
         if (!ship.empty()) throw CalcError{"Unknown ship \"" + ship + "\"."};
         throw CalcError{"The input is not a setup: its first line must be \"[Ship name, Setup name]\"."};
     }
-    ClipboardImport imported = ImportSetupText(store, *data.setups, *offer);
+    ClipboardImport imported = ImportSetupText(store, *data.setups, *header, text);
     if (imported.setup == nullptr) throw CalcError{imported.error};
     if (changes != nullptr) *changes = std::move(imported.changes);
     return imported.setup;

@@ -320,7 +320,7 @@ const CalcMode kModes[] = {
     {.name = "heat-curve", .chosen = [](const CalcOptions& o) { return o.heatCurve; }, .eachInput = nullptr,
      .whole = heatCurveWhole},
     {.name = "batch", .chosen = [](const CalcOptions& o) { return o.batch; }, .eachInput = batchEachInput,
-     .whole = nullptr},
+     .whole = nullptr, .eachStream = batchEachStream},
     {.name = "calc", .chosen = [](const CalcOptions&) { return true; }, .eachInput = calcEachInput,
      .whole = nullptr},
 };

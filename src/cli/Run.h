@@ -145,6 +145,10 @@ struct CalcMode {
     int (*eachInput)(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
                      std::string_view input, std::ostream& out, std::ostream& err);
     int (*whole)(const CalcOptions& options, ModeStreams& streams);
+    // Optional: an `eachInput` mode that reads its input as it goes gives
+    // this too; runOnInputs then hands it each input unread.
+    int (*eachStream)(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
+                      SetupTextReader& input, std::ostream& out, std::ostream& err) = nullptr;
 };
 std::span<const CalcMode> calcModes();
 const CalcMode& chosenMode(const CalcOptions& options);
@@ -160,6 +164,8 @@ int calcEachInput(const CalcOptions& options, const CalcData& data, const RunEnv
                   std::string_view input, std::ostream& out, std::ostream& err);
 int batchEachInput(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
                    std::string_view input, std::ostream& out, std::ostream& err);
+int batchEachStream(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
+                    SetupTextReader& input, std::ostream& out, std::ostream& err);
 int helpWhole(const CalcOptions& options, ModeStreams& streams);
 // --graph (GraphMode.cpp): the DPS graph of the inputs against the --target setups.
 int graphWhole(const CalcOptions& options, ModeStreams& streams);

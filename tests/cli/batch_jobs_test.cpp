@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli_fixture.h"
 #include "cli/Calculator.h"
@@ -125,6 +126,57 @@ TEST_F(BatchJobs, BadJobsAndFieldsAreTold) {
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+// A stream read in pieces splits as the whole text does, whatever falls on
+// the pieces' edges.
+TEST(SetupTextReader, StreamSplitsAsTheWholeText) {
+    const std::string longLine(70000, 'x');
+    const std::vector<std::string> inputs = {
+        "",
+        "  \r\n\n",
+        "junk\n[A, 1]\nX",
+        "\r\n[A, 1]\r\n[empty low slot]\r\n\r\n[B, 2]\nY\n[C, 3]",
+        "[A, 1]\n" + longLine + "\n[B, 2]\n" + longLine + "[C, 3]\n",
+        std::string(65535, ' ') + "\n[A, 1]\n" + std::string(65530, 'y') + "\n[B, 2]",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.substr(0, 40));
+        std::vector<std::string> whole;
+        for (std::string_view part : splitSetupTexts(input)) whole.emplace_back(part);
+        std::istringstream in(input);
+        SetupTextReader reader(in);
+        std::vector<std::string> streamed;
+        for (std::string part; reader.next(part);) streamed.push_back(part);
+        EXPECT_EQ(streamed, whole);
+        EXPECT_FALSE(reader.failed());
+    }
+}
+
+// A stream that fails part way: the failure is told, the status says so and
+// no setup cut off by it is calculated.
+TEST_F(BatchJobs, ReadErrorIsToldAndTheCutSetupLeftOut) {
+    class FailingBuffer : public std::streambuf {
+    public:
+        explicit FailingBuffer(std::string text) : text_(std::move(text)) {
+            setg(text_.data(), text_.data(), text_.data() + text_.size());
+        }
+
+    protected:
+        int_type underflow() override { throw std::runtime_error("device error"); }
+
+    private:
+        std::string text_;
+    };
+    FailingBuffer buffer(batch(3) + "[Testship, Cut]\r\nTest Pl");
+    std::istream in(&buffer);
+    std::ostringstream out, err;
+    const int status =
+        runCalculator({"--datadir", fixture.dataDir().string(), "--batch", "--json"}, in, out, err, "/nonexistent");
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.str().find("Cannot read the standard input: read error."), std::string::npos) << err.str();
+    // The setup cut off by the failure is not calculated.
+    EXPECT_EQ(out.str().find("Cut"), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -124,15 +124,33 @@ std::optional<ClipboardOffer> CheckClipboardText(std::string_view clipboardText,
     return offer;
 }
 
+std::optional<SetupTextHeader> ReadSetupTextHeader(std::string_view text, const SetupsContext& context) {
+    auto header = parseHeader(text);
+    if (!header) return std::nullopt;
+    return SetupTextHeader{findShip(context, header->shipName), header->shipName, header->setupName};
+}
+
 ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context, const ClipboardOffer& offer) {
-    ClipboardImport result;
-    auto header = parseHeader(offer.text);
-    if (!header || offer.ship == nullptr) {
+    if (offer.ship == nullptr) {
+        ClipboardImport result;
         result.error = "The text is not a setup.";
         return result;
     }
-    const TShip& ship = *offer.ship;
-    if (std::string problem = SetupNameProblem(offer.setupName); !problem.empty()) {
+    return ImportSetupText(store, context, SetupTextHeader{offer.ship, offer.shipName, offer.setupName}, offer.text);
+}
+
+ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context, const SetupTextHeader& named,
+                                std::string_view text) {
+    ClipboardImport result;
+    text = untilNul(text);
+    auto header = parseHeader(text);
+    if (!header || named.ship == nullptr) {
+        result.error = "The text is not a setup.";
+        return result;
+    }
+    const TShip& ship = *named.ship;
+    const std::string setupName(named.setupName);
+    if (std::string problem = SetupNameProblem(setupName); !problem.empty()) {
         result.error = problem;
         return result;
     }
@@ -140,9 +158,12 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
     ImportedItems items;
     std::vector<TSetupDrone> drones;
     // Line numbers for the messages count from the text's first line.
-    const auto bodyAt = static_cast<std::size_t>(header->body.data() - offer.text.data());
-    std::size_t lineNumber = splitTextLines(std::string_view(offer.text).substr(0, bodyAt)).size();
-    for (std::string_view rawLine : splitTextLines(header->body)) {
+    const auto bodyAt = static_cast<std::size_t>(header->body.data() - text.data());
+    std::size_t lineNumber = 0;
+    TextLineReader headLines(text.substr(0, bodyAt));
+    for (std::string_view line; headLines.next(line);) ++lineNumber;
+    TextLineReader bodyLines(header->body);
+    for (std::string_view rawLine; bodyLines.next(rawLine);) {
         ++lineNumber;
         std::string_view line = trimBlanks(rawLine);
         if (line.empty()) continue;
@@ -180,7 +201,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         if (marker) continue;
 
         bool offline = false;
-        if (line.size() >= 9 && upperText(line.substr(line.size() - 9)) == " /OFFLINE") {
+        if (line.size() >= 9 && sameTextIgnoreCase(line.substr(line.size() - 9), " /OFFLINE")) {
             line.remove_suffix(9);
             offline = true;
         }
@@ -213,7 +234,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         }
     }
 
-    TSetup* setup = store.createSetup(UniqueImportName(store, &ship, offer.setupName), ship, context.keywords);
+    TSetup* setup = store.createSetup(UniqueImportName(store, &ship, setupName), ship, context.keywords);
     result.changes = items.layOut(*setup, context.charges, context.keywords);
     for (const auto& d : drones) setup->drones.push_back(d);
     setup->modified = true;

@@ -52,11 +52,25 @@ struct ClipboardImport {
     std::vector<ImportChange> changes;  // what the import rules left out or replaced, in the order met
 };
 
+// The header line of a setup text (up to a NUL): the ship (null when no ship
+// has that name) and both names as written. Nothing for a text whose first
+// line is not "[Ship name, Setup name]".
+struct SetupTextHeader {
+    const TShip* ship = nullptr;
+    std::string_view shipName;
+    std::string_view setupName;
+};
+std::optional<SetupTextHeader> ReadSetupTextHeader(std::string_view text, const SetupsContext& context);
+
 // Second half, after the player said Yes: creates the setup (a clash with an
 // existing name adds " import " and a number), reads the slot and drone lines,
 // lays out the slots and loads default charges. Lines may end with CR LF, LF
 // or CR. A drone count that is not an integer, or is negative, imports
 // nothing and returns the error naming the line.
 ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context, const ClipboardOffer& offer);
+// The same import of a text read without the clipboard (a file, a batch):
+// `header` is what ReadSetupTextHeader found in `text`.
+ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context, const SetupTextHeader& header,
+                                std::string_view text);
 
 }  // namespace zentyr

@@ -1,5 +1,8 @@
 #include "core/setups/ItemNames.h"
 
+#include <array>
+#include <cstdint>
+
 #include "core/itemdb/ItemDatabase.h"
 #include "core/util/Text.h"
 
@@ -7,32 +10,94 @@ namespace zentyr {
 
 namespace {
 
-template <typename Map, typename Records>
-void fill(Map& map, const Records& records) {
-    map.reserve(records.size());
-    for (const auto& r : records) map.emplace(upperText(r.name), &r);  // the first of equal names stays
-}
-
-template <typename Map>
-auto lookup(const Map& map, std::string_view name) -> typename Map::mapped_type {
-    auto it = map.find(upperText(name));
-    return it == map.end() ? nullptr : it->second;
+// upperChar as a table: the hash and the comparison run per byte.
+const std::array<unsigned char, 256>& foldTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(upperChar(static_cast<char>(c)));
+        return t;
+    }();
+    return table;
 }
 
 }  // namespace
 
-ItemNameIndex::ItemNameIndex(const TShipDatabase& ships, const TModuleDatabase& modules,
-                             const TChargeDatabase& charges) {
-    fill(ships_, ships.ships());
-    fill(modules_, modules.modules());
-    fill(drones_, modules.drones());
-    fill(charges_, charges.charges());
+std::uint64_t FoldedNameHash(std::string_view name) {
+    // The folded bytes taken eight at a time, each word mixed in by a
+    // multiply: a name costs a few multiplies, not one per byte.
+    const auto& fold = foldTable();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b) word |= std::uint64_t{fold[static_cast<unsigned char>(name[i + b])]} << (8 * b);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    std::uint64_t word = 0;
+    for (std::size_t b = 0; i + b < name.size(); ++b) word |= std::uint64_t{fold[static_cast<unsigned char>(name[i + b])]} << (8 * b);
+    h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
 }
 
-const TShip* ItemNameIndex::ship(std::string_view name) const { return lookup(ships_, name); }
-const TModule* ItemNameIndex::module(std::string_view name) const { return lookup(modules_, name); }
-const TDrone* ItemNameIndex::drone(std::string_view name) const { return lookup(drones_, name); }
-const TCharge* ItemNameIndex::charge(std::string_view name) const { return lookup(charges_, name); }
+bool FoldedNameEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto& fold = foldTable();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && fold[static_cast<unsigned char>(a[i])] != fold[static_cast<unsigned char>(b[i])]) return false;
+    }
+    return true;
+}
+
+template <typename Records>
+void ItemNameIndex::Table::fill(const Records& records) {
+    std::size_t size = 16;
+    while (size < 2 * records.size()) size *= 2;
+    places_.assign(size, Place{});
+    mask_ = size - 1;
+    for (const auto& r : records) {
+        const std::uint64_t hash = FoldedNameHash(r.name);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            Place& place = places_[at];
+            if (place.record == nullptr) {
+                place = Place{hash, r.name, &r};
+                break;
+            }
+            if (place.hash == hash && FoldedNameEqual(place.name, r.name)) break;  // the first of equal names stays
+        }
+    }
+}
+
+const void* ItemNameIndex::Table::find(std::string_view name) const {
+    if (places_.empty()) return nullptr;
+    const std::uint64_t hash = FoldedNameHash(name);
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+        const Place& place = places_[at];
+        if (place.record == nullptr) return nullptr;
+        if (place.hash == hash && FoldedNameEqual(place.name, name)) return place.record;
+    }
+}
+
+ItemNameIndex::ItemNameIndex(const TShipDatabase& ships, const TModuleDatabase& modules,
+                             const TChargeDatabase& charges) {
+    ships_.fill(ships.ships());
+    modules_.fill(modules.modules());
+    drones_.fill(modules.drones());
+    charges_.fill(charges.charges());
+}
+
+const TShip* ItemNameIndex::ship(std::string_view name) const {
+    return static_cast<const TShip*>(ships_.find(name));
+}
+const TModule* ItemNameIndex::module(std::string_view name) const {
+    return static_cast<const TModule*>(modules_.find(name));
+}
+const TDrone* ItemNameIndex::drone(std::string_view name) const {
+    return static_cast<const TDrone*>(drones_.find(name));
+}
+const TCharge* ItemNameIndex::charge(std::string_view name) const {
+    return static_cast<const TCharge*>(charges_.find(name));
+}
 
 const TShip* findShip(const SetupsContext& c, std::string_view name) {
     return c.names ? c.names->ship(name) : c.ships.shipByName(name);

@@ -106,7 +106,7 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords) {
 }
 
 std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const AttributeKeywords& keywords,
-                                                 const KeptModules& kept, const SlotModifier& modifier) {
+                                                 const KeptSlotModifiers& keptModifiers) {
     const auto ids = slotAttributeIds(keywords);
     std::array<std::int64_t, 5> base{};
     for (std::size_t k = 0; k < ids.size(); ++k) base[k] = shipSlotCount(ship, ids[k]);
@@ -116,24 +116,50 @@ std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const Attrib
     // settle; the bound keeps a pathological data file from looping.
     std::array<std::int64_t, 5> capacity = base;
     for (int round = 0; round < 2 * static_cast<int>(kSlotCount); ++round) {
-        std::array<std::int64_t, 5> next = base;
-        for (const TModule* module : kept(capacity)) {
-            if (module == nullptr) continue;
-            for (std::size_t k = 0; k < ids.size(); ++k) next[k] += modifier(*module, ids[k]);
-        }
+        std::array<std::int64_t, 5> next = keptModifiers(capacity);
+        for (std::size_t k = 0; k < next.size(); ++k) next[k] += base[k];
         if (next == capacity) break;
         capacity = next;
     }
     return capacity;
 }
 
+std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const AttributeKeywords& keywords,
+                                                 const KeptModules& kept, const SlotModifier& modifier) {
+    const auto ids = slotAttributeIds(keywords);
+    return SlotCapacitiesOfKept(ship, keywords, [&](const std::array<std::int64_t, 5>& capacities) {
+        std::array<std::int64_t, 5> sum{};
+        for (const TModule* module : kept(capacities)) {
+            if (module == nullptr) continue;
+            for (std::size_t k = 0; k < ids.size(); ++k) sum[k] += modifier(*module, ids[k]);
+        }
+        return sum;
+    });
+}
+
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
                                                   const AttributeKeywords& keywords, std::vector<int>* places) {
     if (places != nullptr) places->assign(entries.size(), -1);
+    // Each entry's slot modifiers, found once for every settling round.
+    const auto ids = slotAttributeIds(keywords);
+    std::vector<std::array<std::int64_t, 5>> modifiers(entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (entries[e].module == nullptr) continue;
+        // The first modifier entry of each slot attribute, in one pass.
+        std::array<bool, 5> found{};
+        for (const TItemAttribute& attribute : entries[e].module->entries) {
+            if (attribute.kind == ModifierKind::Plain) continue;
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                if (found[k] || ids[k] < 0 || attribute.attribute != ids[k]) continue;
+                found[k] = true;
+                modifiers[e][k] = roundValue(attribute.value);
+            }
+        }
+    }
     // The entries each kind keeps: the first `capacity` entries of that kind,
-    // while places remain.
+    // while places remain. Returns the summed modifiers of the kept modules.
     auto layOut = [&](const std::array<std::int64_t, 5>& capacities, std::array<TSlot, kSlotCount>* slots) {
-        std::vector<const TModule*> kept;
+        std::array<std::int64_t, 5> sum{};
         std::size_t place = 0;
         for (std::size_t k = 0; k < capacities.size(); ++k) {
             std::int64_t capacity = capacities[k];
@@ -144,7 +170,9 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
                 if (entry.slotKind != kind) continue;
                 if (slots != nullptr) (*slots)[place] = entry;
                 if (slots != nullptr && places != nullptr) (*places)[e] = static_cast<int>(place);
-                if (entry.module != nullptr) kept.push_back(entry.module);
+                if (entry.module != nullptr) {
+                    for (std::size_t m = 0; m < sum.size(); ++m) sum[m] += modifiers[e][m];
+                }
                 ++place;
                 --capacity;
             }
@@ -153,14 +181,10 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
                 ++place;
             }
         }
-        return kept;
+        return sum;
     };
     const auto capacities = SlotCapacitiesOfKept(
-        ship, keywords, [&](const std::array<std::int64_t, 5>& c) { return layOut(c, nullptr); },
-        [](const TModule& module, std::int32_t id) -> std::int64_t {
-            const TItemAttribute* modifier = findModuleModifier(module, id);
-            return modifier != nullptr ? roundValue(modifier->value) : 0;
-        });
+        ship, keywords, [&](const std::array<std::int64_t, 5>& c) { return layOut(c, nullptr); });
     std::array<TSlot, kSlotCount> slots{};
     layOut(capacities, &slots);
     return slots;

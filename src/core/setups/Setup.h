@@ -140,6 +140,11 @@ using KeptModules = std::function<std::vector<const TModule*>(const std::array<s
 using SlotModifier = std::function<std::int64_t(const TModule& module, std::int32_t attributeId)>;
 std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const AttributeKeywords& keywords,
                                                  const KeptModules& kept, const SlotModifier& modifier);
+// The same with `keptModifiers` answering, for a layout with the given
+// capacities, the summed slot modifiers of the modules it keeps, kind by kind.
+using KeptSlotModifiers = std::function<std::array<std::int64_t, 5>(const std::array<std::int64_t, 5>& capacities)>;
+std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const AttributeKeywords& keywords,
+                                                 const KeptSlotModifiers& keptModifiers);
 
 // Whether the module has a kind-0 entry of this attribute.
 bool moduleHasAttribute(const TModule& module, std::int32_t attributeId);

@@ -150,21 +150,24 @@ std::vector<std::string_view> splitCrLfLines(std::string_view text) {
     return lines;
 }
 
+bool TextLineReader::next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    const std::size_t start = pos_;
+    std::size_t i = start;
+    while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n') ++i;
+    line = text_.substr(start, i - start);
+    if (i < text_.size()) {
+        if (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
+        ++i;
+    }
+    pos_ = i;
+    return true;
+}
+
 std::vector<std::string_view> splitTextLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    TextLineReader reader(text);
+    for (std::string_view line; reader.next(line);) lines.push_back(line);
     return lines;
 }
 

@@ -25,6 +25,16 @@ std::vector<std::string_view> splitCrLfLines(std::string_view text);
 // Lines ended by CR LF, a lone CR or a lone LF; a final line without a line
 // end is returned too.
 std::vector<std::string_view> splitTextLines(std::string_view text);
+// The same lines one at a time, without gathering them.
+class TextLineReader {
+public:
+    explicit TextLineReader(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line);
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
 
 // Text up to (not including) the first '='; the value up to the second '='.
 struct KeyValue {

@@ -3,6 +3,7 @@
 #include "core/setups/Setup.h"
 #include "core/setups/setups_fixture.h"
 #include "core/setups/ItemNames.h"
+#include "core/util/Text.h"
 
 namespace zentyr {
 namespace {
@@ -169,9 +170,19 @@ TEST(ItemNameIndex, AnswersLikeTheDatabaseScans) {
     EXPECT_EQ(names.ship("TENGU"), &w.shipNamed("Tengu"));
     EXPECT_EQ(names.ship("Teng"), nullptr);
     // Equal names: the first in file order wins.
-    TModuleDatabase twins({test::SetupsWorld::module("Twin", 1, {}), test::SetupsWorld::module("TWIN", 2, {})}, {});
+    TModuleDatabase twins({test::SetupsWorld::module("Twin", 1, {}), test::SetupsWorld::module("TWIN", 2, {}),
+                           test::SetupsWorld::module("\x8A" "aber \xC9mitter Array II", 3, {})},
+                          {});
     ItemNameIndex twinNames(w.ships, twins, w.charges);
     EXPECT_EQ(twinNames.module("twin"), &twins.modules()[0]);
+    // 8-bit letters fold too, past the first eight bytes as well.
+    EXPECT_EQ(twinNames.module("\x9A" "ABER \xE9MITTER array ii"), &twins.modules()[2]);
+    EXPECT_EQ(twinNames.module("\x9A" "ABER \xE9MITTER array i"), nullptr);
+    // Every name of the world, as written and in either case.
+    for (const TModule& m : w.modules.modules()) {
+        EXPECT_EQ(names.module(m.name), w.modules.moduleByName(m.name)) << m.name;
+        EXPECT_EQ(names.module(upperText(m.name)), w.modules.moduleByName(m.name)) << m.name;
+    }
 }
 
 }  // namespace
