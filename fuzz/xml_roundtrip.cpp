@@ -11,6 +11,7 @@
 #include "core/setups/XmlFittings.h"
 #include "core/setups/setups_fixture.h"
 #include "core/util/Error.h"
+#include "core/util/Files.h"
 
 namespace {
 
