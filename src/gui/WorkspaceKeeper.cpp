@@ -2,7 +2,11 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "core/util/Error.h"
@@ -102,20 +106,76 @@ void TWorkspaceKeeper::poll() {
     if (schedule_.isDue(now)) saveNow();
 }
 
+// One save: what the GUI thread took, and what the worker made of it.
+struct TWorkspaceKeeper::Write {
+    Session::SaveReport report;  // of the small stores, written at once
+    SetupsSnapshot setups;
+    std::filesystem::path workspaceFile;
+    std::optional<std::string> workspace;  // the workspace text, when it changed
+    // Set by the worker.
+    std::vector<bool> setupsWritten;
+    std::vector<std::string> failures;
+    bool workspaceWritten = false;
+    std::atomic<bool> done{false};
+};
+
+TWorkspaceKeeper::~TWorkspaceKeeper() {
+    if (writer_.joinable()) writer_.join();
+}
+
 void TWorkspaceKeeper::saveNow() {
     Session& session = main_.session();
-    if (saving_ || stopped_ || !session.ready() || session.shutDown()) return;
+    // A read-only copy (another one owns the folder) writes nothing.
+    if (saving_ || writing() || stopped_ || !session.ready() || session.shutDown() || session.readOnly()) return;
     saving_ = true;
-    Session::SaveReport report = session.saveChanges();
-    try {
-        if (std::string told = writeWorkspace(capture()); !told.empty()) report.notices.push_back(std::move(told));
-    } catch (const FileError& e) {
-        report.failures.emplace_back(e.what());
+    auto write = std::make_unique<Write>();
+    write->setups = session.takeSetupsSnapshot(write->report);
+    std::vector<std::string> leftOut;
+    std::string text = serializeWorkspace(capture(), &leftOut);
+    if (std::string told = leftOut_.tell(leftOut); !told.empty()) write->report.notices.push_back(std::move(told));
+    if (text != written_) {
+        write->workspaceFile = workspaceFile();
+        write->workspace = std::move(text);
     }
-    schedule_.saved(clock_.elapsed(), !report.failures.empty());
-    const std::string text = reporter_.report(report.failures, report.notices);
+    write_ = std::move(write);
+    Write* job = write_.get();
+    writer_ = std::thread([this, job] {
+        // The workspace first: once a setups file is new, so is the workspace.
+        if (job->workspace) {
+            try {
+                std::error_code ec;
+                std::filesystem::create_directories(job->workspaceFile.parent_path(), ec);
+                writeFileAtomic(job->workspaceFile, *job->workspace);
+                job->workspaceWritten = true;
+            } catch (const FileError& e) {
+                job->failures.emplace_back(e.what());
+            }
+        }
+        for (const FileError& e : WriteSetupsSnapshot(job->setups, job->setupsWritten)) job->failures.emplace_back(e.what());
+        job->done = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Finished already by the close.
+                if (stopped_ || !writing()) return;
+                const Session::SaveReport report = finishWrite();
+                const std::string text = reporter_.report(report.failures, report.notices);
+                if (!text.empty()) main_.prompter().showMessage(text);
+            },
+            Qt::QueuedConnection);
+    });
     saving_ = false;
-    if (!text.empty()) main_.prompter().showMessage(text);
+}
+
+Session::SaveReport TWorkspaceKeeper::finishWrite() {
+    writer_.join();
+    std::unique_ptr<Write> write = std::move(write_);
+    Session::SaveReport report = std::move(write->report);
+    for (std::string& f : write->failures) report.failures.push_back(std::move(f));
+    main_.session().finishSetupsSave(write->setups, write->setupsWritten, !write->failures.empty());
+    if (write->workspaceWritten) written_ = std::move(*write->workspace);
+    schedule_.saved(clock_.elapsed(), !report.failures.empty());
+    return report;
 }
 
 std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
@@ -123,6 +183,20 @@ std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
     if (stopped_) return failures;
     stopped_ = true;
     timer_.stop();
+    if (writing()) {
+        // A slow disk: after half a second the status bar tells why the
+        // window does not close yet.
+        QElapsedTimer waited;
+        waited.start();
+        while (!write_->done && waited.elapsed() < kCloseNoteMs) QThread::msleep(5);
+        if (!write_->done) {
+            main_.showStatusNote(QStringLiteral("Finishing the last save..."), 60000);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        // What failed is unsaved again: the shutdown writes it.
+        Session::SaveReport report = finishWrite();
+        for (std::string& n : report.notices) failures.push_back(std::move(n));
+    }
     if (!main_.session().ready()) return failures;
     try {
         if (std::string told = writeWorkspace(capture()); !told.empty()) failures.push_back(std::move(told));

@@ -9,9 +9,12 @@
 #include <QObject>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "core/startup/Session.h"
 #include "core/startup/Workspace.h"
 #include "present/Autosave.h"
 #include "present/WorkspaceRestore.h"
@@ -25,18 +28,29 @@ class TWorkspaceKeeper : public QObject {
 public:
     // How often the keeper looks for unsaved changes.
     static constexpr int kPollMs = 100;
+    // How long the close waits for a write in flight before it says so.
+    static constexpr int kCloseNoteMs = 500;
 
     explicit TWorkspaceKeeper(TForm_Main& main);
+    ~TWorkspaceKeeper() override;
 
     // After the start-up: reads the workspace file, opens its windows and
     // tells in one message what it left out (or that the file was damaged).
     void restore();
     // The workspace as the windows are now.
     Workspace capture() const;
-    // Writes every unsaved change and the workspace now; tells what failed.
+    // Saves every unsaved change and the workspace now: the small stores are
+    // written and the changed setups files and the workspace file taken here,
+    // and those files are written on a worker thread, one save at a time (a
+    // change made meanwhile goes with the next save). What failed is told
+    // when the write ends. Does nothing while a write is in flight.
     void saveNow();
-    // Before the shutdown closes the windows: the workspace as they are, and
-    // no autosave from now on. Returns what could not be written.
+    // Whether a save's files are being written.
+    bool writing() const { return writer_.joinable(); }
+    // Before the shutdown closes the windows: waits for the write in flight
+    // (the status bar says so after half a second), writes the workspace as
+    // the windows are, and no autosave from now on. Returns what could not be
+    // written.
     std::vector<std::string> beforeShutdown();
 
     bool autosave() const { return schedule_.enabled(); }
@@ -45,7 +59,11 @@ public:
     void setDelay(std::int64_t delayMs) { schedule_ = AutosaveSchedule(delayMs); }
 
 private:
+    struct Write;
     void poll();
+    // Back on this thread after the worker wrote: marks what failed unsaved
+    // again and returns the failures and notices of the whole save.
+    Session::SaveReport finishWrite();
     // Returns what to tell about parts the file cannot keep (empty: nothing new).
     std::string writeWorkspace(const Workspace& workspace);
     std::filesystem::path workspaceFile() const;
@@ -57,6 +75,8 @@ private:
     AutosaveReporter reporter_;
     WorkspaceLeftOutTeller leftOut_;
     std::string written_;  // the workspace text last written
+    std::thread writer_;
+    std::unique_ptr<Write> write_;  // the save whose files the worker writes
     bool saving_ = false;
     bool stopped_ = false;
 };

@@ -7,9 +7,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <chrono>
 
 #include "core/options/DamageProfiles.h"
 #include "core/startup/Workspace.h"
+#include "core/util/Files.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_Setups.h"
 #include "gui/WorkspaceKeeper.h"
@@ -77,6 +79,32 @@ TEST_F(WorkspaceKeeperTest, AChangeIsOnDiskShortlyAfterItWasMade) {
     quit();
     EXPECT_NE(file("Setups/Kestrin.cfg").find("[Renamed]"), std::string::npos);
     EXPECT_NE(file("Workspace.ini").find("Autosave=0\r\n"), std::string::npos);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+}
+
+// On a slow disk the files are written beside the window: it goes on taking
+// changes, a change made during a write goes with the next save, and the
+// close waits for the write in flight.
+TEST_F(WorkspaceKeeperTest, ASlowWriteRunsBesideTheWindowAndTheCloseWaitsForIt) {
+    struct SlowDisk {
+        explicit SlowDisk(int ms) { SetWriteDelay(std::chrono::milliseconds(ms)); }
+        ~SlowDisk() { SetWriteDelay(std::chrono::microseconds(0)); }
+    };
+    TWorkspaceKeeper* keeper = start(50);
+    ASSERT_TRUE(keeper);
+    TForm_Setups* form = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_TRUE(form);
+    SlowDisk disk(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper->writing(); }, 3000));
+    form->document()->rename("During");  // the window answers while the write goes on
+    EXPECT_TRUE(keeper->writing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file("Setups/Kestrin.cfg").find("[Brawler]") != std::string::npos; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file("Setups/Kestrin.cfg").find("[During]") != std::string::npos; }, 5000));
+
+    form->document()->rename("Closing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper->writing(); }, 3000));
+    quit();
+    EXPECT_NE(file("Setups/Kestrin.cfg").find("[Closing]"), std::string::npos);
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
 }
 

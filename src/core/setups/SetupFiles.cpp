@@ -319,18 +319,21 @@ fs::path recoveryFileOf(const fs::path& setupsFile) {
     return file;
 }
 
-std::vector<FileError> SaveSetups(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir,
+SetupsSnapshot TakeSetupsSnapshot(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir,
                                   std::vector<std::string>* notices) {
-    std::vector<FileError> errors;
+    SetupsSnapshot snapshot;
     std::unordered_map<const TShip*, std::vector<TSetup*>> byShip;
     for (const auto& setup : store.setups()) byShip[setup->ship].push_back(setup.get());
     static const std::vector<TSetup*> kNone;
     const bool deletions = store.deletionUnsaved;
-    AtomicFileBatch batch;
-    // The setups each written file holds: unmodified once it is in place.
-    std::unordered_map<std::string, const std::vector<TSetup*>*> written;
     auto anyModified = [](const std::vector<TSetup*>& setups) {
         return std::any_of(setups.begin(), setups.end(), [](const TSetup* s) { return s->modified; });
+    };
+    auto take = [&](const fs::path& file, std::string text, const std::vector<TSetup*>& setups) {
+        SetupsSnapshot::File& out = snapshot.files.emplace_back();
+        out.path = file;
+        out.text = std::move(text);
+        out.setups.assign(setups.begin(), setups.end());
     };
     for (const auto& [ship, file] : filesOfShips(context.ships, setupsDir)) {
         auto it = byShip.find(ship);
@@ -354,32 +357,72 @@ std::vector<FileError> SaveSetups(TSetupCache& store, const SetupsContext& conte
                                            " could not be read at start and is left as it is.");
                     }
                 }
-                batch.add(recovery, base->second + serializeShipSetups(setups));
-                written.emplace(recovery.string(), &setups);
+                take(recovery, base->second + serializeShipSetups(setups), setups);
                 continue;
             }
             if (setups.empty()) {
                 // Only the player's deleting the last setup removes a file.
-                if (deletions && store.deletedFrom(ship)) removeFileIfExists(file);
+                if (deletions && store.deletedFrom(ship)) snapshot.removals.push_back(file);
                 continue;
             }
-            if (anyModified(setups)) {
-                batch.add(file, serializeShipSetups(setups));
-                written.emplace(file.string(), &setups);
-            }
+            if (anyModified(setups)) take(file, serializeShipSetups(setups), setups);
+        } catch (const FileError& e) {
+            snapshot.failures.push_back(e);
+        } catch (const fs::filesystem_error& e) {
+            snapshot.failures.push_back(FileError(displayPath(file), e.what()));
+        }
+    }
+    for (const SetupsSnapshot::File& file : snapshot.files)
+        for (TSetup* s : file.setups) s->modified = false;
+    snapshot.deletions = deletions;
+    store.deletionUnsaved = false;
+    return snapshot;
+}
+
+std::vector<FileError> WriteSetupsSnapshot(const SetupsSnapshot& snapshot, std::vector<bool>& written) {
+    std::vector<FileError> errors = snapshot.failures;
+    written.assign(snapshot.files.size(), false);
+    for (const fs::path& file : snapshot.removals) {
+        try {
+            removeFileIfExists(file);
         } catch (const FileError& e) {
             errors.push_back(e);
         } catch (const fs::filesystem_error& e) {
             errors.push_back(FileError(displayPath(file), e.what()));
         }
     }
+    AtomicFileBatch batch;
+    std::unordered_map<std::string, std::size_t> indexOf;
+    for (std::size_t i = 0; i < snapshot.files.size(); ++i) {
+        batch.add(snapshot.files[i].path, snapshot.files[i].text);
+        indexOf.emplace(snapshot.files[i].path.string(), i);
+    }
     for (const fs::path& file : batch.commit(errors)) {
-        auto it = written.find(file.string());
-        if (it == written.end()) continue;
-        for (TSetup* s : *it->second) s->modified = false;
+        auto it = indexOf.find(file.string());
+        if (it != indexOf.end()) written[it->second] = true;
+    }
+    return errors;
+}
+
+void FinishSetupsSave(TSetupCache& store, const SetupsSnapshot& snapshot, const std::vector<bool>& written,
+                      bool failed) {
+    std::unordered_set<const TSetup*> present;
+    for (const auto& setup : store.setups()) present.insert(setup.get());
+    for (std::size_t i = 0; i < snapshot.files.size(); ++i) {
+        if (i < written.size() && written[i]) continue;
+        for (TSetup* s : snapshot.files[i].setups)
+            if (present.count(s) != 0) s->modified = true;
     }
     // A file that could not be removed is tried again by the next save.
-    if (errors.empty()) store.deletionUnsaved = false;
+    if (failed && snapshot.deletions) store.deletionUnsaved = true;
+}
+
+std::vector<FileError> SaveSetups(TSetupCache& store, const SetupsContext& context, const fs::path& setupsDir,
+                                  std::vector<std::string>* notices) {
+    const SetupsSnapshot snapshot = TakeSetupsSnapshot(store, context, setupsDir, notices);
+    std::vector<bool> written;
+    std::vector<FileError> errors = WriteSetupsSnapshot(snapshot, written);
+    FinishSetupsSave(store, snapshot, written, !errors.empty());
     return errors;
 }
 

@@ -65,6 +65,34 @@ std::vector<FileError> SaveSetups(TSetupCache& store, const SetupsContext& conte
                                   const std::filesystem::path& setupsDir,
                                   std::vector<std::string>* notices = nullptr);
 
+// SaveSetups in three steps, so that the writing can run on another thread
+// while the store goes on changing: TakeSetupsSnapshot (on the store's
+// thread) decides every file and its text as SaveSetups does and marks what
+// it took unmodified; WriteSetupsSnapshot (any thread; it touches only the
+// files) writes them; FinishSetupsSave (on the store's thread) marks the
+// setups of every file that failed modified again, when they are still in the
+// store, so the next save tries them again. A change made in between is
+// saved by the next save.
+struct SetupsSnapshot {
+    struct File {
+        std::filesystem::path path;
+        std::string text;
+        std::vector<TSetup*> setups;  // read only on the store's thread
+    };
+    std::vector<File> files;
+    std::vector<std::filesystem::path> removals;
+    bool deletions = false;          // the store's unsaved deletions it took
+    std::vector<FileError> failures;  // what failed while it was taken
+    bool empty() const { return files.empty() && removals.empty() && failures.empty(); }
+};
+SetupsSnapshot TakeSetupsSnapshot(TSetupCache& store, const SetupsContext& context,
+                                  const std::filesystem::path& setupsDir, std::vector<std::string>* notices = nullptr);
+// The failures, the snapshot's own first; `written` gets whether each file of
+// the snapshot is in place.
+std::vector<FileError> WriteSetupsSnapshot(const SetupsSnapshot& snapshot, std::vector<bool>& written);
+void FinishSetupsSave(TSetupCache& store, const SetupsSnapshot& snapshot, const std::vector<bool>& written,
+                      bool failed);
+
 // The file beside a setups file that keeps what could not go into it.
 std::filesystem::path recoveryFileOf(const std::filesystem::path& setupsFile);
 

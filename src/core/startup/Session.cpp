@@ -335,6 +335,27 @@ Session::SaveReport Session::saveChanges() {
     return report;
 }
 
+SetupsSnapshot Session::takeSetupsSnapshot(SaveReport& report) {
+    SetupsSnapshot snapshot;
+    if (!ready_ || shutDown_ || readOnly_) return snapshot;
+    saveOptionsStep(report);
+    savePricesStep(report);
+    attemptStep(report.failures, [&] { runHook(hooks_.saveSetups, *this); });
+    if (loaded.setups) {
+        attemptStep(report.failures, [&] {
+            const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
+            snapshot = TakeSetupsSnapshot(setups, setupsContext, paths.setupsDirectory(), &report.notices);
+        });
+    }
+    saveCharactersStep(report);
+    return snapshot;
+}
+
+void Session::finishSetupsSave(const SetupsSnapshot& snapshot, const std::vector<bool>& written, bool failed) {
+    if (!ready_ || shutDown_ || !loaded.setups) return;
+    FinishSetupsSave(setups, snapshot, written, failed);
+}
+
 std::vector<std::string> Session::shutdown() {
     std::vector<std::string> failures;
     if (shutDown_) return failures;

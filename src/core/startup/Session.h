@@ -22,6 +22,7 @@
 #include "core/options/Options.h"
 #include "core/online/PriceDatabase.h"
 #include "core/setups/Setup.h"
+#include "core/setups/SetupFiles.h"
 #include "core/startup/CommandLine.h"
 #include "core/itemdb/Keywords.h"
 #include "core/startup/ProgramPaths.h"
@@ -131,6 +132,13 @@ public:
         std::vector<std::string> notices;   // things worth telling (a setup recovery file)
     };
     SaveReport saveChanges();
+    // saveChanges in two halves, for an autosave that writes the setups on
+    // another thread: on this thread, writes the small stores (options,
+    // favourites and prices, characters) and takes the setups' snapshot
+    // (TakeSetupsSnapshot); the snapshot is then written on any thread
+    // (WriteSetupsSnapshot) and finished here (FinishSetupsSave).
+    SetupsSnapshot takeSetupsSnapshot(SaveReport& report);
+    void finishSetupsSave(const SetupsSnapshot& snapshot, const std::vector<bool>& written, bool failed);
 
     bool ready() const { return ready_; }
     // Another running copy owns the user folder, or the start only looks

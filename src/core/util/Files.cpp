@@ -1,6 +1,9 @@
 #include "core/util/Files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +53,12 @@ bool isTemporaryName(const std::string& name) {
 }  // namespace
 
 void SetWriteFault(std::optional<WriteFault> fault) { injectedFault = std::move(fault); }
+
+namespace {
+std::atomic<std::int64_t> writeDelayMicroseconds{0};
+}  // namespace
+
+void SetWriteDelay(std::chrono::microseconds delay) { writeDelayMicroseconds = delay.count(); }
 
 std::vector<std::uint8_t> readFileBytes(const fs::path& file, std::uintmax_t maxBytes) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -115,6 +124,8 @@ FileError errorOf(const fs::path& file, const char* what, int err) {
 // temporary file is never reused).
 void writeTemporary(const fs::path& file, const fs::path& target, fs::path& temp, std::string_view bytes,
                     FileAccess access) {
+    if (const std::int64_t delay = writeDelayMicroseconds.load(std::memory_order_relaxed); delay > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
     const bool isPrivate = access == FileAccess::Private;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {

@@ -4,6 +4,7 @@
 // FileError naming the file, and every save replaces the file atomically.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -125,6 +126,9 @@ struct WriteFault {
 };
 // Sets (or with nullopt clears) the fault for the calling thread.
 void SetWriteFault(std::optional<WriteFault> fault);
+// Slows the writing of every file's copy by `delay`, on every thread (zero:
+// no delay): benchmarks and tests of a busy disk.
+void SetWriteDelay(std::chrono::microseconds delay);
 
 // Sets a damaged file aside: renames it to "<name>.damaged", or
 // "<name>.damaged-2", -3, ... when those are taken; returns the new path.

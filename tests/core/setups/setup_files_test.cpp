@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 
@@ -7,6 +8,7 @@
 #include "core/setups/setups_fixture.h"
 #include "core/setups/SetupFiles.h"
 #include "core/setups/SetupNames.h"
+#include "core/util/Files.h"
 
 namespace zentyr {
 namespace {
@@ -226,6 +228,48 @@ TEST(SetupFiles, LoadAndSaveThroughTheFolder) {
     int files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 5);
+}
+
+// The save in three steps, as the autosave runs it with the writing on
+// another thread: what changes between the snapshot and its end is saved by
+// the next save, and a file that failed is tried again.
+TEST(SetupFiles, SnapshotWrittenLaterKeepsLaterChangesAndFailuresUnsaved) {
+    SetupsWorld w;
+    TempDir dir;
+    const std::filesystem::path folder = dir / "Setups";
+    std::filesystem::create_directories(folder);
+    TSetupCache store;
+    TSetup* rifter = store.createSetup("R1", w.shipNamed("Rifter"), w.keywords);
+    TSetup* tengu = store.createSetup("T1", w.shipNamed("Tengu"), w.keywords);
+    TSetup* mega = store.createSetup("M1", w.shipNamed("Megathron"), w.keywords);
+
+    const SetupsSnapshot snapshot = TakeSetupsSnapshot(store, *w.context, folder);
+    ASSERT_EQ(snapshot.files.size(), 3u);
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    // Meanwhile: a rename, and a setup deleted whose file is being written.
+    rifter->name = "R1b";
+    rifter->modified = true;
+    store.deleteSetup(mega);
+
+    SetWriteFault(WriteFault{WriteFault::Stage::Write, 0, ENOSPC, "Tengu.cfg"});
+    std::vector<bool> written;
+    const auto errors = WriteSetupsSnapshot(snapshot, written);
+    SetWriteFault(std::nullopt);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(std::string(errors[0].what()).find("Tengu.cfg"), std::string::npos);
+    FinishSetupsSave(store, snapshot, written, true);
+
+    EXPECT_EQ(dir.read("Setups/Rifter.cfg").substr(0, 6), "[R1]\r\n");  // as it was when taken
+    EXPECT_FALSE(dir.exists("Setups/Tengu.cfg"));
+    EXPECT_TRUE(rifter->modified);  // the rename waits for the next save
+    EXPECT_TRUE(tengu->modified);   // failed: tried again
+    EXPECT_TRUE(store.deletionUnsaved);
+
+    EXPECT_TRUE(SaveSetups(store, *w.context, folder).empty());
+    EXPECT_EQ(dir.read("Setups/Rifter.cfg").substr(0, 7), "[R1b]\r\n");
+    EXPECT_EQ(dir.read("Setups/Tengu.cfg").substr(0, 6), "[T1]\r\n");
+    EXPECT_FALSE(dir.exists("Setups/Megathron.cfg"));
+    EXPECT_FALSE(store.hasUnsavedChanges());
 }
 
 TEST(SetupFiles, FileThatYieldsNoSetupIsReportedAndKept) {
