@@ -122,8 +122,11 @@ int main(int argc, char** argv) {
     setup->implantActive[0] = true;
     {
         std::vector<TSetup*> list{setup};
-        seed("setups_cfg", "rifter", std::string(1, '\0') + serializeShipSetups(list));
-        seed("setups_cfg", "handmade", std::string(1, '\2') + "[Empty]\r\n\r\nGyrostabilizer\r\nDrones_Active=Ogre I,3\r\n");
+        // The round trips that start from a setups file take the same seeds.
+        for (const char* target : {"setups_cfg", "xml_roundtrip", "cfg_clipboard"}) {
+            seed(target, "rifter", std::string(1, '\0') + serializeShipSetups(list));
+            seed(target, "handmade", std::string(1, '\2') + "[Empty]\r\n\r\nGyrostabilizer\r\nDrones_Active=Ogre I,3\r\n");
+        }
     }
     {
         TClipboardMemory memory;
@@ -157,5 +160,19 @@ int main(int argc, char** argv) {
     using namespace std::string_literals;
     seed("command_line", "switches", "/SETUPDIR\0My Setups\0--datadir=Pack\0/proxyauth\0user:pw\0--oldhints"s);
     seed("command_line", "help", "--help\0--version"s);
+    // Options (NUL-separated, after their 2-byte length), then standard input.
+    auto calculator = [](std::string_view options, std::string_view input) {
+        std::string out;
+        out.push_back(static_cast<char>(options.size() & 0xFF));
+        out.push_back(static_cast<char>(options.size() >> 8));
+        out.append(options);
+        out.append(input);
+        return out;
+    };
+    seed("calculator", "json", calculator("--json", "[Testship, Alpha]\r\nTest Plate\r\n\r\nTest Turret, Test Ammo\r\n\r\nTest Drone x2\r\n"));
+    seed("calculator", "batch", calculator("--batch\0--jobs=1"s, "[Testship, A]\r\nTest Plate\r\n\r\n[Testship, B]\r\nTest Turret, Test Ammo\r\n"));
+    seed("calculator", "graph", calculator("--graph\0--points\0" "50"s, "[Testship, A]\r\nTest Turret, Test Ammo\r\n"));
+    seed("workspace", "two-windows", "[Workspace]\r\nAutosave=1\r\nActive=2\r\n[Window]\r\nShip=Rifter\r\nSetup=Brawler, kinetic\r\nGeometry=-20,15,670,440\r\nMaximized=0\r\nMinimized=0\r\nCharacter=Ann\r\nDamageProfile=Omni\r\nDefenceMode=2\r\nLockTarget=2\r\nLockSignature=125.25\r\nModule=0,2,Gyrostabilizer II\r\nBooster=1,101,Blue Pill\r\nCommander=0,window,2\r\nCommander=2,character,Bob\r\nProjected=module,1,Stasis Webifier I\r\nProjected=slot,1,2,12,Warp Disruptor I\r\nProjected=windowdrone,0,2,Warrior I\r\n[Window]\r\nShip=Tengu\r\nSetup=\r\nGeometry=0,0,300,200\r\nMaximized=1\r\nMinimized=0\r\nDefenceMode=0\r\nLockTarget=0\r\nLockSignature=0\r\n[Tool]\r\nKind=DPSGraph\r\nGeometry=1,2,300,200\r\n");
+    seed("workspace", "bad-window", "[Workspace]\r\nActive=2\r\n[Window]\r\nShip=Rifter\r\nMaximized=2\r\n[Window]\r\nShip=Tengu\r\nCommander=1,window,1\r\n[Window]\r\n[Tool]\r\n[Later]\r\nKey=Value\r\n");
     return 0;
 }

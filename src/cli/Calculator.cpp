@@ -143,7 +143,7 @@ int runOnInputs(const CalcMode& mode, const CalcOptions& options, ModeStreams& s
             } else {
                 std::string input;
                 if (name == "-") {
-                    input.assign(std::istreambuf_iterator<char>(streams.in), std::istreambuf_iterator<char>());
+                    input = readStandardInput(streams.in);
                 } else {
                     input = readInputFile(name);
                 }

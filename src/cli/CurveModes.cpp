@@ -37,9 +37,7 @@ bool calculateInputs(const CalcOptions& options, ModeStreams& streams, Calculate
         std::vector<std::string> inputs = options.inputs;
         if (inputs.empty()) inputs.push_back("-");
         for (const std::string& name : inputs) {
-            std::string text;
-            if (name == "-") text.assign(std::istreambuf_iterator<char>(streams.in), std::istreambuf_iterator<char>());
-            else text = readInputFile(name);
+            const std::string text = name == "-" ? readStandardInput(streams.in) : readInputFile(name);
             out.runs.push_back(runSetup(*out.data, runOptions, out.env, text));
         }
     } catch (const CalcError& e) {

@@ -1,6 +1,9 @@
 // The graph mode (--graph): every input setup attacks every --target setup;
 // the damage curves of the DPS graph window, as text or as one JSON object.
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -21,7 +24,10 @@ std::string captionOf(const SetupRun& run) {
     return GraphRowCaption(run.setup->ship ? run.setup->ship->name : std::string(), run.setup->name);
 }
 
-void writeJson(std::string& out, const TDpsGraph& graph) {
+// The output goes out pair by pair: `flush` hands on what `out` holds.
+using Flush = std::function<void()>;
+
+void writeJson(std::string& out, const TDpsGraph& graph, const Flush& flush) {
     JsonWriter w(out);
     w.beginObject();
     w.key("D");
@@ -60,6 +66,7 @@ void writeJson(std::string& out, const TDpsGraph& graph) {
         for (float v : pair->curve.values) w.number(v);
         w.endArray();
         w.endObject();
+        flush();
     }
     w.endArray();
     w.endObject();
@@ -68,7 +75,7 @@ void writeJson(std::string& out, const TDpsGraph& graph) {
 
 // Each pair's highest value, its value and transversal at the selected
 // distance, and its curve at every tenth of D.
-void writeText(std::string& out, const TDpsGraph& graph) {
+void writeText(std::string& out, const TDpsGraph& graph, const Flush& flush) {
     out += "DPS graph: " + GraphDistanceText(graph.distance()) + " (" + formatTrimmed(graph.distance(), 1) +
            " m), " + std::to_string(graph.points()) + " points\n";
     for (const auto& item : graph.items()) {
@@ -98,12 +105,24 @@ void writeText(std::string& out, const TDpsGraph& graph) {
             values += std::string(width - v.size(), ' ') + v;
         }
         out += distances + "\n" + values + "\n";
+        flush();
     }
 }
 
 }  // namespace
 
 int graphWhole(const CalcOptions& options, ModeStreams& streams) {
+    // Every attacker meets every target at every point: the product is the
+    // work and the size of the answer, bounded before anything is computed.
+    const std::uint64_t attackerCount = std::max<std::size_t>(options.inputs.size(), 1);
+    const std::uint64_t values = attackerCount * options.targets.size() * static_cast<std::uint64_t>(options.points);
+    if (values > kMaxGraphValues) {
+        streams.err << "zentyr-calc: --graph would compute " << values << " values (" << attackerCount
+                    << " attackers x " << options.targets.size() << " targets x " << options.points
+                    << " points); at most " << kMaxGraphValues
+                    << " are allowed. Use fewer --points, setups or --target options.\n";
+        return kExitError;
+    }
     std::unique_ptr<CalcData> data = loadCalcData(options, streams);
     if (!data) return kExitError;
     RunEnvironment env;  // outlives the setups that name its commanders
@@ -114,8 +133,7 @@ int graphWhole(const CalcOptions& options, ModeStreams& streams) {
         if (inputs.empty()) inputs.push_back("-");
         for (const std::string& name : inputs) {
             std::string text;
-            if (name == "-") text.assign(std::istreambuf_iterator<char>(streams.in), std::istreambuf_iterator<char>());
-            else text = readInputFile(name);
+            text = name == "-" ? readStandardInput(streams.in) : readInputFile(name);
             attackers.push_back(runSetup(*data, options, env, text));
         }
         // Targets fly their own pilot (or none) in the states their text gives.
@@ -148,10 +166,14 @@ int graphWhole(const CalcOptions& options, ModeStreams& streams) {
     graph.setSelectedDistance(options.at);
 
     std::string out;
+    const Flush flush = [&] {
+        streams.out << out;
+        out.clear();
+    };
     if (options.csv) out = DpsGraphCsv(graph, false);
-    else if (options.json) writeJson(out, graph);
-    else writeText(out, graph);
-    streams.out << out;
+    else if (options.json) writeJson(out, graph, flush);
+    else writeText(out, graph, flush);
+    flush();
     streams.out.flush();
     return streams.out.good() ? kExitOk : kExitError;
 }

@@ -1,6 +1,7 @@
 // Reading what the calculator works on: the data files, setup texts (one or a
 // batch), pilots, and the commanders and projections the options name.
 
+#include <istream>
 #include <utility>
 
 #include "cli/JsonWriter.h"
@@ -219,10 +220,26 @@ std::unique_ptr<TCharacter> loadCharacter(const CalcData& data, const std::files
 
 std::string readInputFile(const std::filesystem::path& file) {
     try {
-        return readFileText(file);
+        return readFileText(file, kMaxInputBytes);
     } catch (const FileError& e) {
         throw CalcError{"Cannot read " + e.file() + ": " + e.detail() + "."};
     }
+}
+
+std::string readStandardInput(std::istream& in, std::size_t maxBytes) {
+    std::string text;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (n > maxBytes - text.size()) {
+            throw CalcError{"Cannot read standard input: the file is larger than " + std::to_string(maxBytes) +
+                            " bytes."};
+        }
+        text.append(buffer, n);
+    }
+    if (in.bad()) throw CalcError{"Cannot read standard input: read error."};
+    return text;
 }
 
 TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text,

@@ -4,6 +4,7 @@
 // pilots, calculating one setup, and the two reports.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -46,7 +47,13 @@ const Record* findIgnoringCase(const std::vector<Record>& records, std::string_v
     return nullptr;
 }
 std::unique_ptr<TCharacter> loadCharacter(const CalcData& data, const std::filesystem::path& file);
+// An input file, or standard input, up to kMaxInputBytes (as any file the
+// program reads); above that, or on a read error, CalcError with the message.
+inline constexpr std::size_t kMaxInputBytes = 512u * 1024u * 1024u;
 std::string readInputFile(const std::filesystem::path& file);
+std::string readStandardInput(std::istream& in, std::size_t maxBytes = kMaxInputBytes);
+// The most damage values one --graph computes (attackers x targets x points).
+inline constexpr std::uint64_t kMaxGraphValues = 4000000;
 // Imports one setup text into `store`; `changes`, when given, gets what the
 // import rules left out or replaced.
 TSetup* importSetup(const CalcData& data, TSetupCache& store, std::string_view text,

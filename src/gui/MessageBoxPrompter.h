@@ -14,9 +14,13 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
     void showMessage(const std::string& text) override;
     bool askYesNo(const std::string& text) override;
+    // While the program ends on a signal no window may wait for a click:
+    // messages go to the standard error and every question is answered No.
+    void setSilent(bool silent) { silent_ = silent; }
 
 private:
     QPointer<QWidget> parent_;
+    bool silent_ = false;
 };
 
 }  // namespace zentyr

@@ -71,6 +71,7 @@ StartupEnvironment PlatformStartupEnvironment(int argc, char** argv) {
     env.colours.highlight = colourOf(palette.color(QPalette::Active, QPalette::Highlight));
     env.colours.windowFrame = colourOf(palette.color(QPalette::Active, QPalette::Shadow));
     env.proxy = SystemProxyFromEnvironment();
+    env.lockUserFolder = true;
     env.scrollBarWidth = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return env;
 }
@@ -170,6 +171,7 @@ StartupHooks TForm_Main::makeHooks() {
         if (s.options.charEditorVisible) openCharacterEditor();
         updateMenuStates();
     };
+    hooks.userFolderInUse = [this](Session&, const std::string& message) { return prompter_.askYesNo(message); };
     hooks.closeSetupWindows = [this](Session&) { closeAllSetups(); };
     hooks.storeWindowPlacement = [this](Session& s) {
         Q_EMIT storingPlacement();
@@ -185,12 +187,16 @@ StartupResult TForm_Main::TForm_Main_FormShow(const StartupEnvironment& environm
     switch (result.outcome) {
         case StartupOutcome::Ready:
             for (const std::string& w : result.warnings) startupWarnings_.insert(startupWarnings_.begin(), w);
+            setWindowTitle(toQt(MainWindowCaption(session_.readOnly())));
+            break;
+        case StartupOutcome::FolderInUse:  // the player chose to quit
             break;
         case StartupOutcome::Help:
         case StartupOutcome::Version:
             std::fputs(result.message.c_str(), stdout);
             break;
         case StartupOutcome::ZipArchive:
+        case StartupOutcome::NoUserFolder:
         case StartupOutcome::Failed:
             prompter_.showMessage(StartupProblemText(result));
             break;

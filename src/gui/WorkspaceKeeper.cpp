@@ -127,14 +127,18 @@ Workspace TWorkspaceKeeper::capture() const {
     return w;
 }
 
-void TWorkspaceKeeper::writeWorkspace(const Workspace& workspace) {
-    std::string text = serializeWorkspace(workspace);
-    if (text == written_) return;
+std::string TWorkspaceKeeper::writeWorkspace(const Workspace& workspace) {
+    if (main_.session().readOnly()) return {};  // another running copy owns the folder
+    std::vector<std::string> leftOut;
+    std::string text = serializeWorkspace(workspace, &leftOut);
+    std::string told = leftOut_.tell(leftOut);
+    if (text == written_) return told;
     const std::filesystem::path file = workspaceFile();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     writeFileAtomic(file, text);
     written_ = std::move(text);
+    return told;
 }
 
 void TWorkspaceKeeper::poll() {
@@ -166,11 +170,14 @@ TWorkspaceKeeper::~TWorkspaceKeeper() {
 
 void TWorkspaceKeeper::saveNow() {
     Session& session = main_.session();
-    if (saving_ || writing() || stopped_ || !session.ready() || session.shutDown()) return;
+    // A read-only copy (another one owns the folder) writes nothing.
+    if (saving_ || writing() || stopped_ || !session.ready() || session.shutDown() || session.readOnly()) return;
     saving_ = true;
     auto write = std::make_unique<Write>();
     write->setups = session.takeSetupsSnapshot(write->report);
-    std::string text = serializeWorkspace(capture());
+    std::vector<std::string> leftOut;
+    std::string text = serializeWorkspace(capture(), &leftOut);
+    if (std::string told = leftOut_.tell(leftOut); !told.empty()) write->report.notices.push_back(std::move(told));
     if (text != written_) {
         write->workspaceFile = workspaceFile();
         write->workspace = std::move(text);
@@ -237,7 +244,7 @@ std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
     }
     if (!main_.session().ready()) return failures;
     try {
-        writeWorkspace(capture());
+        if (std::string told = writeWorkspace(capture()); !told.empty()) failures.push_back(std::move(told));
     } catch (const FileError& e) {
         failures.emplace_back(e.what());
     }
@@ -247,7 +254,7 @@ std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
 void TWorkspaceKeeper::restore() {
     Session& session = main_.session();
     if (!session.ready()) return;
-    const WorkspaceLoad load = LoadWorkspace(workspaceFile());
+    const WorkspaceLoad load = LoadWorkspace(workspaceFile(), !session.readOnly());
     schedule_.setEnabled(load.workspace.autosave);
     main_.setRecentSetups(load.workspace.recent);
     WorkspacePlan plan = PlanWorkspace(load.workspace, session);

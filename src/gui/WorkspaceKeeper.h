@@ -17,6 +17,7 @@
 #include "core/startup/Session.h"
 #include "core/startup/Workspace.h"
 #include "present/Autosave.h"
+#include "present/WorkspaceRestore.h"
 
 namespace zentyr {
 
@@ -63,7 +64,8 @@ private:
     // Back on this thread after the worker wrote: marks what failed unsaved
     // again and returns the failures and notices of the whole save.
     Session::SaveReport finishWrite();
-    void writeWorkspace(const Workspace& workspace);
+    // Returns what to tell about parts the file cannot keep (empty: nothing new).
+    std::string writeWorkspace(const Workspace& workspace);
     std::filesystem::path workspaceFile() const;
 
     TForm_Main& main_;
@@ -71,6 +73,7 @@ private:
     QElapsedTimer clock_;
     AutosaveSchedule schedule_;
     AutosaveReporter reporter_;
+    WorkspaceLeftOutTeller leftOut_;
     std::string written_;  // the workspace text last written
     std::thread writer_;
     std::unique_ptr<Write> write_;  // the save whose files the worker writes

@@ -1,6 +1,7 @@
 // zentyr: the desktop program.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <clocale>
@@ -44,15 +45,35 @@ void catchTerminationSignals() {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-void closeOnTerminationSignals(QWidget& mainWindow) {
+// Set by the first SIGTERM or SIGINT; the start-up looks at it after each
+// step that may have shown a window of its own.
+bool terminating = false;
+
+// Installed before the start-up, so that a signal ends the program whatever
+// dialog is open: every open dialog is dismissed (its nested event loop
+// returns, and the prompter shows nothing more), the main window closes as
+// its close button does (saving everything) and the event loop ends. A
+// second signal while that is still under way ends the process at once,
+// after the same saving.
+void closeOnTerminationSignals(zentyr::TForm_Main& mainWindow, zentyr::MessageBoxPrompter& prompter) {
     if (signalPipe[0] < 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow, notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow, &prompter] {
         char byte;
         while (::read(signalPipe[0], &byte, 1) > 0) {
         }
-        notifier->setEnabled(false);
+        if (terminating) {
+            mainWindow.TForm_Main_FormClose();
+            ::_exit(0);
+        }
+        terminating = true;
+        prompter.setSilent(true);
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+        }
         mainWindow.close();
+        QCoreApplication::quit();
     });
 }
 
@@ -102,17 +123,25 @@ int main(int argc, char** argv) {
         prompter.showMessage(zentyr::UncaughtErrorText(what));
         mainWindow.TForm_Main_FormClose();
     };
+    closeOnTerminationSignals(mainWindow, prompter);
     const zentyr::StartupResult result = mainWindow.TForm_Main_FormShow(environment);
+    if (terminating) {
+        // A signal during the start: nothing is shown, what loaded is saved.
+        mainWindow.TForm_Main_FormClose();
+        return 0;
+    }
     switch (result.outcome) {
         case zentyr::StartupOutcome::Ready:
             break;
         case zentyr::StartupOutcome::Help:
         case zentyr::StartupOutcome::Version:
+        case zentyr::StartupOutcome::FolderInUse:  // the player chose to quit
             return 0;
         default:
             return 1;
     }
-    closeOnTerminationSignals(mainWindow);
     mainWindow.showAsStored();
+    // The loop is not running yet: a signal during the start-up messages ends here.
+    if (terminating) return 0;
     return app.exec();
 }

@@ -79,11 +79,19 @@ std::string UndoMenuCaption(bool redo, std::string_view step) {
     return caption;
 }
 
+std::string MainWindowCaption(bool readOnly) {
+    std::string caption(kMainWindowCaption);
+    if (readOnly) caption += " [read-only: another copy uses the user folder, nothing is saved]";
+    return caption;
+}
+
 std::string StartupProblemText(const StartupResult& result) {
     switch (result.outcome) {
         case StartupOutcome::Ready:
+        case StartupOutcome::FolderInUse:  // the player chose to quit
             return {};
         case StartupOutcome::ZipArchive:
+        case StartupOutcome::NoUserFolder:
         case StartupOutcome::Help:
         case StartupOutcome::Version:
             return result.message;

@@ -21,6 +21,8 @@
 namespace zentyr {
 
 inline constexpr std::string_view kMainWindowCaption = "Zentyr - Tolvaren";
+// The caption; a read-only copy (another running copy owns the user folder) says so.
+std::string MainWindowCaption(bool readOnly);
 inline constexpr int kMainWindowDefaultWidth = 796;
 inline constexpr int kMainWindowDefaultHeight = 578;
 

@@ -113,7 +113,8 @@ WorkspacePlan PlanWorkspace(const Workspace& workspace, Session& session) {
         const WorkspaceWindow& w = workspace.windows[i];
         WorkspaceWindowPlan& p = plan.windows[static_cast<std::size_t>(index[i])];
         TSetup& setup = *p.setup;
-        const std::string where = "of " + setup.ship->name + " (" + setup.name + ")";
+        // The window, as "the setup <name> of <ship>" reads in each message.
+        const std::string where = "the setup \"" + setup.name + "\" of " + setup.ship->name;
         if (w.character) {
             p.character = character(*w.character, "flying " + where);
             p.setCharacter = p.character != nullptr;
@@ -123,11 +124,11 @@ WorkspacePlan PlanWorkspace(const Workspace& workspace, Session& session) {
         if (w.damageProfile) {
             p.damageProfile = session.options.damageProfiles.FindDamageProfile(*w.damageProfile);
             if (!p.damageProfile)
-                plan.skipped.push_back("the damage profile " + quoted(*w.damageProfile) + " " + where + " (no such profile)");
+                plan.skipped.push_back("the damage profile " + quoted(*w.damageProfile) + " of " + where + " (no such profile)");
         }
         if (w.lockTarget > 0) {
             p.lockTarget = windowOf(w.lockTarget);
-            if (p.lockTarget < 0) plan.skipped.push_back("the lock target " + where + " (its window was left out)");
+            if (p.lockTarget < 0) plan.skipped.push_back("the lock target of " + where + " (its window was left out)");
         }
         for (const WorkspaceModuleState& m : w.modules) {
             const TSlot& slot = setup.slots[static_cast<std::size_t>(m.slot)];
@@ -135,13 +136,13 @@ WorkspacePlan PlanWorkspace(const Workspace& workspace, Session& session) {
                 p.moduleStates.emplace_back(m.slot, static_cast<std::uint8_t>(m.state));
             } else {
                 plan.skipped.push_back("the state of " + quoted(m.module) + " in slot " + std::to_string(m.slot + 1) +
-                                       " " + where + " (the module is no longer there)");
+                                       " of " + where + " (the module is no longer there)");
             }
         }
         for (const WorkspaceBooster& b : w.boosters) {
             const TBooster* booster = setup.boosters[static_cast<std::size_t>(b.place - 1)].get();
             if (booster && booster->name == b.booster) p.boosters.emplace_back(b.place, b.sideEffects);
-            else plan.skipped.push_back("the side effects of " + quoted(b.booster) + " " + where + " (the booster is no longer there)");
+            else plan.skipped.push_back("the side effects of " + quoted(b.booster) + " in " + where + " (the booster is no longer there)");
         }
         for (std::size_t level = 0; level < w.commanders.size(); ++level) {
             const WorkspaceCommander& c = w.commanders[level];
@@ -151,8 +152,25 @@ WorkspacePlan PlanWorkspace(const Workspace& workspace, Session& session) {
                 p.commanders[level].window = windowOf(c.window);
                 if (p.commanders[level].window < 0 || p.commanders[level].window == index[i]) {
                     p.commanders[level].window = -1;
-                    plan.skipped.push_back("a commander " + where + " (its window was left out)");
+                    plan.skipped.push_back("a commander of " + where + " (its window was left out)");
                 }
+            }
+        }
+        // A commander leads at one level only (choosing it at another moves
+        // it): a file that names it at two keeps the highest and says so.
+        for (std::size_t level = 0; level < p.commanders.size(); ++level) {
+            auto& c = p.commanders[level];
+            for (std::size_t higher = level + 1; higher < p.commanders.size(); ++higher) {
+                const auto& h = p.commanders[higher];
+                const bool sameWindow = c.window >= 0 && h.window == c.window;
+                const bool sameCharacter = c.character != nullptr && h.character == c.character;
+                if (!sameWindow && !sameCharacter) continue;
+                plan.skipped.push_back("the commander at level " + std::to_string(level + 1) + " of " + where +
+                                       " (it commands at level " + std::to_string(higher + 1) +
+                                       " as well, and one commander leads at one level only)");
+                c.window = -1;
+                c.character = nullptr;
+                break;
             }
         }
         for (const WorkspaceProjected& e : w.projected) {
@@ -209,6 +227,15 @@ std::string WorkspaceSkippedText(const std::vector<std::string>& skipped) {
     if (skipped.empty()) return {};
     std::string text = "The windows of the last session were restored without:";
     for (const std::string& s : skipped) text += "\r\n- " + s;
+    return text;
+}
+
+std::string WorkspaceLeftOutTeller::tell(const std::vector<std::string>& leftOut) {
+    if (leftOut == told_) return {};
+    told_ = leftOut;
+    if (leftOut.empty()) return {};
+    std::string text = "These cannot be kept in the workspace and will not come back at the next start:";
+    for (const std::string& s : leftOut) text += "\r\n- " + s;
     return text;
 }
 

@@ -71,6 +71,16 @@ WorkspacePlan PlanWorkspace(const Workspace& workspace, Session& session);
 // The one message after a restore that left things out; empty when nothing was.
 std::string WorkspaceSkippedText(const std::vector<std::string>& skipped);
 
+// What the workspace file could not keep (serializeWorkspace's left-out
+// list), told when it differs from what was told last; empty: nothing new.
+class WorkspaceLeftOutTeller {
+public:
+    std::string tell(const std::vector<std::string>& leftOut);
+
+private:
+    std::vector<std::string> told_;
+};
+
 // Switches a setup's booster side effects as `on` says (in the order of the
 // booster's side-effect entries); entries beyond `on` are left as they are.
 void ApplyBoosterSideEffects(TBooster& booster, const std::vector<bool>& on);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/Run.h"
 #include "cli_fixture.h"
 
 namespace zentyr::cli {
@@ -38,6 +39,33 @@ protected:
 
     test::CalcFixture fixture;
 };
+
+// Standard input has the bound every file has: endless input ends with the
+// files' message instead of taking all memory.
+TEST(CalculatorInput, StandardInputIsBoundedLikeAFile) {
+    class Endless : public std::streambuf {
+    public:
+        Endless() { setg(chunk_, chunk_, chunk_ + sizeof chunk_); }
+
+    protected:
+        int_type underflow() override {
+            setg(chunk_, chunk_, chunk_ + sizeof chunk_);
+            return 'x';
+        }
+
+    private:
+        char chunk_[4096] = {};
+    } endless;
+    std::istream in(&endless);
+    try {
+        readStandardInput(in, 1u << 20);
+        ADD_FAILURE() << "no error";
+    } catch (const CalcError& e) {
+        EXPECT_EQ(e.message, "Cannot read standard input: the file is larger than 1048576 bytes.");
+    }
+    std::istringstream small("[Testship, Alpha]\r\n");
+    EXPECT_EQ(readStandardInput(small, 1u << 20), "[Testship, Alpha]\r\n");
+}
 
 TEST_F(Calculator, NegativeDroneCountsAndNulBytesNameTheLine) {
     struct Case {

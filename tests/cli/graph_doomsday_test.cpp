@@ -83,6 +83,16 @@ TEST(CalculatorGraph, WithoutTargetsThereAreNoPairsAndBadOptionsAreRefused) {
         EXPECT_EQ(r.status, 2) << bad[1];
         EXPECT_FALSE(r.err.empty());
     }
+
+    // Each option within its bounds, their product not: refused before any work.
+    std::vector<std::string> many = {"--graph", "--points", "100000", example("Kestrin - Brawler.txt")};
+    for (int t = 0; t < 41; ++t) many.insert(many.end(), {"--target", example("Osprey - Shield Cruiser.txt")});
+    const CalcRun tooMuch = calc(many);
+    EXPECT_EQ(tooMuch.status, 2);
+    EXPECT_NE(tooMuch.err.find("4100000 values (1 attackers x 41 targets x 100000 points); at most 4000000"),
+              std::string::npos)
+        << tooMuch.err;
+    EXPECT_TRUE(tooMuch.out.empty());
 }
 
 TEST(CalculatorDoomsday, EachSetupGainsItsTable) {

@@ -26,7 +26,7 @@ TEST(MainWindowGuiTest, AFailedStartShowsOneMessageAndWritesNothing) {
         {"Data/Categories.dat", "Weapons\r\nArmor\\" + std::string(300, 'A') + "\r\n", "Categories.dat: line 2"},
         {"Data/Ships.dat", "\x05\x00", "Ships.dat"},
         {"Data/Skills.dat", "", "Skills.dat"},
-        {"config.ini", "Main_Width=wide\r\n", "config.ini: line 1"},
+        // A damaged config.ini no longer stops the start: it is set aside (session tests).
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -216,8 +216,31 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     EXPECT_FALSE(b->setup()->modified);
     quit();
 
-    // What is gone is left out and told in one message; the rest comes back.
+    // A file naming one commander at two levels: it leads at the higher one,
+    // and the other is told.
     std::string text = file("Workspace.ini");
+    {
+        const int other = kFleetCommander == 0 ? 1 : 0;
+        const std::string fleet = "Commander=" + std::to_string(kFleetCommander) + ",window,2\r\n";
+        const std::size_t at = text.find(fleet);
+        ASSERT_NE(at, std::string::npos) << text;
+        std::string twice = text;
+        twice.insert(at, "Commander=" + std::to_string(other) + ",window,2\r\n");
+        program.home.write("Workspace.ini", twice);
+        ASSERT_TRUE(start());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_NE(prompter.messages[0].find("one commander leads at one level only"), std::string::npos)
+            << prompter.messages[0];
+        const auto both = setupForms(*window);
+        ASSERT_EQ(both.size(), 2u);
+        const int kept = std::max(other, static_cast<int>(kFleetCommander));
+        EXPECT_EQ(both[0]->context()->commander(kept).context, both[1]->context());
+        EXPECT_EQ(both[0]->context()->commander(kept == other ? kFleetCommander : other).context, nullptr);
+        quit();
+        prompter.messages.clear();
+    }
+
+    // What is gone is left out and told in one message; the rest comes back.
     const auto replace = [&](const std::string& from, const std::string& to) {
         const std::size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from;
@@ -229,7 +252,8 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     ASSERT_TRUE(start());
     ASSERT_EQ(prompter.messages.size(), 1u);
     const std::string& message = prompter.messages[0];
-    EXPECT_NE(message.find("\"Nobody\""), std::string::npos) << message;
+    EXPECT_NE(message.find("the character \"Nobody\" flying the setup \"Brawler\" of Kestrin"), std::string::npos)
+        << message;
     EXPECT_NE(message.find("\"Deleted Meanwhile\""), std::string::npos) << message;
     EXPECT_NE(message.find("commander"), std::string::npos) << message;  // its link to the window left out
     ASSERT_EQ(setupForms(*window).size(), 1u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "present/Autosave.h"
+#include "present/WorkspaceRestore.h"
 
 namespace zentyr {
 namespace {
@@ -57,6 +58,22 @@ TEST(AutosaveReporter, TellsAFailureOnceAndEachNotice) {
     EXPECT_EQ(r.report({}, {}), "");
     const std::string notice = r.report({}, {"The setups of Stabber ... were written to Stabber.cfg.recovered"});
     EXPECT_EQ(notice.rfind("Your changes were saved, but:", 0), 0u) << notice;
+}
+
+}  // namespace
+}  // namespace zentyr
+
+namespace zentyr {
+namespace {
+
+TEST(WorkspaceLeftOutTeller, TellsEachDifferentListOnce) {
+    WorkspaceLeftOutTeller teller;
+    EXPECT_EQ(teller.tell({}), "");
+    const std::string first = teller.tell({"the pilot \"Tab\tPilot\""});
+    EXPECT_NE(first.find("Tab\tPilot"), std::string::npos);
+    EXPECT_EQ(teller.tell({"the pilot \"Tab\tPilot\""}), "");  // every autosave writes; told once
+    EXPECT_EQ(teller.tell({}), "");
+    EXPECT_EQ(teller.tell({"the pilot \"Tab\tPilot\""}), first);  // back again: told again
 }
 
 }  // namespace

@@ -99,6 +99,12 @@ TEST(MainWindowTest, StartupProblemTexts) {
     EXPECT_NE(text.find(r.message), std::string::npos);
     EXPECT_NE(text.find("cannot start"), std::string::npos);
 
+    // A second copy that chose to quit has nothing more to be told.
+    r.outcome = StartupOutcome::FolderInUse;
+    EXPECT_EQ(StartupProblemText(r), "");
+    EXPECT_EQ(MainWindowCaption(false), kMainWindowCaption);
+    EXPECT_NE(MainWindowCaption(true).find("read-only"), std::string::npos);
+
     EXPECT_EQ(ProblemListText("Heading", {}), "");
     EXPECT_EQ(ProblemListText("Heading", {"a", "b"}), "Heading\r\n\r\na\r\n\r\nb");
 }

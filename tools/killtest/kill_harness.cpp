@@ -92,6 +92,7 @@ int runChild(const fs::path& home, long first, int delayMs, int editMs) {
     StartupEnvironment env;
     env.executable = "/nowhere/zentyr";
     env.zentyrHome = home.string();
+    env.lockUserFolder = true;
     if (main.TForm_Main_FormShow(env).outcome != StartupOutcome::Ready) return 2;
     main.showAsStored();
     Session& session = main.session();

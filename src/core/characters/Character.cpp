@@ -51,6 +51,10 @@ void readCharacterText(const TSkillDatabase& db, std::string_view text, const st
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         if (line.empty()) continue;
+        for (char c : line) {
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+                throw FileError::atLine(fileName, i + 1, "a control character: this is no character file");
+        }
         KeyValue kv = splitKeyValue(line);
         auto integer = [&]() {
             std::optional<std::int32_t> value = parseInt32(kv.value);
@@ -110,6 +114,12 @@ std::string characterText(const TSkillDatabase& db, const TCharacter& character)
         text += "UserID=" + character.userId + "\r\n";
         text += "APIKey=" + character.apiKey + "\r\n";
         text += "CharID=" + character.charId + "\r\n";
+    } else if (character.charId.empty()) {
+        // Read from a file that has no CharID yet: kept as read. (A pilot with
+        // a CharID is incomplete only when the player chose not to keep the
+        // credentials, or the service refused them.)
+        if (!character.userId.empty()) text += "UserID=" + character.userId + "\r\n";
+        if (!character.apiKey.empty()) text += "APIKey=" + character.apiKey + "\r\n";
     }
     return text;
 }
@@ -126,15 +136,16 @@ fs::path characterFilePath(const fs::path& charactersDir, std::string_view name)
 
 // --- the character list ---
 
-void LoadCharacters(TSkillDatabase& db, const fs::path& charactersDir, bool createMissingFolder) {
+std::vector<std::string> LoadCharacters(TSkillDatabase& db, const fs::path& charactersDir, bool mayWrite) {
+    std::vector<std::string> notices;
     std::error_code ec;
     bool exists = fs::exists(charactersDir, ec);
     if (ec) throw FileError(displayPath(charactersDir), "cannot read the folder: " + ec.message());
     if (!exists) {
-        if (createMissingFolder) fs::create_directories(charactersDir, ec);
+        if (mayWrite) fs::create_directories(charactersDir, ec);
         if (ec) throw FileError(displayPath(charactersDir), "cannot create the folder: " + ec.message());
         db.charactersDir = charactersDir;
-        return;
+        return notices;
     }
     if (!fs::is_directory(charactersDir, ec)) throw FileError(displayPath(charactersDir), "is not a folder");
 
@@ -160,12 +171,35 @@ void LoadCharacters(TSkillDatabase& db, const fs::path& charactersDir, bool crea
         fs::path file = charactersDir / fileName;
         auto character = newCharacter(db, std::string_view(fileName).substr(0, fileName.rfind('.')));
         character->modified = false;
-        readCharacterText(db, readFileText(file, kMaxCharacterFileBytes), displayPath(file), *character);
+        std::string text;
+        try {
+            text = readFileText(file, kMaxCharacterFileBytes);
+        } catch (const FileError& e) {
+            notices.push_back(std::string(e.what()) + ". The pilot \"" + character->name + "\" is left out.");
+            continue;
+        }
+        try {
+            readCharacterText(db, text, displayPath(file), *character);
+        } catch (const FileError& e) {
+            std::string notice = std::string(e.what()) + ". The pilot \"" + character->name + "\" is left out";
+            if (mayWrite) {
+                try {
+                    notice += "; the file was renamed to " + displayPath(setAsideDamagedFile(file)) + ".";
+                } catch (const FileError& asideError) {
+                    notice += std::string(" (") + asideError.what() + ").";
+                }
+            } else {
+                notice += "; the file was left as it is.";
+            }
+            notices.push_back(std::move(notice));
+            continue;
+        }
         loaded.push_back(std::move(character));
     }
     db.characters.reserve(db.characters.size() + loaded.size());
     for (auto& character : loaded) db.characters.push_back(std::move(character));
     db.charactersDir = charactersDir;
+    return notices;
 }
 
 TCharacter& AddCharacter(TSkillDatabase& db, std::string_view name) {
@@ -223,7 +257,9 @@ void SaveCharacters(const TSkillDatabase& db) {
     std::vector<TCharacter*> written;
     for (const auto& character : db.characters) {
         if (!character->modified) continue;
-        batch.add(characterFilePath(requireCharactersDir(db), character->name), characterText(db, *character));
+        // A pilot with an API key is readable by its owner only.
+        batch.add(characterFilePath(requireCharactersDir(db), character->name), characterText(db, *character),
+                  character->apiKey.empty() ? FileAccess::Shared : FileAccess::Private);
         written.push_back(character.get());
     }
     if (written.empty()) return;

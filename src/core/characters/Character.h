@@ -41,13 +41,16 @@ struct TCharacter {
 
 // Reads the lines of a .chr file into `character` (whose skillLevels must
 // already be sized to the skill count) and computes apiComplete. A value that
-// must be a whole number and is not raises FileError naming `fileName` and the
-// line; `character` may then hold part of the file and must be dropped.
+// must be a whole number and is not, or a control character (a file that is
+// no character file), raises FileError naming `fileName` and the line;
+// `character` may then hold part of the file and must be dropped.
 void readCharacterText(const TSkillDatabase& db, std::string_view text, const std::string& fileName,
                        TCharacter& character);
 // The file text: every skill "Name=level" in index order, "Implant=name" for
-// slots 1 to 10 that hold one, then UserID, APIKey and CharID only when
-// apiComplete; CR LF after every line.
+// slots 1 to 10 that hold one, then UserID, APIKey and CharID when
+// apiComplete (the player chose to keep them), or, for a pilot whose file
+// holds UserID and APIKey without a CharID yet, those two as read; CR LF after
+// every line.
 std::string characterText(const TSkillDatabase& db, const TCharacter& character);
 
 // The file of a character in `charactersDir`. Raises std::invalid_argument
@@ -56,12 +59,15 @@ std::filesystem::path characterFilePath(const std::filesystem::path& charactersD
 
 // --- the character list ---
 
-// Creates the folder when it is missing (unless `createMissingFolder` is
-// false) and loads nothing, else loads every
-// "*.chr" file in it, sorted by file name. The name is the file name without
-// the part from its last "."; Modified is cleared. Any failure raises FileError
-// and leaves the list unchanged. Sets db.charactersDir.
-void LoadCharacters(TSkillDatabase& db, const std::filesystem::path& charactersDir, bool createMissingFolder = true);
+// Creates the folder when it is missing (unless `mayWrite` is false) and
+// loads nothing, else loads every "*.chr" file in it, sorted by file name.
+// The name is the file name without the part from its last "."; Modified is
+// cleared. A file that cannot be read or is damaged leaves out its pilot
+// only: a damaged one is set aside ("<name>.chr.damaged", when `mayWrite`),
+// and the returned messages tell each. A folder that cannot be read raises
+// FileError and leaves the list unchanged. Sets db.charactersDir.
+std::vector<std::string> LoadCharacters(TSkillDatabase& db, const std::filesystem::path& charactersDir,
+                                        bool mayWrite = true);
 
 // A new character at the end of the list: empty service fields, attributes 0,
 // no implants, every skill at level 0, Modified set. No uniqueness test (the

@@ -26,8 +26,20 @@ std::string PriceAnswerProblem(const HttpAnswer& answer) {
     constexpr std::string_view open = "<avg_sell_price>";
     constexpr std::string_view close = "</avg_sell_price>";
     const std::string_view text(answer.text);
-    const bool opened = text.find(open) != std::string_view::npos;
-    if (opened && text.find(close) != std::string_view::npos) return {};
+    const std::size_t start = text.find(open);
+    const std::size_t end = text.find(close);
+    const bool opened = start != std::string_view::npos;
+    if (opened && end != std::string_view::npos) {
+        // A price list: "None" (or nothing) is the item's own lack of a
+        // price; anything else that gives no price is the service's fault.
+        if (end < start + open.size()) return "answered something that is not a price list";
+        const std::string_view price = text.substr(start + open.size(), end - start - open.size());
+        if (price.empty() || price == "None" || price == "0" || ParsePriceAnswer(text) != kNoPrice) return {};
+        std::string shown(price.substr(0, 40));
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        return "answered an average price that is not a usable number (\"" + shown + "\")";
+    }
     // A successful answer that stops inside its document was cut short.
     const auto status = answer.status();
     const bool success = status && *status >= 200 && *status <= 299;

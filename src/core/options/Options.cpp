@@ -250,11 +250,10 @@ SystemProxy SystemProxyFromEnvironment() {
 
 namespace {
 
-// Whether the text can be an options file at all: no NUL byte, and at least
-// one line starting with a known key (an empty file counts as one).
+// Whether the text can be an options file at all: at least one line starting
+// with a known key (an empty file counts as one).
 bool looksLikeOptions(std::string_view text) {
     if (text.empty()) return true;
-    if (text.find('\0') != std::string_view::npos) return false;
     for (std::string_view line : splitTextLines(text)) {
         for (const ReadKey& k : kReadKeys) {
             if (startsWithIgnoreCase(line, std::string_view(k.key))) return true;
@@ -266,10 +265,14 @@ bool looksLikeOptions(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> LoadOptions(TOptions& options, const fs::path& configFile, const SystemProxy& systemProxy,
-                                       int scrollBarWidth) {
-    TOptions loaded;
-    loaded.proxyAuth = options.proxyAuth;
-    loaded.oldHints = options.oldHints;
+                                       int scrollBarWidth, bool maySetAside) {
+    const auto fresh = [&] {
+        TOptions o;
+        o.proxyAuth = options.proxyAuth;
+        o.oldHints = options.oldHints;
+        return o;
+    };
+    TOptions loaded = fresh();
     std::optional<std::string> notice;
 
     std::error_code ec;
@@ -277,16 +280,32 @@ std::optional<std::string> LoadOptions(TOptions& options, const fs::path& config
     if (exists || ec) {
         // readFileText reports a file that is there but cannot be read.
         std::string text = readFileText(configFile, 64u * 1024u * 1024u);
-        if (looksLikeOptions(text)) {
-            LineReader reader(loaded, displayPath(configFile));
-            auto lines = splitTextLines(text);
-            for (std::size_t i = 0; i < lines.size(); ++i) reader.apply(lines[i], i + 1);
-            loaded.modified = false;
+        std::optional<std::string> damage;
+        if (text.find('\0') != std::string::npos) {
+            damage = "it holds a NUL byte, so it is no text file";
+        } else if (!looksLikeOptions(text)) {
+            damage = "it holds no setting the program knows";
         } else {
+            try {
+                LineReader reader(loaded, displayPath(configFile));
+                auto lines = splitTextLines(text);
+                for (std::size_t i = 0; i < lines.size(); ++i) reader.apply(lines[i], i + 1);
+            } catch (const FileError& e) {
+                damage = e.detail();
+                loaded = fresh();
+            }
+        }
+        // A damaged file never stops the start: it is set aside and the
+        // defaults are used (and written at the next save).
+        loaded.modified = false;
+        if (damage && maySetAside) {
             const fs::path aside = setAsideDamagedFile(configFile);
-            notice = displayPath(configFile) + " is damaged (it holds no setting the program knows). It was renamed to " +
+            notice = displayPath(configFile) + " is damaged (" + *damage + "). It was renamed to " +
                      displayPath(aside) + " and the program starts with the default settings.";
             loaded.modified = true;
+        } else if (damage) {
+            notice = displayPath(configFile) + " is damaged (" + *damage +
+                     "). The default settings are used; the file was left as it is.";
         }
     } else {
         loaded.modified = true;
@@ -379,7 +398,9 @@ std::string formatOptionsFile(const TOptions& o) {
 
 bool SaveOptions(const TOptions& options, const fs::path& configFile) {
     if (!options.modified) return false;
-    writeFileAtomic(configFile, formatOptionsFile(options));
+    // A proxy server may be written with its user name and password.
+    const bool credentials = !options.proxyServer.empty();
+    writeFileAtomic(configFile, formatOptionsFile(options), credentials ? FileAccess::Private : FileAccess::Shared);
     return true;
 }
 

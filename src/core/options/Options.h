@@ -136,16 +136,17 @@ SystemProxy SystemProxyFromValue(const std::optional<std::string>& value);
 // cleared) or nothing (Modified set), then the scroll bar width, then the
 // system proxy when the proxy is enabled with an empty server or port.
 //
-// A value that cannot be converted raises FileError naming the file, the line,
-// the key and the value. The load is then abandoned and `options` is left
-// exactly as it was: nothing read before the bad line is handed back.
-//
-// A file that cannot be an options file (a NUL byte, or not one line that
-// starts with a known key) is set aside: renamed to "config.ini.damaged"
-// (then ".damaged-2", ...), the defaults load with Modified set, and the
-// returned text tells the player. Otherwise nothing is returned.
+// A damaged file never stops the start: one that cannot be an options file (a
+// NUL byte, or not one line that starts with a known key) or that holds a
+// value that cannot be converted is set aside: renamed to
+// "config.ini.damaged" (then ".damaged-2", ...), the defaults load with
+// Modified set, and the returned text tells the player why (for a bad value
+// the line, the key and the value). Without `maySetAside` (a check, a
+// read-only start) the file stays as it is, the defaults load with Modified
+// clear, and the text says so. Otherwise nothing is returned. A file that is
+// there but cannot be read raises FileError.
 std::optional<std::string> LoadOptions(TOptions& options, const std::filesystem::path& configFile, const SystemProxy& systemProxy,
-                 int scrollBarWidth);
+                 int scrollBarWidth, bool maySetAside = true);
 
 // The text of "config.ini" for these options (keys in mixed case, fixed order,
 // CR LF after every line). CR and LF inside text values are dropped so that a

@@ -111,6 +111,11 @@ private:
         if (!count) {
             throw FileError::atLine(fileName_, lineNumber, "the drone count " + quoted(countText) + " is not an integer");
         }
+        // Refused as the clipboard text refuses it: no writer makes one.
+        if (*count < 0) {
+            throw FileError::atLine(fileName_, lineNumber,
+                                    "the drone count " + std::to_string(*count) + " of " + drone->name + " is negative");
+        }
         current_->drones.push_back(TSetupDrone{drone, *count, active});
     }
 

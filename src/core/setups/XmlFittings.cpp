@@ -568,6 +568,14 @@ ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const
                                .what();
             return parsed;
         }
+        if (*count < 0) {
+            parsed.error = FileError::atOffset(fileName, h.qtyAt,
+                                               "the drone quantity " + std::to_string(*count) + " of the fitting \"" +
+                                                   shownName(span.fitting.name) +
+                                                   "\" is negative. The fitting was not imported.")
+                               .what();
+            return parsed;
+        }
         parsed.drones.push_back(TSetupDrone{drone, *count, true});
     }
     return parsed;
@@ -610,8 +618,14 @@ std::string xmlNewFileText(const TSetup& setup) {
     return out;
 }
 
-std::string xmlUpdatedText(std::string_view existing, const TSetup& setup) {
-    if (existing.empty()) return xmlNewFileText(setup);
+namespace {
+
+// xmlUpdatedText, with where the fitting written starts (its start tag's '<').
+std::string updatedText(std::string_view existing, const TSetup& setup, std::size_t& writtenKey) {
+    if (existing.empty()) {
+        writtenKey = kNewFileHeader.size() + 1;
+        return xmlNewFileText(setup);
+    }
     const std::string name = (setup.ship != nullptr ? setup.ship->name : std::string()) + " - " + setup.name;
     const ScannedText scanned = scanText(existing);
     const FittingSpan* match = nullptr;
@@ -635,6 +649,7 @@ std::string xmlUpdatedText(std::string_view existing, const TSetup& setup) {
             }
         }
         if (hardware > tail) hardware = tail;
+        writtenKey = match->key;
         std::string out(existing.substr(0, hardware));
         out += xmlHardwareText(setup);
         out += existing.substr(tail);
@@ -652,25 +667,78 @@ std::string xmlUpdatedText(std::string_view existing, const TSetup& setup) {
             out += "\n\t";
         }
     }
+    writtenKey = out.size() + 1;  // after fittingText's tab
     out += fittingText(setup);
     out += kFileEnd;
     return out;
 }
+
+// Why the fitting starting at `key` of `text` does not read back as the
+// setup (its ship type and its hardware, in order); empty when it does.
+std::string readBackDifference(std::string_view text, std::size_t key, const TSetup& setup) {
+    const std::string name = (setup.ship != nullptr ? setup.ship->name : std::string()) + " - " + setup.name;
+    const ScannedText scanned = scanText(text);
+    const FittingSpan* span = nullptr;
+    for (const auto& s : scanned.spans)
+        if (s.key == key) span = &s;
+    if (span == nullptr || span->fitting.name != name) return "the reader does not reach it";
+    if (!span->complete || !span->closed || span->emptyElement) return "it is cut short";
+    const bool utf8 = scanned.encoding.utf8;
+    std::optional<std::string> shipType;
+    std::vector<std::pair<std::string, std::optional<std::string>>> hardware;  // type, quantity
+    TagScanner scanner(text, span->contentBegin, span->contentEnd);
+    Tag tag;
+    while (scanner.next(tag)) {
+        if (!tag.complete) return "it is cut short";
+        if (tag.kind == Tag::End) continue;
+        if (tag.name == "shipType" && !shipType) {
+            if (const Attribute* value = tag.attribute("value")) shipType = decodeValue(value->value, utf8);
+        } else if (tag.name == "hardware") {
+            const Attribute* type = tag.attribute("type");
+            if (type == nullptr) return "an item has no type";
+            std::optional<std::string> qty;
+            if (const Attribute* q = tag.attribute("qty")) qty = std::string(trimmedBlanks(q->value));
+            hardware.emplace_back(decodeValue(type->value, utf8), std::move(qty));
+        }
+    }
+    if (setup.ship != nullptr && shipType != setup.ship->name) {
+        return shipType ? "it names the ship type \"" + shownName(*shipType) + "\"" : std::string("it names no ship type");
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> expected;
+    for (const auto& slot : setup.slots)
+        if (slot.module != nullptr && slot.slotKind >= kSlotLow && slot.slotKind <= kSlotSubsystem)
+            expected.emplace_back(slot.module->name, std::nullopt);
+    for (const auto& node : setup.drones)
+        if (node.drone != nullptr) expected.emplace_back(node.drone->name, std::to_string(node.count));
+    if (hardware != expected) return "its modules and drones differ from the setup's";
+    return {};
+}
+
+}  // namespace
+
+std::string xmlUpdatedText(std::string_view existing, const TSetup& setup) {
+    std::size_t writtenKey = 0;
+    return updatedText(existing, setup, writtenKey);
+}
+
+
 
 fs::path ExportSetupToXml(const TSetup& setup, const fs::path& file) {
     fs::path target = file;
     if (!isExistingFile(target) && target.extension() == ".XML") target.replace_extension(".xml");
     if (isExistingFile(target)) {
         const std::string existing = readFileText(target);
-        std::string updated = xmlUpdatedText(existing, setup);
-        // Damaged markup before the place written to (a comment or a quote
-        // never closed) would hide the fitting: the file is left as it is.
-        const std::string name = (setup.ship != nullptr ? setup.ship->name : std::string()) + " - " + setup.name;
-        const auto written = scanText(updated).spans;
-        if (std::none_of(written.begin(), written.end(), [&](const FittingSpan& s) { return s.fitting.name == name; })) {
+        std::size_t writtenKey = 0;
+        const std::string updated = updatedText(existing, setup, writtenKey);
+        // The fitting written must read back as the setup: damaged markup
+        // before it (a comment, tag or quote never closed) hides it, and a
+        // fitting of the same name may keep a ship type of its own.
+        const std::string difference = readBackDifference(updated, writtenKey, setup);
+        if (!difference.empty()) {
             throw FileError(displayPath(target),
-                            "the file's text is damaged (a comment, tag or quote is never closed), so the "
-                            "fitting cannot be written into it; the file was left unchanged");
+                            "the fitting written into the file would not read back as the setup (" + difference +
+                                "; the file's text may be damaged: a comment, tag or quote never closed, or a "
+                                "fitting of the same name for another ship), so the file was left unchanged");
         }
         writeFileAtomic(target, updated);
     } else {

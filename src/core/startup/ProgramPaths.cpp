@@ -54,18 +54,34 @@ fs::path InstalledDataDirectory(const fs::path& executableDirectory) {
     return executableDirectory;
 }
 
-fs::path ResolveUserDirectory(const fs::path& programDirectory, const UserDirectoryInputs& inputs) {
-    if (inputs.zentyrHomeSet) return programDirectory;
-    // An installed layout keeps user files apart even for a user who could
-    // write there (root); a portable copy keeps them beside itself.
-    const bool installed = programDirectory.filename() == "zentyr" &&
-                           programDirectory.parent_path().filename() == "share";
-    if (!installed && ::access(programDirectory.c_str(), W_OK) == 0) return programDirectory;
+namespace {
+
+bool isInstalled(const fs::path& programDirectory) {
+    return programDirectory.filename() == "zentyr" && programDirectory.parent_path().filename() == "share";
+}
+
+std::optional<fs::path> xdgUserDirectory(const UserDirectoryInputs& inputs) {
     if (inputs.xdgDataHome && !inputs.xdgDataHome->empty() && fs::path(*inputs.xdgDataHome).is_absolute()) {
         return fs::path(*inputs.xdgDataHome) / "zentyr";
     }
     if (inputs.home && !inputs.home->empty()) return fs::path(*inputs.home) / ".local" / "share" / "zentyr";
-    return programDirectory;
+    return std::nullopt;
+}
+
+}  // namespace
+
+fs::path ResolveUserDirectory(const fs::path& programDirectory, const UserDirectoryInputs& inputs) {
+    if (inputs.zentyrHomeSet) return programDirectory;
+    // An installed layout keeps user files apart even for a user who could
+    // write there (root); a portable copy keeps them beside itself.
+    if (!isInstalled(programDirectory) && ::access(programDirectory.c_str(), W_OK) == 0) return programDirectory;
+    return xdgUserDirectory(inputs).value_or(programDirectory);
+}
+
+std::optional<std::string> NoUserDirectoryMessage(const fs::path& programDirectory, const UserDirectoryInputs& inputs) {
+    if (inputs.zentyrHomeSet || !isInstalled(programDirectory) || xdgUserDirectory(inputs)) return std::nullopt;
+    return "Zentyr cannot start: neither HOME nor XDG_DATA_HOME is set, so it has no folder for your files "
+           "(settings, setups, pilots). Set HOME (or XDG_DATA_HOME to an absolute folder) and start it again.";
 }
 
 std::optional<fs::path> ResolveHomeDirectory(const std::optional<std::string>& zentyrHome) {

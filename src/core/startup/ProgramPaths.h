@@ -61,6 +61,12 @@ struct UserDirectoryInputs {
 std::filesystem::path ResolveUserDirectory(const std::filesystem::path& programDirectory,
                                            const UserDirectoryInputs& inputs);
 
+// An installed program (data in <prefix>/share/zentyr) with neither
+// XDG_DATA_HOME nor HOME set has no user folder of its own: the message that
+// refuses the start (it would write into the installed data); nullopt otherwise.
+std::optional<std::string> NoUserDirectoryMessage(const std::filesystem::path& programDirectory,
+                                                  const UserDirectoryInputs& inputs);
+
 // The message shown when the program folder lies inside a ZIP archive (its
 // last component ends in ".zip", any letter case); nullopt otherwise.
 std::optional<std::string> ZipArchiveMessage(const std::filesystem::path& programDirectory);

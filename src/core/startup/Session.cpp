@@ -55,6 +55,11 @@ IconColours IconColoursOf(const SystemColours& colours) {
     return {rgbOf(colours.window), rgbOf(colours.buttonFace), rgbOf(colours.activeCaption)};
 }
 
+std::string UserFolderInUseText(const fs::path& userFolder) {
+    return "The user folder " + displayPath(userFolder) +
+           " is in use by another running copy of Zentyr. Open it read-only (nothing is saved)? No quits.";
+}
+
 std::string VersionText(const std::string& programName) { return programName + " 0.1.0\n"; }
 
 Session::Session(StartupHooks hooks) : hooks_(std::move(hooks)) {}
@@ -79,14 +84,11 @@ StartupResult Session::start(const StartupEnvironment& environment) {
 void Session::runSteps(const StartupEnvironment& environment, StartupResult& result) {
     // Program folder and the ZIP check.
     paths.programDirectory = ResolveProgramDirectory(environment.zentyrHome, environment.executable);
-    if (const auto home = ResolveHomeDirectory(environment.zentyrHome)) {
-        // The player's files stay in the home even when its data come from
-        // the program's own pack.
-        paths.userDirectory = *home;
-    } else {
-        paths.userDirectory =
-            ResolveUserDirectory(paths.programDirectory, {false, environment.xdgDataHome, environment.home});
-    }
+    const auto home = ResolveHomeDirectory(environment.zentyrHome);
+    const UserDirectoryInputs userInputs{home.has_value(), environment.xdgDataHome, environment.home};
+    // The player's files stay in the home even when its data come from the
+    // program's own pack.
+    paths.userDirectory = home ? *home : ResolveUserDirectory(paths.programDirectory, userInputs);
     auto zip = ZipArchiveMessage(paths.programDirectory);
     if (!zip) zip = ZipArchiveMessage(paths.userRoot());
     if (zip) {
@@ -107,19 +109,48 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
         result.message = VersionText("zentyr");
         return;
     }
+    if (auto problem = NoUserDirectoryMessage(paths.programDirectory, userInputs); problem && !environment.lookOnly) {
+        result.outcome = StartupOutcome::NoUserFolder;
+        result.message = *problem;
+        return;
+    }
     paths.dataDirectoryOverride = commandLine.dataDirectoryOverride;
     paths.setupsSubdirectory = commandLine.setupsSubdirectory;
     options.proxyAuth = commandLine.proxyAuth;
     options.oldHints = commandLine.oldHints;
 
-    if (!environment.lookOnly) {
-        // Saves cut short by a kill leave their temporary files; none is in use now.
+    if (environment.lockUserFolder && !environment.lookOnly) {
+        // The folder is made now, for its lock file; a folder that cannot be
+        // made leaves the start unlocked and the first save tells why.
+        std::error_code ec;
+        fs::create_directories(paths.userRoot(), ec);
+        userFolderLock_ = std::make_unique<FolderLock>(paths.userRoot(), kUserFolderLockName);
+        if (userFolderLock_->state() == FolderLock::State::InUse) {
+            userFolderLock_.reset();
+            const std::string message = UserFolderInUseText(paths.userRoot());
+            if (!hooks_.userFolderInUse || !hooks_.userFolderInUse(*this, message)) {
+                result.outcome = StartupOutcome::FolderInUse;
+                result.message = message;
+                return;
+            }
+            readOnly_ = true;
+        }
+    }
+    // A check only looks: like a read-only start it writes nothing.
+    if (environment.lookOnly) readOnly_ = true;
+    // Whether this start may change files: set aside damaged ones, remove
+    // left-overs of a kill.
+    const bool mayWrite = !readOnly_;
+    // Saves cut short by a kill leave their temporary files. Only the owner of
+    // the folder removes them: another running copy may be writing them.
+    const bool ownsFolder = !environment.lockUserFolder || (userFolderLock_ && userFolderLock_->locked());
+    if (mayWrite && ownsFolder) {
         for (const fs::path& folder : {paths.configFile().parent_path(), paths.favoritesFile().parent_path(),
                                        paths.setupsDirectory(), paths.charactersDirectory()}) {
             removeStaleTemporaryFiles(folder);
         }
     }
-    if (auto notice = LoadOptions(options, paths.configFile(), environment.proxy, environment.scrollBarWidth)) {
+    if (auto notice = LoadOptions(options, paths.configFile(), environment.proxy, environment.scrollBarWidth, mayWrite)) {
         result.warnings.push_back(*notice);
     }
     loaded.options = true;
@@ -136,7 +167,8 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
     skillContext.iconCount = iconNames.size();
     skills = LoadSkillDatabase(paths.dataDirectory(), &skillContext);
     loaded.skills = true;
-    LoadCharacters(skills, paths.charactersDirectory(), !environment.lookOnly);
+    for (std::string& notice : LoadCharacters(skills, paths.charactersDirectory(), mayWrite))
+        result.warnings.push_back(std::move(notice));
     loaded.characters = true;
 
     ItemLoadContext itemContext;
@@ -159,13 +191,31 @@ void Session::runSteps(const StartupEnvironment& environment, StartupResult& res
 
     keywords = ResolveAttributeKeywords(attributeNames, itemGroups);
 
-    LoadFavoritesAndPrices(*prices, modules, ships, paths.favoritesFile());
+    try {
+        LoadFavoritesAndPrices(*prices, modules, ships, paths.favoritesFile());
+    } catch (const FileError& e) {
+        // Nothing of a damaged file was taken: it is set aside and the start
+        // goes on without favourites and stored prices.
+        std::string notice = std::string(e.what()) + ". The favourites and stored prices could not be read; ";
+        if (mayWrite) {
+            try {
+                const fs::path aside = setAsideDamagedFile(paths.favoritesFile());
+                prices->fileLoadFailed = false;
+                notice += "the file was renamed to " + displayPath(aside) + ".";
+            } catch (const FileError& asideError) {
+                notice += std::string("the file is left as it is and not written (") + asideError.what() + ").";
+            }
+        } else {
+            notice += "the file was left as it is.";
+        }
+        result.warnings.push_back(std::move(notice));
+    }
     loaded.prices = true;
     runHook(hooks_.loadFavoritesAndPrices, *this);
     runHook(hooks_.createFittingPanel, *this);
     {
         const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
-        for (const auto& e : LoadSetups(setups, setupsContext, paths.setupsDirectory(), !environment.lookOnly)) {
+        for (const auto& e : LoadSetups(setups, setupsContext, paths.setupsDirectory(), mayWrite)) {
             result.warnings.push_back(std::string(e.what()) + " (the setups of this ship are left as they are)");
         }
         loaded.setups = true;
@@ -222,7 +272,7 @@ void attemptStep(std::vector<std::string>& failures, Step&& step) {
 }  // namespace
 
 bool Session::hasUnsavedChanges() const {
-    if (!ready_ || shutDown_) return false;
+    if (!ready_ || shutDown_ || readOnly_) return false;
     if (loaded.options && options.modified) return true;
     if (loaded.prices && prices && prices->modified && !prices->fileLoadFailed) return true;
     if (loaded.setups && setups.hasUnsavedChanges()) return true;
@@ -234,6 +284,7 @@ bool Session::hasUnsavedChanges() const {
 }
 
 void Session::saveOptionsStep(SaveReport& report) {
+    if (readOnly_) return;
     if (!loaded.options || !options.modified) return;
     // An installed program's user folder is made with its first config.ini
     // (a first run always writes one); a look-only run writes nothing.
@@ -251,6 +302,7 @@ void Session::saveOptionsStep(SaveReport& report) {
 }
 
 void Session::savePricesStep(SaveReport& report) {
+    if (readOnly_) return;
     attemptStep(report.failures, [&] {
         if (prices && loaded.prices && prices->modified) {
             SaveFavoritesAndPrices(*prices, modules, ships, paths.favoritesFile());
@@ -261,6 +313,7 @@ void Session::savePricesStep(SaveReport& report) {
 }
 
 void Session::saveSetupsStep(SaveReport& report) {
+    if (readOnly_) return;
     attemptStep(report.failures, [&] { runHook(hooks_.saveSetups, *this); });
     if (!loaded.setups) return;
     attemptStep(report.failures, [&] {
@@ -272,6 +325,7 @@ void Session::saveSetupsStep(SaveReport& report) {
 }
 
 void Session::saveCharactersStep(SaveReport& report) {
+    if (readOnly_) return;
     if (loaded.characters) attemptStep(report.failures, [&] { SaveCharacters(skills); });
 }
 
@@ -287,7 +341,7 @@ Session::SaveReport Session::saveChanges() {
 
 SetupsSnapshot Session::takeSetupsSnapshot(SaveReport& report) {
     SetupsSnapshot snapshot;
-    if (!ready_ || shutDown_) return snapshot;
+    if (!ready_ || shutDown_ || readOnly_) return snapshot;
     saveOptionsStep(report);
     savePricesStep(report);
     attemptStep(report.failures, [&] { runHook(hooks_.saveSetups, *this); });
@@ -338,6 +392,7 @@ std::vector<std::string> Session::shutdown() {
     attempt([&] { runHook(hooks_.releasePrices, *this); });
     FreePriceDatabase(prices);
     ready_ = false;
+    userFolderLock_.reset();
     return failures;
 }
 

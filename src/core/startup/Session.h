@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "core/startup/CommandLine.h"
 #include "core/itemdb/Keywords.h"
 #include "core/startup/ProgramPaths.h"
+#include "core/util/Files.h"
 
 namespace zentyr {
 
@@ -54,6 +56,9 @@ struct StartupEnvironment {
     // Only look (a check): missing user folders are not created and nothing
     // left over from earlier runs is removed.
     bool lookOnly = false;
+    // The desktop program: one running copy owns the user folder (an advisory
+    // lock on kUserFolderLockName); a second copy runs read-only or not at all.
+    bool lockUserFolder = false;
 };
 
 class Session;
@@ -69,6 +74,10 @@ struct StartupHooks {
     std::function<void(Session&)> createFittingPanel;
     std::function<void(Session&)> loadSetups;
     std::function<void(Session&)> restoreWindows;          // placement, panels, tool windows
+    // Another running copy owns the user folder: true goes on read-only (no
+    // file is written), false ends the start (StartupOutcome::FolderInUse).
+    // Without the hook the start ends.
+    std::function<bool(Session&, const std::string& message)> userFolderInUse;
 
     std::function<void(Session&)> stopPriceWorker;
     std::function<void(Session&)> closeSetupWindows;
@@ -84,6 +93,8 @@ enum class StartupOutcome {
     Help,        // --help: message holds the usage text
     Version,     // --version: message holds the version text
     Failed,      // a file could not be read; message names it; nothing may be used
+    FolderInUse, // another running copy owns the user folder and the player chose to quit
+    NoUserFolder,  // an installed program without HOME: message says so; nothing was read or written
 };
 
 struct StartupResult {
@@ -130,6 +141,10 @@ public:
     void finishSetupsSave(const SetupsSnapshot& snapshot, const std::vector<bool>& written, bool failed);
 
     bool ready() const { return ready_; }
+    // Another running copy owns the user folder, or the start only looks
+    // (StartupEnvironment::lookOnly): nothing is written, neither by
+    // saveChanges() nor by shutdown(), and nothing damaged is set aside.
+    bool readOnly() const { return readOnly_; }
     bool shutDown() const { return shutDown_; }
 
     // Everything below is valid from start() to shutdown().
@@ -178,10 +193,18 @@ private:
     void saveCharactersStep(SaveReport& report);
 
     StartupHooks hooks_;
+    std::unique_ptr<FolderLock> userFolderLock_;
+    bool readOnly_ = false;
     bool started_ = false;
     bool ready_ = false;
     bool shutDown_ = false;
 };
+
+// The lock file of the user folder (kept there while a copy runs).
+inline constexpr std::string_view kUserFolderLockName = ".zentyr.lock";
+
+// The one line a second copy on the same user folder is told, with its question.
+std::string UserFolderInUseText(const std::filesystem::path& userFolder);
 
 // Whether the high-colour icon set is used: on a 16-bit screen, or when forced.
 bool UseHighColorIcons(int screenDepth, bool forceHighColorIcons);

@@ -1,6 +1,7 @@
 #include "core/startup/Workspace.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -39,69 +40,159 @@ const char* projectedKind(WorkspaceProjected::Kind kind) {
     return "module";
 }
 
-// Reads one file, line by line, with the line number for messages.
+// What the reader takes as a name: not empty, no control character.
+bool writableName(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
+}
+bool writableValue(std::string_view text) { return text.empty() || writableName(text); }
+
+constexpr std::int32_t kFar = 1000000;  // bound of a window coordinate or size
+constexpr double kMaxLockSignature = 1e9;
+
+// Links name windows by their 1-based place in the file; `place` maps the
+// places a writer or reader met to the places kept (0: the window is gone).
+std::int32_t relink(std::int32_t window, const std::vector<std::int32_t>& place) {
+    if (window < 1 || static_cast<std::size_t>(window) > place.size()) return 0;
+    return place[static_cast<std::size_t>(window - 1)];
+}
+
+// Drops the links to windows that were left out and renumbers the others.
+// `broken` hears of each link that named no window at all.
+template <typename Told>
+void relinkWindows(Workspace& w, const std::vector<std::int32_t>& place, Told&& broken) {
+    const auto count = static_cast<std::int32_t>(place.size());
+    auto link = [&](std::int32_t n, std::size_t owner, const char* what) {
+        if (n < 1 || n > count) {
+            broken(owner, std::string(what) + " names window " + std::to_string(n) + " of " + std::to_string(count));
+            return 0;
+        }
+        return relink(n, place);
+    };
+    if (w.activeWindow != 0) w.activeWindow = link(w.activeWindow, 0, "Active");
+    for (std::size_t i = 0; i < w.windows.size(); ++i) {
+        WorkspaceWindow& win = w.windows[i];
+        if (win.lockTarget != 0) win.lockTarget = link(win.lockTarget, i + 1, "LockTarget");
+        for (auto& c : win.commanders) {
+            if (c.kind != WorkspaceCommander::Kind::Window) continue;
+            c.window = link(c.window, i + 1, "Commander");
+            if (c.window == 0) c = {};
+        }
+        std::erase_if(win.projected, [&](WorkspaceProjected& p) {
+            if (p.kind != WorkspaceProjected::Kind::Slot && p.kind != WorkspaceProjected::Kind::WindowDrone) return false;
+            p.window = link(p.window, i + 1, "Projected");
+            return p.window == 0;
+        });
+    }
+    // Graph rows and doomsday columns name windows too; a row or column whose
+    // window is gone goes with it.
+    for (auto& tool : w.tools) {
+        std::erase_if(tool.graphItems, [&](WorkspaceGraphItem& item) {
+            item.window = link(item.window, 0, "Tool row");
+            return item.window == 0;
+        });
+        std::erase_if(tool.columns, [&](std::int32_t& column) {
+            column = link(column, 0, "Tool column");
+            return column == 0;
+        });
+    }
+}
+
+// Reads one file, line by line, with the line number for messages. Damage
+// inside one [Window] or [Tool] section costs that window only; damage
+// elsewhere refuses the file.
 class Reader {
 public:
-    Reader(std::string_view text, const std::string& fileName) : text_(text), fileName_(fileName) {}
+    Reader(std::string_view text, const std::string& fileName, std::vector<std::string>* leftOut)
+        : text_(text), fileName_(fileName), leftOut_(leftOut) {}
 
     Workspace read() {
         Workspace w;
         enum class Section { None, Workspace, Window, Tool, Unknown } section = Section::None;
+        // Every [Window] met, in file order: its place among those kept (0: left out).
+        std::vector<std::int32_t> place;
+        // Why the current window or tool section is left out (the whole
+        // message; empty: told already).
+        std::optional<std::string> damage;
+        std::size_t sectionLine = 0;
+        auto at = [&](std::size_t line, const std::string& what) {
+            return std::string(FileError::atLine(fileName_, line, what).what());
+        };
+        auto endSection = [&] {
+            if (section == Section::Window) {
+                if (!damage && w.windows.back().ship.empty()) damage = at(sectionLine, "a window without Ship");
+                if (damage) {
+                    w.windows.pop_back();
+                    place.back() = 0;
+                    leave(*damage, " (that window is left out)");
+                } else {
+                    place.back() = static_cast<std::int32_t>(w.windows.size());
+                }
+            } else if (section == Section::Tool) {
+                if (!damage && w.tools.back().kind.empty()) damage = at(sectionLine, "a tool window without Kind");
+                if (damage) {
+                    w.tools.pop_back();
+                    leave(*damage, " (that tool window is left out)");
+                }
+            }
+            damage.reset();
+        };
+        bool toldTooMany = false;
+        auto tooMany = [&](const char* what) {
+            damage = toldTooMany ? std::string() : at(lineNumber_, "more than " + std::to_string(kWorkspaceMaxWindows) + what);
+            toldTooMany = true;
+        };
         while (nextLine()) {
             if (line_.empty()) continue;
             if (section == Section::None && line_ != "[Workspace]") fail("the file does not start with [Workspace]");
             if (line_.front() == '[') {
                 if (line_.back() != ']') fail("a section line does not end with ]");
+                endSection();
+                sectionLine = lineNumber_;
                 if (line_ == "[Workspace]") {
                     if (section != Section::None) fail("a second [Workspace] section");
                     section = Section::Workspace;
                 } else if (line_ == "[Window]") {
-                    if (w.windows.size() >= kWorkspaceMaxWindows) fail("more than " + std::to_string(kWorkspaceMaxWindows) + " windows");
+                    place.push_back(0);
                     w.windows.emplace_back();
                     section = Section::Window;
+                    if (w.windows.size() > kWorkspaceMaxWindows) tooMany(" windows: the others");
                 } else if (line_ == "[Tool]") {
-                    if (w.tools.size() >= kWorkspaceMaxWindows) fail("more than " + std::to_string(kWorkspaceMaxWindows) + " tool windows");
                     w.tools.emplace_back();
                     section = Section::Tool;
+                    if (w.tools.size() > kWorkspaceMaxWindows) tooMany(" tool windows: the others");
                 } else {
                     section = Section::Unknown;  // a later version's: skipped
                 }
                 continue;
             }
-            const std::size_t eq = line_.find('=');
-            if (eq == std::string_view::npos) fail("a line without \"=\"");
-            key_ = line_.substr(0, eq);
-            value_ = line_.substr(eq + 1);
-            for (char c : value_)
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) fail("a control character in the value");
-            switch (section) {
-                case Section::Workspace: workspaceKey(w); break;
-                case Section::Window: windowKey(w.windows.back()); break;
-                case Section::Tool: toolKey(w.tools.back()); break;
-                default: break;
+            if (damage) continue;  // the rest of a window already left out
+            try {
+                const std::size_t eq = line_.find('=');
+                if (eq == std::string_view::npos) fail("a line without \"=\"");
+                key_ = line_.substr(0, eq);
+                value_ = line_.substr(eq + 1);
+                for (char c : value_)
+                    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) fail("a control character in the value");
+                switch (section) {
+                    case Section::Workspace: workspaceKey(w); break;
+                    case Section::Window: windowKey(w.windows.back()); break;
+                    case Section::Tool: toolKey(w.tools.back()); break;
+                    default: break;
+                }
+            } catch (const FileError& e) {
+                if (section != Section::Window && section != Section::Tool) throw;
+                damage = e.what();
             }
         }
+        endSection();
         if (section == Section::None) fail("the file does not start with [Workspace]");
-        // Links name windows of the file.
-        const auto count = static_cast<std::int32_t>(w.windows.size());
-        auto window = [&](std::int32_t n, bool zeroAllowed) {
-            if ((n == 0 && zeroAllowed) || (n >= 1 && n <= count)) return;
-            lineNumber_ = 0;
-            throw FileError(fileName_, "names window " + std::to_string(n) + " of " + std::to_string(count));
-        };
-        window(w.activeWindow, true);
-        for (const auto& win : w.windows) {
-            window(win.lockTarget, true);
-            for (const auto& c : win.commanders)
-                if (c.kind == WorkspaceCommander::Kind::Window) window(c.window, false);
-            for (const auto& p : win.projected)
-                if (p.kind == WorkspaceProjected::Kind::Slot || p.kind == WorkspaceProjected::Kind::WindowDrone)
-                    window(p.window, false);
-        }
-        for (const auto& tool : w.tools) {
-            for (const auto& item : tool.graphItems) window(item.window, false);
-            for (std::int32_t column : tool.columns) window(column, false);
-        }
+        relinkWindows(w, place, [&](std::size_t window, const std::string& what) {
+            leave(FileError(fileName_, (window == 0 ? std::string("[Workspace] ") : "window " + std::to_string(window) + " ") + what).what(),
+                  " (the link is left out)");
+        });
         return w;
     }
 
@@ -118,6 +209,12 @@ private:
     }
 
     [[noreturn]] void fail(const std::string& what) const { throw FileError::atLine(fileName_, lineNumber_, what); }
+
+    // Something left out of an otherwise good file; an empty text is told already.
+    void leave(const std::string& message, const char* consequence) const {
+        if (message.empty() || !leftOut_) return;
+        leftOut_->push_back(message + consequence);
+    }
 
     std::int32_t integer(std::string_view text, std::int32_t low, std::int32_t high) const {
         auto v = parseInt32(text);
@@ -150,7 +247,6 @@ private:
 
     WorkspaceRect rectangle() const {
         const auto p = pieces(4);
-        constexpr std::int32_t kFar = 1000000;
         if (p[3].find(',') != std::string_view::npos) fail("Geometry has more than four numbers");
         return {integer(p[0], -kFar, kFar), integer(p[1], -kFar, kFar), integer(p[2], 0, kFar), integer(p[3], 0, kFar)};
     }
@@ -179,7 +275,7 @@ private:
         else if (key_ == "LockTarget") win.lockTarget = integer(value_, 0, static_cast<std::int32_t>(kWorkspaceMaxWindows));
         else if (key_ == "LockSignature") {
             auto v = parseDecimal(value_);
-            if (!v || !std::isfinite(*v) || *v < 0 || *v > 1e9) fail("LockSignature is not a number from 0 to 1e9");
+            if (!v || !std::isfinite(*v) || *v < 0 || *v > kMaxLockSignature) fail("LockSignature is not a number from 0 to 1e9");
             win.lockSignature = *v;
         } else if (key_ == "Module") {
             if (win.modules.size() >= 32) fail("more than 32 module states");
@@ -263,6 +359,7 @@ private:
 
     std::string_view text_;
     const std::string& fileName_;
+    std::vector<std::string>* leftOut_;
     std::size_t pos_ = 0;
     std::size_t lineNumber_ = 0;
     std::string_view line_, key_, value_;
@@ -270,7 +367,8 @@ private:
 
 }  // namespace
 
-std::string serializeWorkspace(const Workspace& w) {
+std::string serializeWorkspace(const Workspace& workspace, std::vector<std::string>* leftOut) {
+    const Workspace w = WritableWorkspace(workspace, leftOut);
     std::string out;
     auto line = [&](std::string_view key, const std::string& value) {
         out += key;
@@ -336,19 +434,126 @@ std::string serializeWorkspace(const Workspace& w) {
     return out;
 }
 
-Workspace parseWorkspace(std::string_view text, const std::string& fileName) {
-    return Reader(text, fileName).read();
+Workspace parseWorkspace(std::string_view text, const std::string& fileName, std::vector<std::string>* leftOut) {
+    return Reader(text, fileName, leftOut).read();
 }
 
-WorkspaceLoad LoadWorkspace(const fs::path& file) {
+Workspace WritableWorkspace(const Workspace& in, std::vector<std::string>* leftOut) {
+    auto tell = [&](std::string what) {
+        if (leftOut) leftOut->push_back(std::move(what));
+    };
+    auto clampRect = [](WorkspaceRect r) {
+        return WorkspaceRect{std::clamp(r.x, -kFar, kFar), std::clamp(r.y, -kFar, kFar), std::clamp(r.width, 0, kFar),
+                             std::clamp(r.height, 0, kFar)};
+    };
+    Workspace w;
+    w.autosave = in.autosave;
+    w.activeWindow = in.activeWindow;
+    std::vector<std::int32_t> place;
+    bool toldTooMany = false;
+    for (const WorkspaceWindow& window : in.windows) {
+        place.push_back(0);
+        const std::string which = "the window of the setup \"" + window.setup + "\" of " + window.ship;
+        if (w.windows.size() >= kWorkspaceMaxWindows) {
+            if (!toldTooMany) tell("the setup windows after the first " + std::to_string(kWorkspaceMaxWindows));
+            toldTooMany = true;
+            continue;
+        }
+        if (!writableName(window.ship) || !writableValue(window.setup)) {
+            tell(which + " (a name holds a control character)");
+            continue;
+        }
+        WorkspaceWindow win = window;
+        win.geometry = clampRect(win.geometry);
+        if (win.character && !writableName(*win.character)) {
+            tell("the pilot \"" + *win.character + "\" of " + which + " (the name is empty or holds a control character)");
+            win.character.reset();
+        }
+        if (win.damageProfile && !writableName(*win.damageProfile)) {
+            tell("the damage profile \"" + *win.damageProfile + "\" of " + which +
+                 " (the name is empty or holds a control character)");
+            win.damageProfile.reset();
+        }
+        if (win.defenceMode < 0 || win.defenceMode > 16) win.defenceMode = 0;
+        // What the reader takes back exactly, else none.
+        const auto signature = parseDecimal(decimal(win.lockSignature));
+        if (!signature || *signature != win.lockSignature || !(win.lockSignature >= 0) ||
+            win.lockSignature > kMaxLockSignature)
+            win.lockSignature = 0;
+        std::erase_if(win.modules, [](const WorkspaceModuleState& m) {
+            return m.slot < 0 || m.slot > 31 || m.state < 0 || m.state > 3 || !writableName(m.module);
+        });
+        if (win.modules.size() > 32) win.modules.resize(32);
+        std::erase_if(win.boosters, [](const WorkspaceBooster& b) {
+            return b.place < 1 || b.place > 3 || !writableName(b.booster) || b.sideEffects.size() > kWorkspaceMaxEntries;
+        });
+        if (win.boosters.size() > 3) win.boosters.resize(3);
+        for (WorkspaceCommander& c : win.commanders) {
+            if (c.kind == WorkspaceCommander::Kind::Character && writableName(c.character)) c.window = 0;
+            else if (c.kind == WorkspaceCommander::Kind::Window) c.character.clear();
+            else c = {};
+        }
+        std::erase_if(win.projected, [](WorkspaceProjected& p) {
+            if (p.kind == WorkspaceProjected::Kind::Module || p.kind == WorkspaceProjected::Kind::Drone) {
+                p.window = 0;
+                p.slot = -1;
+            } else if (p.kind == WorkspaceProjected::Kind::WindowDrone) {
+                p.slot = -1;
+            } else if (p.slot < 0 || p.slot > 31) {
+                return true;
+            }
+            return !writableName(p.name);
+        });
+        if (win.projected.size() > kWorkspaceMaxEntries) win.projected.resize(kWorkspaceMaxEntries);
+        w.windows.push_back(std::move(win));
+        place.back() = static_cast<std::int32_t>(w.windows.size());
+    }
+    for (const WorkspaceRecent& r : in.recent) {
+        if (w.recent.size() >= kWorkspaceMaxRecent) break;
+        // The reader splits a recent line at its first comma.
+        if (writableName(r.ship) && r.ship.find(',') == std::string::npos && writableValue(r.setup))
+            w.recent.push_back(r);
+    }
+    for (const WorkspaceTool& in_tool : in.tools) {
+        if (w.tools.size() >= kWorkspaceMaxWindows) break;
+        if (!writableName(in_tool.kind)) continue;
+        WorkspaceTool tool = in_tool;
+        tool.geometry = clampRect(tool.geometry);
+        std::erase_if(tool.graphItems, [](const WorkspaceGraphItem& item) { return item.role < 0 || item.role > 2; });
+        if (tool.graphItems.size() > 2 * kWorkspaceMaxWindows) tool.graphItems.resize(2 * kWorkspaceMaxWindows);
+        tool.attackerTrack = std::clamp(tool.attackerTrack, -10, 10);
+        tool.targetTrack = std::clamp(tool.targetTrack, -10, 10);
+        const auto distance = parseDecimal(decimal(tool.selectedDistance));
+        if (!distance || *distance != tool.selectedDistance || !(tool.selectedDistance >= 0) ||
+            tool.selectedDistance > 1e9)
+            tool.selectedDistance = 0;
+        std::erase_if(tool.strikes, [](const WorkspaceStrike& strike) {
+            return strike.type < 0 || strike.type > 3 || strike.level < 1 || strike.level > 5;
+        });
+        if (tool.strikes.size() > kWorkspaceMaxStrikes) tool.strikes.resize(kWorkspaceMaxStrikes);
+        if (tool.columns.size() > kWorkspaceMaxWindows) tool.columns.resize(kWorkspaceMaxWindows);
+        w.tools.push_back(std::move(tool));
+    }
+    // After the tools: their rows and columns name windows too.
+    relinkWindows(w, place, [](std::size_t, const std::string&) {});
+    return w;
+}
+
+WorkspaceLoad LoadWorkspace(const fs::path& file, bool maySetAside) {
     WorkspaceLoad result;
     std::error_code ec;
     if (!fs::exists(file, ec) && !ec) return result;
     try {
-        result.workspace = parseWorkspace(readFileText(file, kWorkspaceMaxBytes), displayPath(file));
+        std::vector<std::string> leftOut;
+        result.workspace = parseWorkspace(readFileText(file, kWorkspaceMaxBytes), displayPath(file), &leftOut);
+        for (const std::string& line : leftOut) result.notice += (result.notice.empty() ? "" : "\r\n") + line;
         return result;
     } catch (const FileError& e) {
         result.workspace = Workspace();
+        if (!maySetAside) {
+            result.notice = std::string(e.what()) + ". The windows of the last session could not be restored.";
+            return result;
+        }
         try {
             const fs::path aside = setAsideDamagedFile(file);
             result.notice = std::string(e.what()) + ". The windows of the last session could not be restored; the file was renamed to " +

@@ -142,17 +142,32 @@ struct Workspace {
     bool operator==(const Workspace&) const = default;
 };
 
-std::string serializeWorkspace(const Workspace& workspace);
-// FileError naming `fileName` and the line for anything the writer never makes.
-Workspace parseWorkspace(std::string_view text, const std::string& fileName);
+// The workspace as the reader takes it back: windows past kWorkspaceMaxWindows,
+// and windows whose ship or setup name holds a control character, are left
+// out (links to them dropped, the others renumbered); a pilot or damage
+// profile name that is empty or holds a control character is left out of its
+// window; numbers outside the reader's bounds go back to their defaults.
+// `leftOut` hears of each window, pilot and damage profile left out.
+Workspace WritableWorkspace(const Workspace& workspace, std::vector<std::string>* leftOut = nullptr);
+// Writes WritableWorkspace(workspace): what it writes, parseWorkspace reads
+// back to that workspace with nothing left out.
+std::string serializeWorkspace(const Workspace& workspace, std::vector<std::string>* leftOut = nullptr);
+// FileError naming `fileName` and the line for damage outside the [Window]
+// and [Tool] sections. A damaged [Window] or [Tool] section (a bad value, a
+// window without Ship, a tool without Kind, one past kWorkspaceMaxWindows)
+// leaves out that window only, and a link naming no window leaves out that
+// link; `leftOut` hears of each, naming the file and line.
+Workspace parseWorkspace(std::string_view text, const std::string& fileName,
+                         std::vector<std::string>* leftOut = nullptr);
 
 struct WorkspaceLoad {
     Workspace workspace;          // the defaults when the file is missing or damaged
-    std::string notice;           // a damaged file: what was done with it; else empty
+    std::string notice;           // a damaged file: what was done with it; windows left out; else empty
 };
 // Reads the file; a missing file gives the defaults. A damaged file is set
 // aside ("Workspace.ini.damaged", "-2", ...) and never stops the start; a
-// file that cannot even be set aside is left and told about.
-WorkspaceLoad LoadWorkspace(const std::filesystem::path& file);
+// file that cannot even be set aside is left and told about. Without
+// `maySetAside` (a read-only start) a damaged file is only told about.
+WorkspaceLoad LoadWorkspace(const std::filesystem::path& file, bool maySetAside = true);
 
 }  // namespace zentyr

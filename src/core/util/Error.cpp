@@ -10,6 +10,8 @@ FileError FileError::atOffset(const std::string& file, std::size_t offset, const
 }
 
 FileError FileError::atLine(const std::string& file, std::size_t line, const std::string& what) {
+    // Line 0: the text ended before its first line (an empty file).
+    if (line == 0) return FileError(file, what);
     return FileError(file, "line " + std::to_string(line) + ": " + what);
 }
 

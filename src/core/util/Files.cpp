@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,8 @@ std::string readFileText(const fs::path& file, std::uintmax_t maxBytes) {
 
 namespace {
 
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path
+
 fs::path temporaryFileOf(const fs::path& file) {
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
@@ -115,12 +118,25 @@ FileError errorOf(const fs::path& file, const char* what, int err) {
     return FileError(displayPath(file), std::string(what) + ": " + std::strerror(err));
 }
 
-// Writes every byte to a new temporary file; nothing is flushed yet.
-void writeTemporary(const fs::path& file, const fs::path& temp, std::string_view bytes) {
+// Writes every byte to a new temporary file with the mode (and owner) that
+// `target` has, or the mode `access` gives a new file; nothing is flushed yet.
+// `temp` receives the temporary file's name (a fresh one: another save's
+// temporary file is never reused).
+void writeTemporary(const fs::path& file, const fs::path& target, fs::path& temp, std::string_view bytes,
+                    FileAccess access) {
     if (const std::int64_t delay = writeDelayMicroseconds.load(std::memory_order_relaxed); delay > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw errorOf(file, "cannot write the file", errno);
+    const bool isPrivate = access == FileAccess::Private;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = temporaryFileOf(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, isPrivate ? 0600 : 0644);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+            const int err = errno;
+            temp.clear();
+            throw errorOf(file, "cannot write the file", err);
+        }
+    }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     auto fail = [&](const char* what, int err) {
@@ -128,6 +144,17 @@ void writeTemporary(const fs::path& file, const fs::path& temp, std::string_view
         ::unlink(temp.c_str());
         throw errorOf(file, what, err);
     };
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // The owner first: changing it may clear the set-id bits the mode sets.
+        // Only a privileged process may give the file away; a group it belongs to is kept.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        }
+        mode_t mode = old.st_mode & 07777;
+        if (isPrivate) mode &= 07700;
+        if (::fchmod(fd, mode) != 0) fail("cannot set the mode of the file", errno);
+    }
     const WriteFault* writeFault = faultFor(file, WriteFault::Stage::Write);
     if (writeFault != nullptr && writeFault->afterBytes < left) left = writeFault->afterBytes;
     while (left > 0) {
@@ -167,12 +194,25 @@ int flushFileSystem(const fs::path& folder) {
 
 }  // namespace
 
+fs::path resolveSaveTarget(const fs::path& file) {
+    fs::path target = file;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(target, ec);
+        if (ec || !fs::is_symlink(status)) return target;
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) throw errorOf(file, "cannot read the symbolic link", ec.value());
+        target = next.is_absolute() ? next : folderOf(target) / next;
+    }
+    throw errorOf(file, "cannot follow the symbolic link", ELOOP);
+}
+
 AtomicFileBatch::~AtomicFileBatch() {
     for (const Pending& p : pending_)
         if (!p.failure) ::unlink(p.temp.c_str());
 }
 
-void AtomicFileBatch::add(const fs::path& file, std::string_view bytes) {
+void AtomicFileBatch::add(const fs::path& file, std::string_view bytes, FileAccess access) {
     // The same file added again: the later contents win.
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         if (it->file != file) continue;
@@ -180,10 +220,12 @@ void AtomicFileBatch::add(const fs::path& file, std::string_view bytes) {
         pending_.erase(it);
         break;
     }
-    Pending p{file, temporaryFileOf(file), std::nullopt};
+    Pending p{file, file, {}, std::nullopt};
     try {
-        writeTemporary(file, p.temp, bytes);
+        p.target = resolveSaveTarget(file);
+        writeTemporary(file, p.target, p.temp, bytes, access);
     } catch (const FileError& e) {
+        p.temp.clear();
         p.failure = e;
     }
     pending_.push_back(std::move(p));
@@ -207,7 +249,7 @@ std::vector<fs::path> AtomicFileBatch::commit(std::vector<FileError>& failures) 
         std::vector<std::pair<dev_t, int>> devices;  // file system and its flush result
         for (Pending* p : live) {
             struct stat info {};
-            const fs::path folder = folderOf(p->file);
+            const fs::path folder = folderOf(p->target);
             if (::stat(folder.c_str(), &info) != 0) {
                 drop(*p, errorOf(p->file, "cannot flush the file", errno));
                 continue;
@@ -225,7 +267,7 @@ std::vector<fs::path> AtomicFileBatch::commit(std::vector<FileError>& failures) 
                 drop(p, errorOf(p.file, "cannot flush the file", flushFault->error));
             } else if (const WriteFault* renameFault = faultFor(p.file, WriteFault::Stage::Rename)) {
                 drop(p, errorOf(p.file, "cannot replace the file", renameFault->error));
-            } else if (std::rename(p.temp.c_str(), p.file.c_str()) != 0) {
+            } else if (std::rename(p.temp.c_str(), p.target.c_str()) != 0) {
                 drop(p, errorOf(p.file, "cannot replace the file", errno));
             }
         }
@@ -234,7 +276,7 @@ std::vector<fs::path> AtomicFileBatch::commit(std::vector<FileError>& failures) 
             continue;
         }
         replaced.push_back(p.file);
-        fs::path folder = folderOf(p.file);
+        fs::path folder = folderOf(p.target);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
     }
     // A rename is only durable once its folder reaches the disk. Some file
@@ -249,16 +291,16 @@ std::vector<fs::path> AtomicFileBatch::commit(std::vector<FileError>& failures) 
     return replaced;
 }
 
-void writeFileAtomic(const fs::path& file, std::string_view bytes) {
+void writeFileAtomic(const fs::path& file, std::string_view bytes, FileAccess access) {
     AtomicFileBatch batch;
-    batch.add(file, bytes);
+    batch.add(file, bytes, access);
     std::vector<FileError> failures;
     batch.commit(failures);
     if (!failures.empty()) throw failures.front();
 }
 
-void writeFileAtomic(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    writeFileAtomic(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+void writeFileAtomic(const fs::path& file, const std::vector<std::uint8_t>& bytes, FileAccess access) {
+    writeFileAtomic(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), access);
 }
 
 std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
@@ -273,6 +315,40 @@ std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
         if (fs::remove(entry.path(), removeError)) ++removed;
     }
     return removed;
+}
+
+FolderLock::FolderLock(const fs::path& folder, std::string_view lockFileName) {
+    const fs::path file = folder / std::string(lockFileName);
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) {
+        problem_ = std::string("cannot open ") + displayPath(file) + ": " + std::strerror(errno);
+        return;
+    }
+    int result;
+    do {
+        result = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        state_ = State::Locked;
+        // The holder's process number, for a person who looks at the file.
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd_, 0) == 0) {
+            [[maybe_unused]] const auto written = ::pwrite(fd_, pid.data(), pid.size(), 0);
+        }
+        return;
+    }
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    if (err == EWOULDBLOCK) {
+        state_ = State::InUse;
+    } else {
+        problem_ = std::string("cannot lock ") + displayPath(file) + ": " + std::strerror(err);
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
 }
 
 fs::path setAsideDamagedFile(const fs::path& file) {

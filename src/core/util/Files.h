@@ -21,12 +21,32 @@ std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& file,
                                         std::uintmax_t maxBytes = 512u * 1024u * 1024u);
 std::string readFileText(const std::filesystem::path& file, std::uintmax_t maxBytes = 512u * 1024u * 1024u);
 
+// Who may read a file the program writes.
+enum class FileAccess {
+    // A new file is 0644 (less what the umask takes); a replaced file keeps
+    // its mode.
+    Shared,
+    // The file holds a credential (an API key, a password): a new file is
+    // 0600, and a replaced file keeps only its owner's permissions.
+    Private,
+};
+
 // Writes to a temporary file ".<name>.tmpNNNNNN" in the same folder, flushes
 // it to disk, renames it over `file` and flushes the folder, so that the new
 // name survives a power cut as well. A failure leaves the old file whole,
 // removes the temporary file and raises FileError naming the file and why.
-void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes);
-void writeFileAtomic(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+// The new file keeps the old one's mode (and its owner and group where the
+// process may set them). A `file` that is a symbolic link stays one: the
+// file it names (through every link) is replaced, in that file's folder.
+void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes,
+                     FileAccess access = FileAccess::Shared);
+void writeFileAtomic(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                     FileAccess access = FileAccess::Shared);
+
+// The file a save of `file` replaces: `file` itself, or where its chain of
+// symbolic links ends (that file may not exist yet). A loop of links raises
+// FileError.
+std::filesystem::path resolveSaveTarget(const std::filesystem::path& file);
 
 // Replaces several files, each one atomically, with one flush for all of
 // them: add() writes each file's temporary copy (not yet flushed); commit()
@@ -42,9 +62,10 @@ public:
     AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
     ~AtomicFileBatch();
 
-    // Writes the temporary copy of `file` now. A failure is kept and
-    // returned by commit(); `file` then stays as it is.
-    void add(const std::filesystem::path& file, std::string_view bytes);
+    // Writes the temporary copy of `file` now (as writeFileAtomic: mode,
+    // owner and links are kept). A failure is kept and returned by commit();
+    // `file` then stays as it is.
+    void add(const std::filesystem::path& file, std::string_view bytes, FileAccess access = FileAccess::Shared);
     // The files replaced so far, and the failures, one per file that kept its
     // old contents (named by the file), in the order the files were added.
     std::vector<std::filesystem::path> commit(std::vector<FileError>& failures);
@@ -52,7 +73,8 @@ public:
 
 private:
     struct Pending {
-        std::filesystem::path file;
+        std::filesystem::path file;    // as the caller named it
+        std::filesystem::path target;  // what is replaced (links followed)
         std::filesystem::path temp;
         std::optional<FileError> failure;
     };
@@ -61,8 +83,35 @@ private:
 
 // Removes the temporary files that writeFileAtomic leaves in `folder` when the
 // program is killed during a save. Returns how many were removed; a folder
-// that cannot be listed removes nothing.
+// that cannot be listed removes nothing. Only a process that owns the folder
+// (FolderLock) may call it: another running copy could be writing them.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
+
+// An advisory lock (flock) on the file `lockFileName` in a folder, held until
+// the object is destroyed or the process ends. The kernel drops the lock of a
+// process that dies, so a lock left by a crash or a kill never blocks.
+class FolderLock {
+public:
+    enum class State {
+        Locked,       // this object owns the folder
+        InUse,        // another running process holds the lock
+        Unavailable,  // the lock file cannot be made (a read-only folder, no folder)
+    };
+    FolderLock(const std::filesystem::path& folder, std::string_view lockFileName);
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+
+    State state() const { return state_; }
+    bool locked() const { return state_ == State::Locked; }
+    // Why the lock file could not be made (Unavailable only).
+    const std::string& problem() const { return problem_; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::Unavailable;
+    std::string problem_;
+};
 
 // A failure injected into writeFileAtomic, for tests of every save: the write
 // fails once `afterBytes` bytes of the temporary file are written, or the

@@ -66,7 +66,8 @@ TEST_F(CharacterTest, ReadsKeysValuesAndNames) {
     EXPECT_EQ(FindCharacter(db, "ann.alt"), nullptr);
 }
 
-TEST_F(CharacterTest, SaveWritesEverySkillAndNoIncompleteApiFields) {
+// The API fields are written as they were read, also while one is missing.
+TEST_F(CharacterTest, SaveWritesEverySkillAndEveryApiFieldItHas) {
     writeChr("Bob.chr", "Leadership=5\r\nUserID=42\r\nAPIKey=secret\r\nImplant=Neural Boost\r\n");
     LoadCharacters(db, charactersDir());
     TCharacter& bob = *FindCharacter(db, "Bob");
@@ -75,7 +76,7 @@ TEST_F(CharacterTest, SaveWritesEverySkillAndNoIncompleteApiFields) {
     SaveCharacters(db);
     EXPECT_EQ(readChr("Bob.chr"),
               "Gunnery=0\r\nLeadership=5\r\nSmall Hybrid Turret=0\r\n"
-              "Implant=Ocular Filter\r\nImplant=Neural Boost\r\n");
+              "Implant=Ocular Filter\r\nImplant=Neural Boost\r\nUserID=42\r\nAPIKey=secret\r\n");
 
     EXPECT_FALSE(bob.modified);  // written: the next save leaves the file alone
     bob.charId = "9";
@@ -87,18 +88,30 @@ TEST_F(CharacterTest, SaveWritesEverySkillAndNoIncompleteApiFields) {
               "Implant=Ocular Filter\r\nImplant=Neural Boost\r\nUserID=42\r\nAPIKey=secret\r\nCharID=9\r\n");
 }
 
-TEST_F(CharacterTest, BadIntegerStopsTheWholeLoadNamingFileAndLine) {
+// A damaged file costs its own pilot only: it is set aside with a message
+// naming the file and line, and the other pilots load.
+TEST_F(CharacterTest, ADamagedFileLeavesOutItsPilotOnly) {
     writeChr("A.chr", "Gunnery=1\r\n");
-    for (const char* bad : {"Gunnery=x", "Gunnery=", "Gunnery", "Memory=1.5", "Leadership=99999999999"}) {
+    std::string noise(3000, '\0');
+    unsigned seed = 25;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Gunnery=x", "line 3:"},   {"Gunnery=", "line 3:"},        {"Gunnery", "line 3:"},
+        {"Memory=1.5", "line 3:"},  {"Leadership=99999999999", "line 3:"},
+        {noise, "no character file"}};
+    for (const auto& [bad, told] : cases) {
+        SCOPED_TRACE(bad.substr(0, 20));
         writeChr("B.chr", std::string("Leadership=2\r\n\r\n") + bad + "\r\n");
-        try {
-            LoadCharacters(db, charactersDir());
-            ADD_FAILURE() << bad << " loaded";
-        } catch (const FileError& e) {
-            EXPECT_NE(std::string(e.what()).find("B.chr: line 3:"), std::string::npos) << e.what();
-        }
-        // Nothing half-loaded: not even the good file before it.
-        EXPECT_TRUE(db.characters.empty());
+        fs::remove(charactersDir() / "B.chr.damaged");
+        TSkillDatabase fresh = LoadSkillDatabase(data.path());
+        const auto notices = LoadCharacters(fresh, charactersDir());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("B.chr: "), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find(told), std::string::npos) << notices[0];
+        ASSERT_EQ(fresh.characters.size(), 1u);
+        EXPECT_EQ(fresh.characters[0]->name, "A");
+        EXPECT_TRUE(fs::exists(charactersDir() / "B.chr.damaged"));
+        EXPECT_FALSE(fs::exists(charactersDir() / "B.chr"));
     }
 }
 

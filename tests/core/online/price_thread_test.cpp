@@ -103,11 +103,13 @@ TEST_F(PriceWorker, FetchesEveryItemAndStoresTheResultsOnTheUiThread) {
     EXPECT_EQ(db->FindPrice(100)->state, kPriceServiceLarge);
     EXPECT_EQ(db->FindPrice(100)->date, 46000.0);
     EXPECT_EQ(db->FindPrice(200)->state, kPriceQueried);
-    EXPECT_EQ(db->FindPrice(300)->state, kPriceQueried);
+    // An average that is no number is the service's fault: told, and asked again next time.
+    EXPECT_EQ(db->FindPrice(300), nullptr);
     EXPECT_EQ(db->FindPrice(301)->price, 302000);  // the fixed rule "301999.50", half to even
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_TRUE(ends[0].pricesStored);
-    EXPECT_EQ(ends[0].message, "");
+    EXPECT_EQ(ends[0].message, "1 of 4 items got no price from Vastell Market: 1 because it answered an average "
+                               "price that is not a usable number (\"garbage\").");
     EXPECT_EQ(progress, (std::vector<bool>{true, false}));
     EXPECT_EQ(options.priceUpdateRate, 2);
 }
@@ -125,6 +127,9 @@ TEST_F(PriceWorker, ItemsWithoutAnAnswerAreCountedAndNamedWithTheReason) {
         {"reset", FakeMode::Reset, std::nullopt, "closed the connection"},
         {"error status", FakeMode::Normal, "HTTP/1.0 502 Bad Gateway\r\n\r\n",
          "answered \"HTTP/1.0 502 Bad Gateway\""},
+        {"no number", FakeMode::Normal,
+         "HTTP/1.0 200 OK\r\n\r\n<evec_api><avg_sell_price>n/a\x01</avg_sell_price></evec_api>",
+         "answered an average price that is not a usable number (\"n/a?\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

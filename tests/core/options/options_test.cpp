@@ -141,7 +141,9 @@ TEST(OptionsFileTest, ReadingRules) {
     EXPECT_EQ(formatOptionsFile(load(dir, "Browser_DescHeight=90\r\n")).find("Browser_DescHeight"), std::string::npos);
 }
 
-TEST(OptionsFileTest, BadValueStopsTheLoadAndChangesNothing) {
+// A bad value sets the file aside, naming the file, the line, the key and the
+// value; nothing of the file is used.
+TEST(OptionsFileTest, ABadValueSetsTheFileAsideAndNothingOfItIsUsed) {
     struct Case {
         std::string text;
         std::size_t line;
@@ -167,17 +169,22 @@ TEST(OptionsFileTest, BadValueStopsTheLoadAndChangesNothing) {
         TOptions o;
         o.mainX = 4242;  // stands for whatever the caller had
         o.damageProfiles.AddDamageProfile("kept", 1, 1, 1, 1);
-        const TOptions before = o;
-        try {
-            LoadOptions(o, dir / "config.ini", kNoSystemProxy, 17);
-            ADD_FAILURE() << "no error";
-        } catch (const FileError& e) {
-            std::string what = e.what();
-            EXPECT_NE(what.find("config.ini"), std::string::npos) << what;
-            EXPECT_NE(what.find("line " + std::to_string(c.line) + ":"), std::string::npos) << what;
-            EXPECT_NE(what.find(c.key), std::string::npos) << what;
-        }
-        EXPECT_EQ(o, before);
+        // The file is set aside as a damaged one, saying where and why; the
+        // defaults load, nothing read before the bad line among them.
+        const auto notice = LoadOptions(o, dir / "config.ini", kNoSystemProxy, 17);
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find("config.ini"), std::string::npos) << *notice;
+        EXPECT_NE(notice->find("line " + std::to_string(c.line) + ":"), std::string::npos) << *notice;
+        EXPECT_NE(notice->find(c.key), std::string::npos) << *notice;
+        EXPECT_EQ(o.mainX, TOptions().mainX);
+        EXPECT_TRUE(o.modified);
+        EXPECT_EQ(dir.read("config.ini.damaged"), c.text);
+        // A check leaves the file as it is and writes nothing later.
+        dir.write("config.ini", c.text);
+        TOptions looked;
+        EXPECT_TRUE(LoadOptions(looked, dir / "config.ini", kNoSystemProxy, 17, false));
+        EXPECT_FALSE(looked.modified);
+        EXPECT_EQ(dir.read("config.ini"), c.text);
     }
 }
 
@@ -290,7 +297,7 @@ TEST(SystemProxyTest, LowerCaseVariableComesFirst) {
 
 TEST(OptionsFileTest, ADamagedFileIsSetAsideAndTheDefaultsLoad) {
     const std::vector<std::string> damaged = {
-        std::string("Main_X=12\r\n\0\0\0", 14),            // NUL bytes
+        std::string("Main_X=12\r\n\0\0\0", 14),            // NUL bytes (told as such)
         "\x8f\x13z\xe2\x01\x7f\r\n\xaa\xbbq=1\r\n",  // random bytes
         std::string("\xff\xfeM\0a\0i\0n\0_\0X\0=\0" "1\0", 18),  // UTF-16
     };
@@ -304,6 +311,8 @@ TEST(OptionsFileTest, ADamagedFileIsSetAsideAndTheDefaultsLoad) {
         auto notice = LoadOptions(o, dir / "config.ini", kNoSystemProxy, 17);
         ASSERT_TRUE(notice);
         EXPECT_NE(notice->find("config.ini.damaged-2"), std::string::npos) << *notice;
+        EXPECT_EQ(notice->find("no setting the program knows") == std::string::npos, text.find('\0') != std::string::npos)
+            << *notice;
         EXPECT_EQ(o.mainX, TOptions().mainX);
         EXPECT_TRUE(o.modified);
         EXPECT_FALSE(dir.exists("config.ini"));

@@ -138,7 +138,8 @@ TEST(SetupFiles, MoreThan32SlotLinesAreIgnored) {
 
 TEST(SetupFiles, BadDroneCountNamesFileAndLine) {
     SetupsWorld w;
-    for (const char* count : {"abc", "", "99999999999", "1.5"}) {
+    // A negative count is refused as the clipboard text refuses it.
+    for (const char* count : {"abc", "", "99999999999", "1.5", "-3"}) {
         std::string text = "[x]\r\nGyrostabilizer\r\nDrones_Active=Warrior I," + std::string(count) + "\r\n";
         try {
             parseShipSetups(text, w.shipNamed("Rifter"), *w.context, "Rifter.cfg");

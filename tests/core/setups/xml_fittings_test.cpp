@@ -143,6 +143,36 @@ TEST(XmlExport, OddFilesKeepTheirContent) {
     EXPECT_EQ(scanXmlFittings(dir.read("empty.xml")).size(), 2u);
 }
 
+// A fitting written into a file where it would not read back as the setup:
+// the export fails with the file's name and the file keeps every byte.
+TEST(XmlExport, AFittingThatWouldNotReadBackLeavesTheFileUnchanged) {
+    SetupsWorld w;
+    TSetupCache store;
+    TempDir dir;
+    TSetup* fit = rifterSetup(w, store, "Fit \"Q\"");
+    const std::string name = "\t\t<fitting name=\"Rifter - Fit &quot;Q&quot;\">\n";
+    const std::string gyro = "\t\t\t<hardware slot=\"low slot 0\" type=\"Gyrostabilizer\"/>\n";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"ends in a cut-off tag", kHead + "\t\t<fitting name=\"Other\">\n\t\t\t<hardware slot=\"low slot 0\" type=\"X"},
+        {"ship type after the hardware",
+         kHead + name + gyro + "\t\t\t<shipType value=\"Rifter\"/>\n\t\t</fitting>\n" + kTail},
+        {"no ship type", kHead + name + gyro + "\t\t</fitting>\n" + kTail},
+        {"another ship type", kHead + name + "\t\t\t<shipType value=\"Tengu\"/>\n" + gyro + "\t\t</fitting>\n" + kTail},
+    };
+    for (const auto& [label, before] : cases) {
+        SCOPED_TRACE(label);
+        dir.write("f.xml", before);
+        try {
+            ExportSetupToXml(*fit, dir / "f.xml");
+            ADD_FAILURE() << "reported success:\n" << dir.read("f.xml");
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find("f.xml"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("left unchanged"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(dir.read("f.xml"), before);
+    }
+}
+
 // A fittings file as other tools write it, with the cases the import must keep apart.
 const std::string kForeignFile =
     "<?xml version=\"1.0\" ?>\n\t<fittings>\n"
@@ -418,27 +448,31 @@ TEST(XmlFittingsFiles, WhatCannotBeReadIsToldWithFileAndFitting) {
     const std::string text =
         "<fittings><fitting name=\"Rifter - Two&#13;&#10;lines\"><shipType value=\"Rifter\"/></fitting>"
         "<fitting name=\"Tab&#9;bed\"><shipType value=\"Rifter\"/></fitting>"
+        "<fitting name=\"Minus\"><shipType value=\"Rifter\"/>"
+        "<hardware qty=\"-2\" slot=\"drone bay\" type=\"Warrior I\"/></fitting>"
         "<fitting name=\"Cut\"><shipType value=\"Rifter\"/><hardware slot=\"low slot 0\" type=\"Gyro";
     dir.write("x.xml", text);
     const auto fittings = scanXmlFittings(text);
-    ASSERT_EQ(fittings.size(), 3u);
+    ASSERT_EQ(fittings.size(), 4u);
     EXPECT_EQ(fittings[0].name, "Rifter - Two\r\nlines");
     std::vector<XmlFittingRef> refs;
     for (const auto& f : fittings) refs.push_back({dir / "x.xml", f.name, f.occurrence});
     TSetupCache store;
     RecordingPrompter prompter;
     auto setups = ImportXmlFittings(store, *w.context, refs, prompter);
-    EXPECT_EQ(setups, (std::vector<TSetup*>{nullptr, nullptr, nullptr}));
+    EXPECT_EQ(setups, (std::vector<TSetup*>{nullptr, nullptr, nullptr, nullptr}));
     EXPECT_TRUE(store.empty());
     const std::string file = displayPath(dir / "x.xml");
-    ASSERT_EQ(prompter.messages.size(), 3u);
+    ASSERT_EQ(prompter.messages.size(), 4u);
     EXPECT_EQ(prompter.messages[0], "Cannot import the fitting \"Rifter - Two??lines\" of " + file + ": " +
                                         SetupNameProblem("\n"));
     EXPECT_EQ(prompter.messages[1],
               "Cannot import the fitting \"Tab?bed\" of " + file + ": " + SetupNameProblem("\t"));
-    EXPECT_EQ(prompter.messages[2].rfind("Cannot read the fitting \"Cut\" of " + file + ": the text is cut short", 0),
-              0u)
+    EXPECT_NE(prompter.messages[2].find("the drone quantity -2 of the fitting \"Minus\" is negative"), std::string::npos)
         << prompter.messages[2];
+    EXPECT_EQ(prompter.messages[3].rfind("Cannot read the fitting \"Cut\" of " + file + ": the text is cut short", 0),
+              0u)
+        << prompter.messages[3];
 }
 
 // Names with characters XML reserves or that are not ASCII: every export is

@@ -60,7 +60,12 @@ TEST(ProgramPathsTest, UserFilesOfAnInstalledProgramGoToXdgDataHome) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(ResolveUserDirectory(c.program, c.inputs), c.expected);
+        // Only an installed program without any user folder is refused: it
+        // would write into its own installed data.
+        EXPECT_EQ(NoUserDirectoryMessage(c.program, c.inputs).has_value(),
+                  std::string_view(c.label) == "installed: no HOME either");
     }
+    EXPECT_FALSE(NoUserDirectoryMessage(portable, {false, std::nullopt, std::nullopt}));
 }
 
 TEST(ProgramPathsTest, UserFilesFollowTheUserFolderAndDataFilesStay) {

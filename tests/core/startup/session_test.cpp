@@ -4,7 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/characters/Character.h"
 #include "core/characters/SkillDatabase.h"
@@ -121,9 +126,6 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
         {"Data/Ships.dat", ships.substr(0, ships.size() - 3), "Ships.dat: byte offset"},
         {"Data/AttributeNames.dat", std::string("\x09\x00\x00\x00\x04MASS", 9), "AttributeNames.dat: byte offset"},
         {"Data/Skills.dat", "", "Skills.dat: byte offset 0"},
-        {"config.ini", "Main_X=12\r\nMain_Width=wide\r\n", "config.ini: line 2"},
-        {"Characters/Eve.chr", "Gunnery=4\r\nFrigates=x\r\n", "Eve.chr: line 2"},
-        {"Favorites.dat", std::string("\x05\x00\x00\x00", 4), "Favorites.dat: byte offset"},
         {"Data/Categories.dat", std::string("Weapons\r\nAr\0mor\r\n", 16), "Categories.dat: line 2"},
         {"Data/Icons.dat", "", "Icons.dat: is empty"},
     };
@@ -142,6 +144,64 @@ TEST_F(SessionTest, ABrokenFileStopsTheStartAndIsNeverOverwritten) {
         session.shutdown();
         EXPECT_EQ(folder.read(c.file), c.content);
     }
+}
+
+// A damaged file of the player's never stops the start: it is set aside with
+// one message saying why, and the start goes on without it. A check (look
+// only) tells the same and leaves the file where it is.
+TEST_F(SessionTest, ADamagedUserFileIsSetAsideAndTheStartGoesOn) {
+    std::string noise(3000, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise) c = static_cast<char>(random());
+    struct Case {
+        const char* file;
+        std::string content;
+        const char* told;  // in the message, after the file's name
+    };
+    const std::vector<Case> cases = {
+        {"config.ini", "Main_X=12\r\nMain_Width=wide\r\n", "config.ini is damaged (line 2"},
+        {"config.ini", std::string("Main_X=12\r\n\0", 12), "NUL byte"},
+        {"Characters/Eve.chr", "Gunnery=4\r\nFrigates=x\r\n", "Eve.chr: line 2"},
+        {"Characters/Eve.chr", noise, "no character file"},
+        {"Favorites.dat", std::string("\x05\x00\x00\x00", 4), "Favorites.dat: byte offset"},
+    };
+    for (bool lookOnly : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (lookOnly ? " look only" : ""));
+            test::TempDir folder;
+            fs::copy(home.path() / "Data", folder.path() / "Data");
+            folder.write("Characters/Ann.chr", "Gunnery=3\r\n");
+            folder.write(c.file, c.content);
+            Session session;
+            StartupEnvironment env = environment();
+            env.zentyrHome = folder.path().string();
+            env.lookOnly = lookOnly;
+            StartupResult result = session.start(env);
+            ASSERT_EQ(result.outcome, StartupOutcome::Ready) << result.message;
+            ASSERT_EQ(result.warnings.size(), 1u);
+            EXPECT_NE(result.warnings[0].find(c.told), std::string::npos) << result.warnings[0];
+            EXPECT_EQ(session.skills.characters.size(), 1u);  // Ann, not Eve
+            EXPECT_EQ(folder.exists(std::string(c.file) + ".damaged"), !lookOnly);
+            EXPECT_EQ(folder.exists(c.file), lookOnly);
+            EXPECT_TRUE(session.shutdown().empty());
+            if (lookOnly) {
+                EXPECT_EQ(folder.read(c.file), c.content);
+            }
+        }
+    }
+}
+
+// A pilot with only part of its API fields keeps them all through a save.
+TEST_F(SessionTest, APilotKeepsItsApiFieldsAndItsKeyToItsOwner) {
+    home.write("Characters/Ann.chr", "Gunnery=1\r\nUserID=42\r\nAPIKey=secret\r\n");
+    Session session;
+    ASSERT_EQ(session.start(environment()).outcome, StartupOutcome::Ready);
+    SetCharacterSkillLevel(*session.skills.characters[0], 0, 2);
+    EXPECT_TRUE(session.shutdown().empty());
+    const std::string text = home.read("Characters/Ann.chr");
+    EXPECT_NE(text.find("UserID=42\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("APIKey=secret\r\n"), std::string::npos) << text;
+    EXPECT_EQ(fs::status(home / "Characters/Ann.chr").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // The autosave's entry: every changed store is written and counts as saved;
@@ -263,6 +323,90 @@ TEST_F(SessionTest, TheStartClearsStaleTemporariesAndACheckOnlyLooks) {
     EXPECT_NE(result.warnings[0].find("Rifter.cfg"), std::string::npos) << result.warnings[0];
     EXPECT_TRUE(session.shutdown().empty());
     EXPECT_EQ(home.read("Setups/Rifter.cfg"), "[Kept]\nLF only\n");
+}
+
+// Another running copy of the program on a folder: a child process that takes
+// the folder's lock, says what it got, and holds it until it is killed.
+class OtherCopy {
+public:
+    explicit OtherCopy(const fs::path& folder) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            FolderLock lock(folder, kUserFolderLockName);
+            const char state = static_cast<char>('0' + static_cast<int>(lock.state()));
+            [[maybe_unused]] const auto written = ::write(ready[1], &state, 1);
+            while (true) ::pause();
+        }
+        ::close(ready[1]);
+        char state = '?';
+        [[maybe_unused]] const auto got = ::read(ready[0], &state, 1);
+        ::close(ready[0]);
+        state_ = static_cast<FolderLock::State>(state - '0');
+    }
+    ~OtherCopy() { kill(); }
+    FolderLock::State state() const { return state_; }
+    // SIGKILL: the copy gets no chance to release anything itself.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FolderLock::State state_ = FolderLock::State::Unavailable;
+};
+
+TEST_F(SessionTest, ASecondCopyOnTheFolderIsToldAndWritesNothing) {
+    home.write("Characters/Ann.chr", std::string("Gunnery=1\r\n"));
+    OtherCopy first(home.path());
+    ASSERT_EQ(first.state(), FolderLock::State::Locked);
+    // A save of the first copy under way.
+    home.write("Characters/.Ann.chr.tmp123456", "being written");
+    StartupEnvironment env = environment();
+    env.lockUserFolder = true;
+
+    std::string told;
+    StartupHooks quit;
+    quit.userFolderInUse = [&](Session&, const std::string& message) {
+        told = message;
+        return false;
+    };
+    Session quitting(quit);
+    EXPECT_EQ(quitting.start(env).outcome, StartupOutcome::FolderInUse);
+    EXPECT_NE(told.find("is in use by another running copy"), std::string::npos) << told;
+    EXPECT_EQ(told.find('\n'), std::string::npos);
+    EXPECT_TRUE(quitting.shutdown().empty());
+
+    StartupHooks readOnly;
+    readOnly.userFolderInUse = [](Session&, const std::string&) { return true; };
+    Session second(readOnly);
+    ASSERT_EQ(second.start(env).outcome, StartupOutcome::Ready);
+    EXPECT_TRUE(second.readOnly());
+    EXPECT_TRUE(home.exists("Characters/.Ann.chr.tmp123456"));
+    SetCharacterSkillLevel(*second.skills.characters[0], 0, 5);
+    second.options.modified = true;
+    EXPECT_FALSE(second.hasUnsavedChanges());
+    EXPECT_TRUE(second.saveChanges().failures.empty());
+    EXPECT_TRUE(second.shutdown().empty());
+    EXPECT_FALSE(home.exists("config.ini"));
+    EXPECT_EQ(home.read("Characters/Ann.chr"), "Gunnery=1\r\n");
+
+    // The first copy dies without a word: its lock goes with it, and its
+    // left-over temporary file is removed by the next owner.
+    first.kill();
+    Session next;
+    ASSERT_EQ(next.start(env).outcome, StartupOutcome::Ready);
+    EXPECT_FALSE(next.readOnly());
+    EXPECT_FALSE(home.exists("Characters/.Ann.chr.tmp123456"));
+    EXPECT_EQ(OtherCopy(home.path()).state(), FolderLock::State::InUse);
+    EXPECT_TRUE(next.shutdown().empty());
+    EXPECT_TRUE(home.exists("config.ini"));
+    EXPECT_EQ(OtherCopy(home.path()).state(), FolderLock::State::Locked);
 }
 
 TEST_F(SessionTest, ZipFolderHelpAndVersionEndTheStartEarly) {

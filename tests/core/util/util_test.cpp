@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <sys/stat.h>
 
 #include "core/util/Bytes.h"
 #include "core/util/Error.h"
@@ -304,6 +305,79 @@ TEST(FilesTest, ABatchWithAFailureInTheMiddleLeavesEveryFileWhole) {
     }
     EXPECT_EQ(dir.read("a.cfg"), "old");
     EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 0u);
+}
+
+// What the player set on a file survives a save: its mode, and a symbolic
+// link stays a link to the file it names. A credential file is its owner's only.
+TEST(FilesTest, ASaveKeepsTheModeAndWritesThroughSymbolicLinks) {
+    namespace fs = std::filesystem;
+    auto modeOf = [](const fs::path& file) {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+        return info.st_mode & 07777;
+    };
+    struct Case {
+        mode_t before;
+        FileAccess access;
+        mode_t after;
+    };
+    const std::vector<Case> cases = {{0600, FileAccess::Shared, 0600},  {0640, FileAccess::Shared, 0640},
+                                     {0755, FileAccess::Shared, 0755},  {0644, FileAccess::Private, 0600},
+                                     {0750, FileAccess::Private, 0700}, {0400, FileAccess::Shared, 0400}};
+    for (bool batched : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.before) + (batched ? " batch" : ""));
+            test::TempDir dir;
+            dir.write("Pilot.chr", "APIKey=secret");
+            ASSERT_EQ(::chmod((dir / "Pilot.chr").c_str(), c.before), 0);
+            if (batched) {
+                AtomicFileBatch batch;
+                batch.add(dir / "Pilot.chr", "APIKey=new", c.access);
+                std::vector<FileError> failures;
+                EXPECT_EQ(batch.commit(failures).size(), 1u);
+            } else {
+                writeFileAtomic(dir / "Pilot.chr", std::string_view("APIKey=new"), c.access);
+            }
+            EXPECT_EQ(modeOf(dir / "Pilot.chr"), c.after);
+            EXPECT_EQ(dir.read("Pilot.chr"), "APIKey=new");
+        }
+    }
+    test::TempDir dir;
+    writeFileAtomic(dir / "new.chr", std::string_view("APIKey=x"), FileAccess::Private);
+    EXPECT_EQ(modeOf(dir / "new.chr"), 0600u);
+
+    // Links: relative, absolute, a chain, one that names no file yet.
+    dir.write("real/config.ini", "old");
+    ASSERT_EQ(::chmod((dir / "real/config.ini").c_str(), 0600), 0);
+    fs::create_directories(dir / "user");
+    fs::create_symlink("../real/config.ini", dir / "user/config.ini");
+    fs::create_symlink(dir / "user/config.ini", dir / "user/chain.ini");
+    fs::create_symlink("later.ini", dir / "user/dangling.ini");
+    writeFileAtomic(dir / "user/config.ini", std::string_view("through the link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "user/config.ini"));
+    EXPECT_EQ(dir.read("real/config.ini"), "through the link");
+    EXPECT_EQ(modeOf(dir / "real/config.ini"), 0600u);
+    AtomicFileBatch batch;
+    batch.add(dir / "user/chain.ini", "through two links");
+    batch.add(dir / "user/dangling.ini", "made where the link points");
+    std::vector<FileError> failures;
+    EXPECT_EQ(batch.commit(failures), (std::vector<fs::path>{dir / "user/chain.ini", dir / "user/dangling.ini"}));
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(fs::is_symlink(dir / "user/chain.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir / "user/dangling.ini"));
+    EXPECT_EQ(dir.read("real/config.ini"), "through two links");
+    EXPECT_EQ(dir.read("user/later.ini"), "made where the link points");
+    // A loop of links is an error naming the file; nothing is made.
+    fs::create_symlink("loop-b", dir / "user/loop-a");
+    fs::create_symlink("loop-a", dir / "user/loop-b");
+    try {
+        writeFileAtomic(dir / "user/loop-a", std::string_view("x"));
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("loop-a"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(removeStaleTemporaryFiles(dir / "user") + removeStaleTemporaryFiles(dir / "real"), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "user"), {}), 6);
 }
 
 TEST(FilesTest, StaleTemporaryFilesAreRemovedAndSizeIsCheckedFirst) {
