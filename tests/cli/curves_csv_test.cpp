@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/Calculator.h"
+#include "cli/pack_calc.h"
 #include "core/util/Csv.h"
 #include "present/Figures.h"
 
@@ -15,20 +16,9 @@ namespace {
 
 using nlohmann::json;
 
-struct CalcRun {
-    int status;
-    std::string out, err;
-};
-
-CalcRun calc(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--datadir", std::string(ZENTYR_PACK_DIR) + "/Data"});
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = runCalculator(arguments, in, out, err, "/nonexistent");
-    return {status, out.str(), err.str()};
-}
-
-std::string example(const char* name) { return std::string(ZENTYR_EXAMPLES_DIR) + "/" + name; }
+using pack::calc;
+using pack::CalcRun;
+using pack::example;
 
 std::vector<json> jsonLines(const std::string& text) {
     std::vector<json> lines;

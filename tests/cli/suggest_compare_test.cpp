@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/Calculator.h"
+#include "cli/pack_calc.h"
 #include "cli/Run.h"
 #include "core/engine/CalcContext.h"
 #include "core/util/Csv.h"
@@ -20,20 +21,9 @@ namespace {
 
 using nlohmann::json;
 
-struct CalcRun {
-    int status;
-    std::string out, err;
-};
-
-CalcRun calc(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--datadir", std::string(ZENTYR_PACK_DIR) + "/Data"});
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = runCalculator(arguments, in, out, err, "/nonexistent");
-    return {status, out.str(), err.str()};
-}
-
-std::string example(const char* name) { return std::string(ZENTYR_EXAMPLES_DIR) + "/" + name; }
+using pack::calc;
+using pack::CalcRun;
+using pack::example;
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -172,7 +162,9 @@ TEST(Suggest, RanksBestFirstTiesByNameAndTopKeepsTheFirst) {
         for (std::size_t i = 1; i < c.size(); ++i) {
             const double a = c[i - 1]["value"].get<double>(), b = c[i]["value"].get<double>();
             EXPECT_TRUE(higher ? a >= b : a <= b) << i;
-            if (a == b) EXPECT_LT(c[i - 1]["module"].get<std::string>(), c[i]["module"].get<std::string>());
+            if (a == b) {
+                EXPECT_LT(c[i - 1]["module"].get<std::string>(), c[i]["module"].get<std::string>());
+            }
             const bool fits = c[i]["cpu_left"].get<double>() >= 0 && c[i]["power_left"].get<double>() >= 0;
             EXPECT_EQ(c[i]["fits"].get<bool>(), fits);
         }
@@ -243,13 +235,17 @@ TEST(Compare, RowsHoldTheNormalRunsNumbersAndMarkTheBest) {
             for (std::size_t i = 0; i < 3; ++i) {
                 const double a = v[best].get<double>(), b = v[i].get<double>();
                 EXPECT_TRUE(higher ? a >= b : a <= b) << key;
-                if (i < best) EXPECT_NE(a, b) << key << ": the first of equal bests";
+                if (i < best) {
+                    EXPECT_NE(a, b) << key << ": the first of equal bests";
+                }
             }
         }
     }
     // Every ranking key is a row; every key of the figures object except the sensor type ranks.
     for (const TFigureKey& k : figureKeys())
-        if (k.ranks) EXPECT_TRUE(keys.count(std::string(k.key))) << k.key;
+        if (k.ranks) {
+            EXPECT_TRUE(keys.count(std::string(k.key))) << k.key;
+        }
     for (const auto& [key, value] : kestrin.items()) {
         const TFigureKey* k = findFigureKey(key);
         ASSERT_NE(k, nullptr) << key;
