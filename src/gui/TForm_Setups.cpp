@@ -32,6 +32,7 @@
 #include "present/ItemInfo.h"
 #include "present/PanelControls.h"
 #include "present/MainWindow.h"
+#include "present/SecondaryList.h"
 #include "present/SetupWindow.h"
 #include "present/Suggestions.h"
 #include "present/WindowSizes.h"
@@ -44,6 +45,9 @@ TForm_Setups::SecondaryListFactory& secondaryFactory() {
     static TForm_Setups::SecondaryListFactory factory;
     return factory;
 }
+
+// The secondary list's mode is kept as the toggle buttons' "mode" property holds it.
+bool showing(int mode, SecondaryMode shown) { return mode == static_cast<int>(shown); }
 
 
 }  // namespace
@@ -415,7 +419,7 @@ void TForm_Setups::documentRefreshed(bool engine, bool secondary) {
     }
     UpdateParameters();
     // A window showing projected effects lists what other setups project.
-    if (secondary || (engine && secondaryMode_ == 2)) UpdateSecondaryList();
+    if (secondary || (engine && showing(secondaryMode_, SecondaryMode::ProjectedEffects))) UpdateSecondaryList();
 }
 
 void TForm_Setups::UpdateSlotList() {
@@ -449,7 +453,7 @@ void TForm_Setups::UpdateParameters() {
     }
     const bool oldHints = main_.session().options.oldHints;
     if (!oldHints) Shape_Requirements->setToolTip(QString());
-    if (view.closeDroneList && secondaryMode_ == 1) {
+    if (view.closeDroneList && showing(secondaryMode_, SecondaryMode::Drones)) {
         SpeedButton_ActiveDrones->setChecked(false);
         SpeedButton_Click();
     }
@@ -466,11 +470,11 @@ void TForm_Setups::UpdateSecondaryList() {
 }
 
 void TForm_Setups::SpeedButton_Click() {
-    int mode = 0;
+    int mode = static_cast<int>(SecondaryMode::Hidden);
     for (QPushButton* b : {SpeedButton_ActiveDrones, SpeedButton_ProjectedEffects, SpeedButton_Boosters})
         if (b->isChecked()) mode = b->property("mode").toInt();
     secondaryMode_ = mode;
-    secondaryArea_->setVisible(mode != 0);
+    secondaryArea_->setVisible(!showing(mode, SecondaryMode::Hidden));
     if (secondary_) secondary_->modeChanged(mode);
 }
 

@@ -27,6 +27,7 @@
 #include "gui/TForm_Main.h"
 #include "present/ContextFigures.h"
 #include "present/PanelControls.h"
+#include "present/SecondaryList.h"
 #include "present/SetupWindow.h"
 #include "present/WindowSizes.h"
 
@@ -81,18 +82,20 @@ void TForm_Setups::buildWorkArea() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(0);
-    auto button = [&](const char* name, const char* caption, int mode) {
+    auto button = [&](const char* name, const char* caption, SecondaryMode mode) {
         auto* b = new QPushButton(QString::fromLatin1(caption), workArea_);
         b->setObjectName(QString::fromLatin1(name));
         b->setCheckable(true);
-        b->setProperty("mode", mode);
+        b->setProperty("mode", static_cast<int>(mode));
         connect(b, &QPushButton::clicked, this, &TForm_Setups::toggleButtonClicked);
         buttons->addWidget(b);
         return b;
     };
-    SpeedButton_ActiveDrones = button(controls::SpeedButton_ActiveDrones, "Active drones: 0 / 0", 1);
-    SpeedButton_Boosters = button(controls::SpeedButton_Boosters, "Boosters and Implants", 3);
-    SpeedButton_ProjectedEffects = button(controls::SpeedButton_ProjectedEffects, "Projected effects", 2);
+    SpeedButton_ActiveDrones = button(controls::SpeedButton_ActiveDrones, "Active drones: 0 / 0", SecondaryMode::Drones);
+    SpeedButton_Boosters =
+        button(controls::SpeedButton_Boosters, "Boosters and Implants", SecondaryMode::BoostersAndImplants);
+    SpeedButton_ProjectedEffects =
+        button(controls::SpeedButton_ProjectedEffects, "Projected effects", SecondaryMode::ProjectedEffects);
     work->addLayout(buttons);
 }
 
