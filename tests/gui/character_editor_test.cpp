@@ -326,9 +326,11 @@ TEST_F(CharacterEditorGuiTest, ImplantNodesDragOntoTheBoostersAndImplantsList) {
 TEST_F(CharacterEditorGuiTest, ViewMenuToggleGeometryAndRestoreAtStart) {
     QAction* view = window->action(MainMenuItem::View_CharacterEditor);
     EXPECT_EQ(view->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    window->session().options.modified = false;
     TForm_CharacterEditor* editor = openEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(window->session().options.charEditorVisible);
+    EXPECT_TRUE(window->session().options.modified);  // the next autosave keeps it open
     // Nothing is cut at first start: the window is at least as large as its controls want.
     QWidget* frame = editor->parentWidget();
     EXPECT_GE(frame->width(), frame->minimumSizeHint().width());
