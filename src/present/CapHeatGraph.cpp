@@ -151,6 +151,50 @@ std::optional<double> CurveValueAt(std::span<const TCurvePoint> points, double x
     return a[1] + f * (static_cast<double>(b[1]) - a[1]);
 }
 
+namespace {
+
+// The distance of p from the segment a-b, in pixels.
+float distanceToSegment(const std::array<float, 2>& p, const std::array<float, 2>& a, const std::array<float, 2>& b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a[0] + t * dx - p[0], ey = a[1] + t * dy - p[1];
+    return static_cast<float>(std::sqrt(ex * ex + ey * ey));
+}
+
+// Leaves out every point that lies within `tolerance` of the segment between
+// the points kept around it (Douglas-Peucker): the polyline kept is nowhere
+// farther than `tolerance` from the one given, and keeps its first and last
+// point and every corner larger than that.
+std::vector<std::array<float, 2>> dropNearlyStraightPoints(std::vector<std::array<float, 2>> line, float tolerance) {
+    if (line.size() < 3) return line;
+    std::vector<char> keep(line.size(), 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, line.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        float farthest = -1;
+        std::size_t at = first;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const float d = distanceToSegment(line[i], line[first], line[last]);
+            if (d > farthest) farthest = d, at = i;
+        }
+        if (farthest <= tolerance) continue;
+        keep[at] = 1;
+        if (at - first > 1) spans.emplace_back(first, at);
+        if (last - at > 1) spans.emplace_back(at, last);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (keep[i]) line[kept++] = line[i];
+    line.resize(kept);
+    return line;
+}
+
+}  // namespace
+
 std::vector<std::array<float, 2>> PlotCurve(std::span<const TCurvePoint> points, double span, double top, int width,
                                             int height, bool held) {
     std::vector<std::array<float, 2>> out;
@@ -192,7 +236,7 @@ std::vector<std::array<float, 2>> PlotCurve(std::span<const TCurvePoint> points,
         add({px(points[i][0]), py(points[i][1])});
     }
     flush();
-    return out;
+    return dropNearlyStraightPoints(std::move(out), kPlotTolerance);
 }
 
 namespace {
