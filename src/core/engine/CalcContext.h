@@ -398,6 +398,15 @@ private:
     // none), as the last run left it; shipAttribute checks it before use.
     std::vector<std::int32_t> shipAttributePlace;
     std::size_t shipAttributesAtPlacing = 0;  // the list's length when placed
+    // What the places above were made from (the ship and its identifiers in
+    // order; placed again when either differs), and per place: the next
+    // place of its identifier (-1: none) and whether skills act on it.
+    const TShip* placedShip = nullptr;
+    std::vector<std::int32_t> placedIds;
+    std::vector<std::int32_t> nextShipAttributePlace;
+    std::vector<std::uint8_t> shipAttributeSkilled;
+    std::vector<std::int32_t> skilledPlaces;  // the places skills act on, in order
+    std::vector<std::int32_t> massPlaces;     // the places of the mass, in order
 
     void addReferrer(TCalcContext* other);
     void dropReferrer(TCalcContext* other);
@@ -440,6 +449,8 @@ void ResetDroneActivity(TSetup& setup);
 // and benchmarks).
 void ComputeOffenseFigures(TCalcContext& context);
 void ComputeRepairFigures(TCalcContext& context);
+// Both of the above in their order, reading the modules' entries once.
+void ComputeFigures(TCalcContext& context);
 void SimulateHeat(TCalcContext& context);
 
 // The heat simulation over a calculated context, step by step, for the heat

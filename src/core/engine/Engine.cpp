@@ -89,6 +89,13 @@ std::array<float, kImplantSlots> implantSetFactors(const ImplantSet& implants) {
         const TImplant* imp = implants[k];
         if (imp == nullptr || imp->groupKey[0] == 0) continue;
         const std::uint32_t g = imp->groupKey[0];
+        // Implants of one set share its factor.
+        std::size_t same = 0;
+        while (same < k && (implants[same] == nullptr || implants[same]->groupKey[0] != g)) ++same;
+        if (same < k) {
+            factors[k] = factors[same];
+            continue;
+        }
         float f = 1.0f;
         for (const TImplant* other : implants) {
             if (other == nullptr) continue;
@@ -159,11 +166,15 @@ bool sameEntries(const std::vector<TItemAttribute>& a, const std::vector<TItemAt
 // Buffers a run fills and empties, kept per thread so that a run allocates
 // nothing once they have grown.
 struct RunScratch {
+    // Per attribute identifier: its contributions, valid only where stamp
+    // holds this run's number (the run's first contribution clears it).
     std::vector<std::vector<Contribution>> buckets;
-    std::vector<std::uint8_t> marks;  // 1: a base attribute
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t run = 0;
     std::vector<std::uint32_t> ownSkillsAt;  // per attribute: where in its bucket its own skills go
+    std::vector<std::int32_t> touched;       // the identifiers with a bucket this run, in order of first use
+    std::vector<std::int32_t> places;        // the ship attribute places the composition works on
     std::vector<ImplantOnItems> implantOnItems;
-    std::vector<std::int32_t> nextPlace;  // per ship attribute: the next place of its identifier, -1 none
 };
 
 }  // namespace
@@ -181,7 +192,6 @@ struct EngineRun {
     std::array<float, kImplantSlots> setFactors{};
     RunScratch& scratch;
     std::vector<std::vector<Contribution>>& buckets;
-    std::vector<std::uint8_t>& marks;
     // The effective implants' effects aimed at items (not the ship), in
     // implant order, then effect order.
     std::vector<ImplantOnItems>& implantOnItems;
@@ -196,7 +206,6 @@ struct EngineRun {
           character(skillDb != nullptr ? context.character : nullptr),
           scratch(s),
           buckets(s.buckets),
-          marks(s.marks),
           implantOnItems(s.implantOnItems) {}
 
     const std::vector<TSkill>* skills() const { return skillDb != nullptr ? &skillDb->skills : nullptr; }
@@ -270,10 +279,21 @@ struct EngineRun {
 
     // ---- step 6: skills and implants onto charges ----
 
+    // Every charge copy still holds its record's entries here, so a charge
+    // loaded in several slots comes out the same in each: the first computes.
     void chargesFromSkillsAndImplants() {
+        std::array<std::size_t, kSlotCount> done{};  // the slots computed so far
+        std::size_t doneCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             if (c.moduleCopies[i].module == nullptr || c.chargeCopies[i].charge == nullptr) continue;
             TChargeCopy& ch = c.chargeCopies[i];
+            std::size_t n = 0;
+            while (n < doneCount && c.chargeCopies[done[n]].charge != ch.charge) ++n;
+            if (n < doneCount) {
+                ch.entries = c.chargeCopies[done[n]].entries;
+                continue;
+            }
+            done[doneCount++] = i;
             if (character != nullptr) {
                 for (const TSkillTouch& t : chargeTouches(i, *ch.charge)) {
                     const LD s = skillLevel(character, t.skillIndex);
@@ -749,9 +769,17 @@ struct EngineRun {
     // ---- step 15: ship attributes ----
 
     void push(std::int32_t a, Op op, float v, float s = 1.0f) {
-        if (a < 0 || static_cast<std::size_t>(a) >= buckets.size()) return;
-        if (marks[static_cast<std::size_t>(a)] == 0) return;  // not a base attribute of this ship
-        buckets[static_cast<std::size_t>(a)].push_back(Contribution{op, v, s});
+        const std::vector<std::int32_t>& place = c.shipAttributePlace;
+        if (a < 0 || static_cast<std::size_t>(a) >= place.size()) return;
+        const auto i = static_cast<std::size_t>(a);
+        if (place[i] < 0) return;  // not a base attribute of this ship
+        if (scratch.stamp[i] != scratch.run) {
+            scratch.stamp[i] = scratch.run;
+            buckets[i].clear();
+            scratch.ownSkillsAt[i] = 0;  // set when the own skills' place is reached
+            scratch.touched.push_back(a);
+        }
+        buckets[i].push_back(Contribution{op, v, s});
     }
 
     void gatherCharacterFleet(const TCharacter* who) {
@@ -823,12 +851,11 @@ struct EngineRun {
             gather(c.projectedDroneEntries(p));
         }
         // 3. own skills: composeShip reads them from the index at this point
-        // of each bucket (they are many, and a bucket copy of each costs).
-        for (const TShipAttribute& base : setup.ship->attributes) {
-            if (base.attribute >= 0) {
-                scratch.ownSkillsAt[static_cast<std::size_t>(base.attribute)] =
-                    static_cast<std::uint32_t>(buckets[static_cast<std::size_t>(base.attribute)].size());
-            }
+        // of each bucket (they are many, and a bucket copy of each costs); a
+        // bucket begun after this point has them first.
+        for (const std::int32_t a : scratch.touched) {
+            scratch.ownSkillsAt[static_cast<std::size_t>(a)] =
+                static_cast<std::uint32_t>(buckets[static_cast<std::size_t>(a)].size());
         }
         // 4. own implants
         for (std::size_t k = 0; k < kImplantSlots; ++k) {
@@ -878,53 +905,94 @@ struct EngineRun {
         }
     }
 
+    // Each base attribute's places in the list (the first, then each next
+    // one) and whether the index holds skills for it: they depend only on
+    // the ship's identifiers, so they are made again only when those change.
+    void placeShipAttributes(const TShip& ship) {
+        const std::vector<TShipAttribute>& list = ship.attributes;
+        bool same = c.placedShip == &ship && c.placedIds.size() == list.size();
+        for (std::size_t k = 0; same && k < list.size(); ++k) same = c.placedIds[k] == list[k].attribute;
+        if (same) return;
+        std::int32_t maxId = -1;
+        for (const auto& base : list) maxId = std::max(maxId, base.attribute);
+        std::vector<std::int32_t>& place = c.shipAttributePlace;
+        place.assign(static_cast<std::size_t>(maxId + 1), -1);
+        c.nextShipAttributePlace.assign(list.size(), -1);
+        c.shipAttributeSkilled.assign(list.size(), 0);
+        c.skilledPlaces.clear();
+        c.massPlaces.clear();
+        c.placedIds.resize(list.size());
+        for (std::size_t k = list.size(); k-- > 0;) {
+            const std::int32_t id = list[k].attribute;
+            c.placedIds[k] = id;
+            if (id < 0) continue;
+            const auto a = static_cast<std::size_t>(id);
+            c.nextShipAttributePlace[k] = place[a];
+            place[a] = static_cast<std::int32_t>(k);
+            c.shipAttributeSkilled[k] = index.shipEffects(id).empty() ? 0 : 1;
+        }
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (c.shipAttributeSkilled[k] != 0) c.skilledPlaces.push_back(static_cast<std::int32_t>(k));
+            if (list[k].attribute == kw.mass && kw.mass >= 0) c.massPlaces.push_back(static_cast<std::int32_t>(k));
+        }
+        c.placedShip = &ship;
+    }
+
     void composeShip() {
         const TShip& ship = *setup.ship;
-        // Buckets: one per attribute identifier of the base list (capacity marks them).
-        std::int32_t maxId = -1;
-        for (const auto& base : ship.attributes) maxId = std::max(maxId, base.attribute);
-        if (buckets.size() < static_cast<std::size_t>(maxId + 1)) {
-            buckets.resize(static_cast<std::size_t>(maxId + 1));
-            marks.resize(static_cast<std::size_t>(maxId + 1), 0);
-            scratch.ownSkillsAt.resize(static_cast<std::size_t>(maxId + 1), 0);
-        }
-        // Each base attribute: an empty bucket, its mark, and its places in
-        // the list (the first, then each next one). Until the list is
-        // composed, shipAttribute does not trust the places.
+        // Until the list is composed, shipAttribute does not trust the places.
         c.shipAttributesAtPlacing = static_cast<std::size_t>(-1);
-        std::fill(marks.begin(), marks.end(), 0);
-        std::vector<std::int32_t>& place = c.shipAttributePlace;
-        place.assign(buckets.size(), -1);
-        scratch.nextPlace.assign(ship.attributes.size(), -1);
-        for (std::size_t k = ship.attributes.size(); k-- > 0;) {
-            if (ship.attributes[k].attribute < 0) continue;
-            const auto a = static_cast<std::size_t>(ship.attributes[k].attribute);
-            buckets[a].clear();
-            marks[a] = 1;
-            scratch.nextPlace[k] = place[a];
-            place[a] = static_cast<std::int32_t>(k);
+        placeShipAttributes(ship);
+        // Buckets: one per attribute identifier, current where stamped with this run.
+        const std::size_t ids = c.shipAttributePlace.size();
+        if (buckets.size() < ids) {
+            buckets.resize(ids);
+            scratch.stamp.resize(ids, 0);
+            scratch.ownSkillsAt.resize(ids, 0);
         }
+        if (++scratch.run == 0) {
+            std::fill(scratch.stamp.begin(), scratch.stamp.end(), 0);
+            scratch.run = 1;
+        }
+        scratch.touched.clear();
         gatherShipSources();
 
-        c.shipAttributes.resize(ship.attributes.size());
-        float mass = ship.attribute(kw.mass);
-        TStackingChain bonusChain, secondChain, resistChain;
-        for (std::size_t k = 0; k < ship.attributes.size(); ++k) {
+        // First every attribute as if nothing acted on it: the formula below
+        // gives the base value itself (-0 as +0) when it is finite. Then, in
+        // list order, the places something acts on and those not finite.
+        const std::size_t count = ship.attributes.size();
+        c.shipAttributes.resize(count);
+        std::vector<std::int32_t>& work = scratch.places;
+        work.clear();
+        for (std::size_t k = 0; k < count; ++k) {
             const TShipAttribute& base = ship.attributes[k];
-            const std::vector<TSkillRef>* ownSkills =
-                character != nullptr && base.attribute >= 0 ? &index.shipEffects(base.attribute) : nullptr;
-            if (ownSkills != nullptr && ownSkills->empty()) ownSkills = nullptr;
-            const bool bucketEmpty = base.attribute < 0 || buckets[static_cast<std::size_t>(base.attribute)].empty();
-            if (bucketEmpty && ownSkills == nullptr) {
-                // Nothing acts on it: the formula below gives the base value
-                // itself (-0 as +0) when it is finite.
-                if (std::isfinite(base.value)) {
-                    const float v = base.value == 0.0f ? 0.0f : base.value;
-                    c.shipAttributes[k] = TShipAttribute{base.attribute, v};
-                    if (base.attribute == kw.mass && kw.mass >= 0) mass = v;
-                    continue;
-                }
+            c.shipAttributes[k] = TShipAttribute{base.attribute, base.value == 0.0f ? 0.0f : base.value};
+            if (!std::isfinite(base.value)) work.push_back(static_cast<std::int32_t>(k));
+        }
+        if (character != nullptr) work.insert(work.end(), c.skilledPlaces.begin(), c.skilledPlaces.end());
+        for (const std::int32_t a : scratch.touched) {
+            for (std::int32_t k = c.shipAttributePlace[static_cast<std::size_t>(a)]; k >= 0;
+                 k = c.nextShipAttributePlace[static_cast<std::size_t>(k)]) {
+                work.push_back(k);
             }
+        }
+        std::sort(work.begin(), work.end());
+        work.erase(std::unique(work.begin(), work.end()), work.end());
+        // The mass as the propulsion bonus reads it: the first base value,
+        // then each mass place's result once the list has passed it.
+        float mass = ship.attribute(kw.mass);
+        std::size_t massesPassed = 0;
+        TStackingChain bonusChain, secondChain, resistChain;
+        for (const std::int32_t place : work) {
+            const auto k = static_cast<std::size_t>(place);
+            for (; massesPassed < c.massPlaces.size() && c.massPlaces[massesPassed] < place; ++massesPassed) {
+                mass = c.shipAttributes[static_cast<std::size_t>(c.massPlaces[massesPassed])].value;
+            }
+            const TShipAttribute& base = ship.attributes[k];
+            const bool inBucket =
+                base.attribute >= 0 && scratch.stamp[static_cast<std::size_t>(base.attribute)] == scratch.run;
+            const bool skilled = character != nullptr && c.shipAttributeSkilled[k] != 0;
+            const std::vector<TSkillRef>* ownSkills = skilled ? &index.shipEffects(base.attribute) : nullptr;
             float added = 0.0f, multiplier = 1.0f, resist = 1.0f;
             float fleetFactor = 1.0f, fleetLink = 1.0f, resistLink = 1.0f;
             bool bonusUsed = false, secondUsed = false, resistUsed = false;
@@ -956,8 +1024,9 @@ struct EngineRun {
                 // The bucket, with the own skills in their place (the index
                 // keeps their order).
                 const auto a = static_cast<std::size_t>(base.attribute);
-                const std::vector<Contribution>& bucket = buckets[a];
-                const std::size_t split = ownSkills != nullptr ? scratch.ownSkillsAt[a] : bucket.size();
+                const std::span<const Contribution> bucket =
+                    inBucket ? std::span<const Contribution>(buckets[a]) : std::span<const Contribution>();
+                const std::size_t split = ownSkills != nullptr && inBucket ? scratch.ownSkillsAt[a] : bucket.size();
                 for (std::size_t n = 0; n < split; ++n) apply(bucket[n]);
                 if (ownSkills != nullptr) {
                     for (const TSkillRef& ref : *ownSkills) {
@@ -1040,7 +1109,7 @@ struct EngineRun {
                         continue;
                     }
                     for (std::int32_t k = c.shipAttributePlace[static_cast<std::size_t>(e.attribute)]; k >= 0;
-                         k = scratch.nextPlace[static_cast<std::size_t>(k)]) {
+                         k = c.nextShipAttributePlace[static_cast<std::size_t>(k)]) {
                         TShipAttribute& a = c.shipAttributes[static_cast<std::size_t>(k)];
                         a.value = toF(a.value * v);
                     }
@@ -1155,8 +1224,7 @@ struct EngineRun {
         boosters();                                       // 16
         drones();                                         // 17
         for (std::size_t i = 0; i < kSlotCount; ++i) c.moduleStates[i] = setup.slots[i].moduleState;
-        ComputeOffenseFigures(c);                         // 18
-        ComputeRepairFigures(c);                          // 19
+        ComputeFigures(c);                                // 18, 19
         SimulateHeat(c);                                  // 20
         c.groups.clear();
     }
