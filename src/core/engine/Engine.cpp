@@ -111,7 +111,7 @@ std::array<float, kImplantSlots> implantSetFactors(const ImplantSet& implants) {
 // A skill or implant modifier aimed at an item entry the index or
 // ModuleEntryTakes selected: s is the skill level (1 for implants), percent
 // the source's percentage factor of v.
-void applyAimedModifier(ModifierKind kind, LD s, LD v, LD percent, float& target) {
+[[gnu::always_inline]] inline void applyAimedModifier(ModifierKind kind, LD s, LD v, LD percent, float& target) {
     const LD t = target;
     switch (kind) {
         case Plain: target = toF(t + s * v); break;
@@ -964,10 +964,14 @@ struct EngineRun {
         c.shipAttributes.resize(count);
         std::vector<std::int32_t>& work = scratch.places;
         work.clear();
+        bool allFinite = true;
         for (std::size_t k = 0; k < count; ++k) {
             const TShipAttribute& base = ship.attributes[k];
             c.shipAttributes[k] = TShipAttribute{base.attribute, base.value == 0.0f ? 0.0f : base.value};
-            if (!std::isfinite(base.value)) work.push_back(static_cast<std::int32_t>(k));
+            allFinite = allFinite & std::isfinite(base.value);
+        }
+        for (std::size_t k = 0; !allFinite && k < count; ++k) {
+            if (!std::isfinite(ship.attributes[k].value)) work.push_back(static_cast<std::int32_t>(k));
         }
         if (character != nullptr) work.insert(work.end(), c.skilledPlaces.begin(), c.skilledPlaces.end());
         for (const std::int32_t a : scratch.touched) {
