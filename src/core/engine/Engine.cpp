@@ -195,6 +195,8 @@ struct EngineRun {
     // The effective implants' effects aimed at items (not the ship), in
     // implant order, then effect order.
     std::vector<ImplantOnItems>& implantOnItems;
+    // Per slot: the slot worked on for it (itself, or an earlier slot of its class).
+    std::array<std::uint8_t, kSlotCount> same{};
 
     EngineRun(TCalcContext& context, RunScratch& s)
         : c(context),
@@ -255,6 +257,36 @@ struct EngineRun {
                 (slot.module->hasCapability(kLimitedActive) && !ModuleLimitAllows(c, i))) {
                 slot.moduleState = kStateOnline;
             }
+        }
+    }
+
+    // Slots holding the same module with the same charge in the same state
+    // come out of every step below with the same entries: each step rewrites
+    // a slot's module and charge by what they are and by the state alone.
+    // The first such slot (its class's own) is worked on for all of them;
+    // the others read its entries and take a copy of them before the figures.
+    void classifySlots() {
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            same[i] = static_cast<std::uint8_t>(i);
+            const TSlot& slot = setup.slots[i];
+            if (c.moduleCopies[i].module == nullptr) continue;
+            for (std::size_t j = 0; j < i; ++j) {
+                const TSlot& other = setup.slots[j];
+                if (same[j] == j && c.moduleCopies[j].module == c.moduleCopies[i].module &&
+                    c.chargeCopies[j].charge == c.chargeCopies[i].charge && other.moduleState == slot.moduleState) {
+                    same[i] = static_cast<std::uint8_t>(j);
+                    break;
+                }
+            }
+        }
+    }
+    bool worked(std::size_t i) const { return same[i] == i; }
+
+    void copyClassEntries() {
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            if (worked(i)) continue;
+            c.moduleCopies[i].entries = c.moduleCopies[same[i]].entries;
+            if (c.chargeCopies[i].charge != nullptr) c.chargeCopies[i].entries = c.chargeCopies[same[i]].entries;
         }
     }
 
@@ -330,7 +362,7 @@ struct EngineRun {
             const LD v = b.value;
             for (std::size_t i = 0; i < kSlotCount; ++i) {
                 TModuleCopy& m = c.moduleCopies[i];
-                if (m.module == nullptr || !TargetsMatch(m.module->groups, b.targets)) continue;
+                if (m.module == nullptr || !worked(i) || !TargetsMatch(m.module->groups, b.targets)) continue;
                 for (auto& t : m.entries) {
                     if (t.attribute != b.attribute || isOverloadEntry(t)) continue;
                     const LD tv = t.value;
@@ -471,13 +503,13 @@ struct EngineRun {
             if (m.module == nullptr) continue;
             if (sameAs[i] == i) {
                 skillsAndImplantsOntoModule(i, m);
-            } else {
+            } else if (worked(i)) {
                 m.entries = c.moduleCopies[sameAs[i]].entries;
             }
         }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr) continue;
+            if (m.module == nullptr || !worked(i)) continue;
             chargeOntoModule(c.chargeCopies[i], m);
             if (setup.slots[i].moduleState == kStateOverloaded) overloadOntoOwnEntries(m);
         }
@@ -555,8 +587,9 @@ struct EngineRun {
             if (c.moduleCopies[src].module == nullptr) continue;
             const std::uint8_t st = setup.slots[src].moduleState;
             if (st == kStateOffline) continue;
-            for (std::size_t n = 0; n < c.moduleCopies[src].entries.size(); ++n) {
-                const TItemAttribute& entry = c.moduleCopies[src].entries[n];
+            const std::vector<TItemAttribute>& entries = c.moduleCopies[same[src]].entries;
+            for (std::size_t n = 0; n < entries.size(); ++n) {
+                const TItemAttribute& entry = entries[n];
                 if (entry.kind >= StrongestLink && entry.kind <= StrongestRescale) c.shipHasFleetBonuses = true;
                 if (isPlain(entry) || isShipTargets(entry.targets) || !itemConditionPasses(entry.condition, st)) {
                     continue;
@@ -594,7 +627,7 @@ struct EngineRun {
     void applyModuleModifier(const TItemAttribute& e, LD v) {
         for (std::size_t j = 0; j < kSlotCount; ++j) {
             TModuleCopy& m = c.moduleCopies[j];
-            if (m.module == nullptr) continue;
+            if (m.module == nullptr || !worked(j)) continue;
             if (TargetsMatch(m.module->groups, e.targets)) {
                 for (auto& t : m.entries) {
                     if (t.attribute != e.attribute || isOverloadEntry(t)) continue;
@@ -647,8 +680,9 @@ struct EngineRun {
             for (const auto& e : c.projectedModuleEntries(p)) {
                 if (e.condition != ModifierCondition::Projected || isShipTargets(e.targets)) continue;
                 if (e.kind == Percent) {
-                    for (auto& m : c.moduleCopies) {
-                        if (m.module == nullptr || !TargetsMatch(m.module->groups, e.targets)) continue;
+                    for (std::size_t i = 0; i < kSlotCount; ++i) {
+                        TModuleCopy& m = c.moduleCopies[i];
+                        if (m.module == nullptr || !worked(i) || !TargetsMatch(m.module->groups, e.targets)) continue;
                         // The first modifier entry of the attribute; an overload entry
                         // found there is never rewritten.
                         for (auto& t : m.entries) {
@@ -682,7 +716,7 @@ struct EngineRun {
     void overloadStacked() {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr || setup.slots[i].moduleState != kStateOverloaded) continue;
+            if (m.module == nullptr || !worked(i) || setup.slots[i].moduleState != kStateOverloaded) continue;
             const auto& record = m.module->entries;
             for (std::size_t n = 0; n < record.size(); ++n) {
                 const TItemAttribute& bonus = record[n];
@@ -721,9 +755,15 @@ struct EngineRun {
                 g->strongest = 1.0f;
             }
             const LD factor = static_cast<LD>(StackFactor(g->chain)) * g->scale;
+            // A kind without arithmetic here is told for every entry it meets.
+            const bool told = g->kind != Percent && g->kind != Stacked && g->kind != StrongestLink &&
+                              g->kind != StackedModifier && g->kind != StrongestModifierLink &&
+                              g->kind != StrongestRescale;
             for (std::size_t i = 0; i < kSlotCount; ++i) {
                 TModuleCopy& m = c.moduleCopies[i];
-                if (m.module == nullptr || !TargetsMatch(m.module->groups, g->targets)) continue;
+                if (m.module == nullptr || (!worked(i) && !told) || !TargetsMatch(m.module->groups, g->targets)) {
+                    continue;
+                }
                 if (setup.slots[i].moduleState == kStateOverloaded) {
                     bool skip = false;
                     for (const auto& t : m.entries) {
@@ -756,8 +796,9 @@ struct EngineRun {
                 }
             }
             if (!isShipTargets(g->targets)) {
-                for (auto& ch : c.chargeCopies) {
-                    if (ch.charge == nullptr || !TargetsMatch(ch.charge->groups, g->targets)) continue;
+                for (std::size_t i = 0; i < kSlotCount; ++i) {
+                    TChargeCopy& ch = c.chargeCopies[i];
+                    if (ch.charge == nullptr || !worked(i) || !TargetsMatch(ch.charge->groups, g->targets)) continue;
                     for (auto& t : ch.entries) {
                         if (t.attribute == g->attribute) t.value = toF(t.value * factor);
                     }
@@ -877,9 +918,9 @@ struct EngineRun {
             if (b.kind == Percent) push(b.attribute, Op::BonusPercent, b.value, s);
             if (b.kind == Fleet) push(b.attribute, Op::FleetFactor, toF(bonusPercent(s, b.value)));
         }
-        // 6. own modules and charges
+        // 6. own modules and charges (as their class's worked slot holds them)
         for (std::size_t i = 0; i < kSlotCount; ++i) {
-            const TModuleCopy& m = c.moduleCopies[i];
+            const TModuleCopy& m = c.moduleCopies[same[i]];
             if (m.module == nullptr) continue;
             const std::uint8_t st = setup.slots[i].moduleState;
             if (st == kStateOffline) continue;
@@ -899,7 +940,7 @@ struct EngineRun {
                     default: break;
                 }
             }
-            for (const auto& ce : c.chargeCopies[i].entries) {
+            for (const auto& ce : c.chargeCopies[same[i]].entries) {
                 if (ce.kind == Percent) push(ce.attribute, Op::Multiply, ce.value);
             }
         }
@@ -1121,7 +1162,7 @@ struct EngineRun {
                 }
                 for (std::size_t i = 0; i < kSlotCount; ++i) {
                     TModuleCopy& m = c.moduleCopies[i];
-                    if (m.module == nullptr) continue;
+                    if (m.module == nullptr || !worked(i)) continue;
                     if (TargetsMatch(m.module->groups, e.targets)) {
                         for (auto& t : m.entries) {
                             if (t.attribute == e.attribute && isPlain(t) && !isOverloadEntry(t))
@@ -1200,6 +1241,7 @@ struct EngineRun {
         refreshLayout();                                  // 1
         buildCopies();                                    // 2
         normaliseStates();                                // 3
+        classifySlots();
         buildDroneCopies();                               // 4
         c.shipHasFleetBonuses = false;                    // 5
         c.hasCommanders = false;
@@ -1227,6 +1269,7 @@ struct EngineRun {
         composeShip();                                    // 15
         boosters();                                       // 16
         drones();                                         // 17
+        copyClassEntries();
         for (std::size_t i = 0; i < kSlotCount; ++i) c.moduleStates[i] = setup.slots[i].moduleState;
         ComputeFigures(c);                                // 18, 19
         SimulateHeat(c);                                  // 20
