@@ -13,10 +13,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/characters/Character.h"
@@ -169,6 +171,14 @@ template <typename Entry>
 float FirstPlainValue(const std::vector<Entry>& entries, std::int32_t id) {
     const Entry* e = FirstPlainEntry(entries, id);
     return e != nullptr ? e->value : 0.0f;
+}
+
+// Whether two entry lists hold the same bytes: equal lists for certain (a
+// float compared bit for bit), though equal lists that differ in padding
+// bytes are taken as different, which only costs a recomputation.
+inline bool SameEntries(const std::vector<TItemAttribute>& a, const std::vector<TItemAttribute>& b) {
+    static_assert(std::is_trivially_copyable_v<TItemAttribute>);
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TItemAttribute)) == 0;
 }
 
 struct TModuleCopy {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 
 #include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
@@ -155,13 +153,10 @@ struct ImplantOnItems {
     float setFactor;
 };
 
-// Whether two entry lists hold the same bytes: equal lists for certain (a
-// float compared bit for bit), though equal lists that differ in padding
-// bytes are taken as different, which only costs a recomputation.
-bool sameEntries(const std::vector<TItemAttribute>& a, const std::vector<TItemAttribute>& b) {
-    static_assert(std::is_trivially_copyable_v<TItemAttribute>);
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TItemAttribute)) == 0;
-}
+struct SlotContribution {
+    std::int32_t attribute;
+    Contribution contribution;
+};
 
 // Buffers a run fills and empties, kept per thread so that a run allocates
 // nothing once they have grown.
@@ -174,6 +169,8 @@ struct RunScratch {
     std::vector<std::uint32_t> ownSkillsAt;  // per attribute: where in its bucket its own skills go
     std::vector<std::int32_t> touched;       // the identifiers with a bucket this run, in order of first use
     std::vector<std::int32_t> places;        // the ship attribute places the composition works on
+    std::vector<std::uint32_t> acting;       // entry positions the module modifier step acts with
+    std::vector<SlotContribution> given;     // what each worked slot gave to the ship attributes
     std::vector<ImplantOnItems> implantOnItems;
 };
 
@@ -491,7 +488,7 @@ struct EngineRun {
             if (m.module == nullptr) continue;
             for (std::size_t n = 0; n < ownCount; ++n) {
                 const std::size_t j = own[n];
-                if (c.moduleCopies[j].module == m.module && sameEntries(c.moduleCopies[j].entries, m.entries)) {
+                if (c.moduleCopies[j].module == m.module && SameEntries(c.moduleCopies[j].entries, m.entries)) {
                     sameAs[i] = j;
                     break;
                 }
@@ -582,45 +579,64 @@ struct EngineRun {
         return t <= 1.0f ? toF(1.0L - (1.0L - t) * v) : toF(1.0L + (t - 1.0L) * v);
     }
 
+    // Which entries of a slot act here depends on their kinds, targets and
+    // conditions and on the slot's state: the worked slot of a class notes
+    // them, the other slots of the class act with the same ones.
     void moduleModifiersOntoItems() {
+        std::vector<std::uint32_t>& acting = scratch.acting;
+        acting.clear();
+        std::array<std::uint32_t, kSlotCount> actingFrom{}, actingEnd{};
         for (std::size_t src = 0; src < kSlotCount; ++src) {
             if (c.moduleCopies[src].module == nullptr) continue;
             const std::uint8_t st = setup.slots[src].moduleState;
             if (st == kStateOffline) continue;
             const std::vector<TItemAttribute>& entries = c.moduleCopies[same[src]].entries;
+            if (!worked(src)) {
+                for (std::uint32_t k = actingFrom[same[src]]; k < actingEnd[same[src]]; ++k) {
+                    moduleModifierOntoItems(entries[acting[k]]);
+                }
+                continue;
+            }
+            actingFrom[src] = static_cast<std::uint32_t>(acting.size());
             for (std::size_t n = 0; n < entries.size(); ++n) {
                 const TItemAttribute& entry = entries[n];
                 if (entry.kind >= StrongestLink && entry.kind <= StrongestRescale) c.shipHasFleetBonuses = true;
                 if (isPlain(entry) || isShipTargets(entry.targets) || !itemConditionPasses(entry.condition, st)) {
                     continue;
                 }
-                const TItemAttribute e = entry;  // a copy: the pass may rewrite the entry
-                const LD v = e.value;
-                switch (e.kind) {
-                    case AddOrMultiply:
-                    case Percent:
-                    case Fleet:
-                    case Rescale:
-                        applyModuleModifier(e, v);
-                        break;
-                    case Stacked:
-                    case StackedModifier:
-                        if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
-                            StackAdd(g->chain, e.value);
-                        }
-                        break;
-                    case StrongestLink:
-                    case StrongestModifierLink:
-                    case StrongestRescale:
-                        if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
-                            StrongestMerge(g->strongest, e.value);
-                        }
-                        break;
-                    default:
-                        message(kEngineModifierMessage);
-                        break;
-                }
+                acting.push_back(static_cast<std::uint32_t>(n));
+                moduleModifierOntoItems(entry);
             }
+            actingEnd[src] = static_cast<std::uint32_t>(acting.size());
+        }
+    }
+
+    void moduleModifierOntoItems(const TItemAttribute& entry) {
+        const TItemAttribute e = entry;  // a copy: the pass may rewrite the entry
+        const LD v = e.value;
+        switch (e.kind) {
+            case AddOrMultiply:
+            case Percent:
+            case Fleet:
+            case Rescale:
+                applyModuleModifier(e, v);
+                break;
+            case Stacked:
+            case StackedModifier:
+                if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
+                    StackAdd(g->chain, e.value);
+                }
+                break;
+            case StrongestLink:
+            case StrongestModifierLink:
+            case StrongestRescale:
+                if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
+                    StrongestMerge(g->strongest, e.value);
+                }
+                break;
+            default:
+                message(kEngineModifierMessage);
+                break;
         }
     }
 
@@ -918,31 +934,48 @@ struct EngineRun {
             if (b.kind == Percent) push(b.attribute, Op::BonusPercent, b.value, s);
             if (b.kind == Fleet) push(b.attribute, Op::FleetFactor, toF(bonusPercent(s, b.value)));
         }
-        // 6. own modules and charges (as their class's worked slot holds them)
+        // 6. own modules and charges; the other slots of a class give what
+        // its worked slot gave.
+        std::vector<SlotContribution>& given = scratch.given;
+        given.clear();
+        std::array<std::uint32_t, kSlotCount> givenFrom{}, givenEnd{};
+        auto give = [&](std::int32_t a, Op op, float v, float s = 1.0f) {
+            given.push_back({a, Contribution{op, v, s}});
+            push(a, op, v, s);
+        };
         for (std::size_t i = 0; i < kSlotCount; ++i) {
-            const TModuleCopy& m = c.moduleCopies[same[i]];
+            const TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
             const std::uint8_t st = setup.slots[i].moduleState;
             if (st == kStateOffline) continue;
+            if (!worked(i)) {
+                for (std::uint32_t k = givenFrom[same[i]]; k < givenEnd[same[i]]; ++k) {
+                    const SlotContribution& x = given[k];
+                    push(x.attribute, x.contribution.op, x.contribution.v, x.contribution.s);
+                }
+                continue;
+            }
+            givenFrom[i] = static_cast<std::uint32_t>(given.size());
             for (const auto& e : m.entries) {
                 // Plain entries (most of them) contribute nothing.
                 if (isPlain(e) || !isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
                 switch (e.kind) {
-                    case AddOrMultiply: push(e.attribute, Op::Add, e.value); break;
-                    case Percent: push(e.attribute, Op::Multiply, e.value); break;
-                    case Stacked: push(e.attribute, Op::StackBonus, e.value); break;
-                    case BonusScaling: push(e.attribute, Op::StackSecond, e.value); break;
-                    case ModifierPercent: push(e.attribute, Op::Resist, e.value); break;
-                    case InactiveScaling: push(e.attribute, Op::StackResist, e.value); break;
-                    case ModifierScaling: push(e.attribute, Op::Propulsion, e.value, m.attribute(kw.thrust)); break;
-                    case StrongestLink: push(e.attribute, Op::FleetLink, e.value); break;
-                    case StrongestResistLink: push(e.attribute, Op::ResistLink, e.value); break;
+                    case AddOrMultiply: give(e.attribute, Op::Add, e.value); break;
+                    case Percent: give(e.attribute, Op::Multiply, e.value); break;
+                    case Stacked: give(e.attribute, Op::StackBonus, e.value); break;
+                    case BonusScaling: give(e.attribute, Op::StackSecond, e.value); break;
+                    case ModifierPercent: give(e.attribute, Op::Resist, e.value); break;
+                    case InactiveScaling: give(e.attribute, Op::StackResist, e.value); break;
+                    case ModifierScaling: give(e.attribute, Op::Propulsion, e.value, m.attribute(kw.thrust)); break;
+                    case StrongestLink: give(e.attribute, Op::FleetLink, e.value); break;
+                    case StrongestResistLink: give(e.attribute, Op::ResistLink, e.value); break;
                     default: break;
                 }
             }
-            for (const auto& ce : c.chargeCopies[same[i]].entries) {
-                if (ce.kind == Percent) push(ce.attribute, Op::Multiply, ce.value);
+            for (const auto& ce : c.chargeCopies[i].entries) {
+                if (ce.kind == Percent) give(ce.attribute, Op::Multiply, ce.value);
             }
+            givenEnd[i] = static_cast<std::uint32_t>(given.size());
         }
     }
 

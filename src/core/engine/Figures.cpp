@@ -55,6 +55,18 @@ void readModules(const TCalcContext& c, ModuleReadings& r) {
         const std::uint8_t st = setup.slots[i].moduleState;
         if (st != kStateActive && st != kStateOverloaded) continue;
         r.active[i] = true;
+        // The readings depend on the entries alone: a module fitted in several
+        // slots usually has the same entries in each.
+        std::size_t j = 0;
+        while (j < i && !(r.active[j] && c.moduleCopies[j].module == m.module &&
+                          SameEntries(c.moduleCopies[j].entries, m.entries))) {
+            ++j;
+        }
+        if (j < i) {
+            r.offense[i] = r.offense[j];
+            r.repair[i] = r.repair[j];
+            continue;
+        }
         float D = 0.0f, T = 0.0f, DM = 0.0f, A = 0.0f, K = 0.0f, Y = 0.0f;
         bool repairer = false;
         std::array<float, 5>& firsts = r.repair[i];
