@@ -460,7 +460,9 @@ void ResetDroneActivity(TSetup& setup);
 void ComputeOffenseFigures(TCalcContext& context);
 void ComputeRepairFigures(TCalcContext& context);
 // Both of the above in their order, reading the modules' entries once.
-void ComputeFigures(TCalcContext& context);
+// `sameEntriesAs` (when given) names for each slot an earlier slot whose
+// module copy holds the same entries, or the slot itself.
+void ComputeFigures(TCalcContext& context, const std::array<std::uint8_t, kSlotCount>* sameEntriesAs = nullptr);
 void SimulateHeat(TCalcContext& context);
 
 // The heat simulation over a calculated context, step by step, for the heat

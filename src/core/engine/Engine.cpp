@@ -194,6 +194,8 @@ struct EngineRun {
     std::vector<ImplantOnItems>& implantOnItems;
     // Per slot: the slot worked on for it (itself, or an earlier slot of its class).
     std::array<std::uint8_t, kSlotCount> same{};
+    std::array<std::uint8_t, kSlotCount> workedSlots{};
+    std::size_t workedCount = 0;
 
     EngineRun(TCalcContext& context, RunScratch& s)
         : c(context),
@@ -263,20 +265,25 @@ struct EngineRun {
     // The first such slot (its class's own) is worked on for all of them;
     // the others read its entries and take a copy of them before the figures.
     void classifySlots() {
+        workedCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             same[i] = static_cast<std::uint8_t>(i);
             const TSlot& slot = setup.slots[i];
             if (c.moduleCopies[i].module == nullptr) continue;
-            for (std::size_t j = 0; j < i; ++j) {
-                const TSlot& other = setup.slots[j];
-                if (same[j] == j && c.moduleCopies[j].module == c.moduleCopies[i].module &&
-                    c.chargeCopies[j].charge == c.chargeCopies[i].charge && other.moduleState == slot.moduleState) {
+            for (std::size_t n = 0; n < workedCount; ++n) {
+                const std::size_t j = workedSlots[n];
+                if (c.moduleCopies[j].module == c.moduleCopies[i].module &&
+                    c.chargeCopies[j].charge == c.chargeCopies[i].charge &&
+                    setup.slots[j].moduleState == slot.moduleState) {
                     same[i] = static_cast<std::uint8_t>(j);
                     break;
                 }
             }
+            if (same[i] == i) workedSlots[workedCount++] = static_cast<std::uint8_t>(i);
         }
     }
+    // The worked slots holding a module, in slot order.
+    std::span<const std::uint8_t> workedModules() const { return {workedSlots.data(), workedCount}; }
     bool worked(std::size_t i) const { return same[i] == i; }
 
     void copyClassEntries() {
@@ -357,9 +364,9 @@ struct EngineRun {
             if (linked && character == nullptr) continue;
             const LD s = linked ? skillLevel(character, b.selector) : 1;
             const LD v = b.value;
-            for (std::size_t i = 0; i < kSlotCount; ++i) {
+            for (const std::size_t i : workedModules()) {
                 TModuleCopy& m = c.moduleCopies[i];
-                if (m.module == nullptr || !worked(i) || !TargetsMatch(m.module->groups, b.targets)) continue;
+                if (!TargetsMatch(m.module->groups, b.targets)) continue;
                 for (auto& t : m.entries) {
                     if (t.attribute != b.attribute || isOverloadEntry(t)) continue;
                     const LD tv = t.value;
@@ -393,7 +400,9 @@ struct EngineRun {
             }
             for (std::size_t i = 0; i < kSlotCount; ++i) {
                 TChargeCopy& ch = c.chargeCopies[i];
-                if (c.moduleCopies[i].module == nullptr || ch.charge == nullptr ||
+                // Only Percent changes a charge (any other kind is told, each
+                // slot for itself).
+                if (c.moduleCopies[i].module == nullptr || ch.charge == nullptr || (b.kind == Percent && !worked(i)) ||
                     !TargetsMatch(ch.charge->groups, b.targets)) {
                     continue;
                 }
@@ -641,9 +650,8 @@ struct EngineRun {
     }
 
     void applyModuleModifier(const TItemAttribute& e, LD v) {
-        for (std::size_t j = 0; j < kSlotCount; ++j) {
+        for (const std::size_t j : workedModules()) {
             TModuleCopy& m = c.moduleCopies[j];
-            if (m.module == nullptr || !worked(j)) continue;
             if (TargetsMatch(m.module->groups, e.targets)) {
                 for (auto& t : m.entries) {
                     if (t.attribute != e.attribute || isOverloadEntry(t)) continue;
@@ -696,9 +704,9 @@ struct EngineRun {
             for (const auto& e : c.projectedModuleEntries(p)) {
                 if (e.condition != ModifierCondition::Projected || isShipTargets(e.targets)) continue;
                 if (e.kind == Percent) {
-                    for (std::size_t i = 0; i < kSlotCount; ++i) {
+                    for (const std::size_t i : workedModules()) {
                         TModuleCopy& m = c.moduleCopies[i];
-                        if (m.module == nullptr || !worked(i) || !TargetsMatch(m.module->groups, e.targets)) continue;
+                        if (!TargetsMatch(m.module->groups, e.targets)) continue;
                         // The first modifier entry of the attribute; an overload entry
                         // found there is never rewritten.
                         for (auto& t : m.entries) {
@@ -730,9 +738,9 @@ struct EngineRun {
     // ---- step 13: overload kind OverloadStacked ----
 
     void overloadStacked() {
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
+        for (const std::size_t i : workedModules()) {
             TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr || !worked(i) || setup.slots[i].moduleState != kStateOverloaded) continue;
+            if (setup.slots[i].moduleState != kStateOverloaded) continue;
             const auto& record = m.module->entries;
             for (std::size_t n = 0; n < record.size(); ++n) {
                 const TItemAttribute& bonus = record[n];
@@ -771,15 +779,8 @@ struct EngineRun {
                 g->strongest = 1.0f;
             }
             const LD factor = static_cast<LD>(StackFactor(g->chain)) * g->scale;
-            // A kind without arithmetic here is told for every entry it meets.
-            const bool told = g->kind != Percent && g->kind != Stacked && g->kind != StrongestLink &&
-                              g->kind != StackedModifier && g->kind != StrongestModifierLink &&
-                              g->kind != StrongestRescale;
-            for (std::size_t i = 0; i < kSlotCount; ++i) {
-                TModuleCopy& m = c.moduleCopies[i];
-                if (m.module == nullptr || (!worked(i) && !told) || !TargetsMatch(m.module->groups, g->targets)) {
-                    continue;
-                }
+            auto onModule = [&](std::size_t i, TModuleCopy& m) {
+                if (!TargetsMatch(m.module->groups, g->targets)) return;
                 if (setup.slots[i].moduleState == kStateOverloaded) {
                     bool skip = false;
                     for (const auto& t : m.entries) {
@@ -788,7 +789,7 @@ struct EngineRun {
                             break;
                         }
                     }
-                    if (skip) continue;
+                    if (skip) return;
                 }
                 for (auto& t : m.entries) {
                     if (t.attribute != g->attribute || isOverloadEntry(t)) continue;
@@ -810,6 +811,19 @@ struct EngineRun {
                             break;
                     }
                 }
+            };
+            // A kind without arithmetic here changes nothing and is told for
+            // every entry it meets, in every slot (of a class: as its worked
+            // slot's entries are).
+            const bool told = g->kind != Percent && g->kind != Stacked && g->kind != StrongestLink &&
+                              g->kind != StackedModifier && g->kind != StrongestModifierLink &&
+                              g->kind != StrongestRescale;
+            if (told) {
+                for (std::size_t i = 0; i < kSlotCount; ++i) {
+                    if (c.moduleCopies[i].module != nullptr) onModule(i, c.moduleCopies[same[i]]);
+                }
+            } else {
+                for (const std::size_t i : workedModules()) onModule(i, c.moduleCopies[i]);
             }
             if (!isShipTargets(g->targets)) {
                 for (std::size_t i = 0; i < kSlotCount; ++i) {
@@ -1193,9 +1207,8 @@ struct EngineRun {
                     }
                     continue;
                 }
-                for (std::size_t i = 0; i < kSlotCount; ++i) {
+                for (const std::size_t i : workedModules()) {
                     TModuleCopy& m = c.moduleCopies[i];
-                    if (m.module == nullptr || !worked(i)) continue;
                     if (TargetsMatch(m.module->groups, e.targets)) {
                         for (auto& t : m.entries) {
                             if (t.attribute == e.attribute && isPlain(t) && !isOverloadEntry(t))
@@ -1304,7 +1317,7 @@ struct EngineRun {
         drones();                                         // 17
         copyClassEntries();
         for (std::size_t i = 0; i < kSlotCount; ++i) c.moduleStates[i] = setup.slots[i].moduleState;
-        ComputeFigures(c);                                // 18, 19
+        ComputeFigures(c, &same);                         // 18, 19
         SimulateHeat(c);                                  // 20
         c.groups.clear();
     }

@@ -44,7 +44,7 @@ struct ModuleReadings {
     std::array<std::array<float, 5>, kSlotCount> repair{};
 };
 
-void readModules(const TCalcContext& c, ModuleReadings& r) {
+void readModules(const TCalcContext& c, ModuleReadings& r, const std::array<std::uint8_t, kSlotCount>* sameEntriesAs) {
     constexpr std::uint16_t kRepairRead =
         TEngineData::kRoleRepair | TEngineData::kRoleActivation | TEngineData::kRoleDuration;
     const TEngineData& data = c.data();
@@ -58,9 +58,13 @@ void readModules(const TCalcContext& c, ModuleReadings& r) {
         // The readings depend on the entries alone: a module fitted in several
         // slots usually has the same entries in each.
         std::size_t j = 0;
-        while (j < i && !(r.active[j] && c.moduleCopies[j].module == m.module &&
-                          SameEntries(c.moduleCopies[j].entries, m.entries))) {
-            ++j;
+        if (sameEntriesAs != nullptr) {
+            j = (*sameEntriesAs)[i];
+        } else {
+            while (j < i && !(r.active[j] && c.moduleCopies[j].module == m.module &&
+                              SameEntries(c.moduleCopies[j].entries, m.entries))) {
+                ++j;
+            }
         }
         if (j < i) {
             r.offense[i] = r.offense[j];
@@ -275,19 +279,19 @@ void repairFigures(TCalcContext& c, const ModuleReadings& r) {
 
 void ComputeOffenseFigures(TCalcContext& c) {
     ModuleReadings r;
-    readModules(c, r);
+    readModules(c, r, nullptr);
     offenseFigures(c, r);
 }
 
 void ComputeRepairFigures(TCalcContext& c) {
     ModuleReadings r;
-    readModules(c, r);
+    readModules(c, r, nullptr);
     repairFigures(c, r);
 }
 
-void ComputeFigures(TCalcContext& c) {
+void ComputeFigures(TCalcContext& c, const std::array<std::uint8_t, kSlotCount>* sameEntriesAs) {
     ModuleReadings r;
-    readModules(c, r);
+    readModules(c, r, sameEntriesAs);
     offenseFigures(c, r);
     repairFigures(c, r);
 }
