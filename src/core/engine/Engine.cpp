@@ -323,6 +323,7 @@ struct EngineRun {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             if (c.moduleCopies[i].module == nullptr || c.chargeCopies[i].charge == nullptr) continue;
             TChargeCopy& ch = c.chargeCopies[i];
+            if (!worked(i)) continue;  // takes its class's entries at the end
             std::size_t n = 0;
             while (n < doneCount && c.chargeCopies[done[n]].charge != ch.charge) ++n;
             if (n < doneCount) {
@@ -494,7 +495,7 @@ struct EngineRun {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             sameAs[i] = i;
             const TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr) continue;
+            if (m.module == nullptr || !worked(i)) continue;
             for (std::size_t n = 0; n < ownCount; ++n) {
                 const std::size_t j = own[n];
                 if (c.moduleCopies[j].module == m.module && SameEntries(c.moduleCopies[j].entries, m.entries)) {
@@ -507,9 +508,10 @@ struct EngineRun {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
+            if (!worked(i)) continue;  // takes its class's entries at the end
             if (sameAs[i] == i) {
                 skillsAndImplantsOntoModule(i, m);
-            } else if (worked(i)) {
+            } else {
                 m.entries = c.moduleCopies[sameAs[i]].entries;
             }
         }
@@ -998,9 +1000,11 @@ struct EngineRun {
     // the ship's identifiers, so they are made again only when those change.
     void placeShipAttributes(const TShip& ship) {
         const std::vector<TShipAttribute>& list = ship.attributes;
-        bool same = c.placedShip == &ship && c.placedIds.size() == list.size();
-        for (std::size_t k = 0; same && k < list.size(); ++k) same = c.placedIds[k] == list[k].attribute;
-        if (same) return;
+        if (c.placedShip == &ship && c.placedIds.size() == list.size()) {
+            std::int32_t differ = 0;
+            for (std::size_t k = 0; k < list.size(); ++k) differ |= c.placedIds[k] ^ list[k].attribute;
+            if (differ == 0) return;
+        }
         std::int32_t maxId = -1;
         for (const auto& base : list) maxId = std::max(maxId, base.attribute);
         std::vector<std::int32_t>& place = c.shipAttributePlace;
@@ -1053,10 +1057,12 @@ struct EngineRun {
         std::vector<std::int32_t>& work = scratch.places;
         work.clear();
         bool allFinite = true;
+        const TShipAttribute* const from = ship.attributes.data();
+        TShipAttribute* const to = c.shipAttributes.data();
         for (std::size_t k = 0; k < count; ++k) {
-            const TShipAttribute& base = ship.attributes[k];
-            c.shipAttributes[k] = TShipAttribute{base.attribute, base.value == 0.0f ? 0.0f : base.value};
-            allFinite = allFinite & std::isfinite(base.value);
+            const float v = from[k].value;
+            to[k] = TShipAttribute{from[k].attribute, v == 0.0f ? 0.0f : v};
+            allFinite = allFinite & std::isfinite(v);
         }
         for (std::size_t k = 0; !allFinite && k < count; ++k) {
             if (!std::isfinite(ship.attributes[k].value)) work.push_back(static_cast<std::int32_t>(k));
