@@ -408,15 +408,7 @@ private:
     // none), as the last run left it; shipAttribute checks it before use.
     std::vector<std::int32_t> shipAttributePlace;
     std::size_t shipAttributesAtPlacing = 0;  // the list's length when placed
-    // What the places above were made from (the ship and its identifiers in
-    // order; placed again when either differs), and per place: the next
-    // place of its identifier (-1: none) and whether skills act on it.
-    const TShip* placedShip = nullptr;
-    std::vector<std::int32_t> placedIds;
-    std::vector<std::int32_t> nextShipAttributePlace;
-    std::vector<std::uint8_t> shipAttributeSkilled;
-    std::vector<std::int32_t> skilledPlaces;  // the places skills act on, in order
-    std::vector<std::int32_t> massPlaces;     // the places of the mass, in order
+    std::uint64_t placedPlan = 0;  // the number of the run's ship plan the places were copied from
 
     void addReferrer(TCalcContext* other);
     void dropReferrer(TCalcContext* other);

@@ -1,6 +1,7 @@
 // The engine run: every step in its fixed order over one calculation context.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/characters/SkillDatabase.h"
@@ -153,6 +154,24 @@ struct ImplantOnItems {
     float setFactor;
 };
 
+// The layout of a ship's attribute list: each identifier's places in it
+// (the first, then each next one; -1: none), which places skills act on and
+// where the mass is. It depends only on the ship's identifiers and the skill
+// index, so a thread keeps the last one it made.
+struct ShipPlan {
+    const TShip* ship = nullptr;
+    std::uint64_t index = 0;   // the serial of the index it was made with
+    std::uint64_t number = 0;  // no other plan of the process has it
+    std::vector<std::int32_t> ids;
+    std::vector<std::int32_t> place;      // by identifier: the first place
+    std::vector<std::int32_t> nextPlace;  // by place
+    std::vector<std::int32_t> massPlaces;  // in list order
+    bool skillsPlaced = false;             // the two below are made at the first run with a character
+    std::vector<std::uint8_t> skilled;     // by place: whether skills act on it
+    std::vector<std::int32_t> skilledPlaces;  // in list order
+};
+std::atomic<std::uint64_t> planNumbers{0};
+
 struct SlotContribution {
     std::int32_t attribute;
     Contribution contribution;
@@ -172,6 +191,7 @@ struct RunScratch {
     std::vector<std::uint32_t> acting;       // entry positions the module modifier step acts with
     std::vector<SlotContribution> given;     // what each worked slot gave to the ship attributes
     std::vector<ImplantOnItems> implantOnItems;
+    ShipPlan plan;
 };
 
 }  // namespace
@@ -265,21 +285,35 @@ struct EngineRun {
     // The first such slot (its class's own) is worked on for all of them;
     // the others read its entries and take a copy of them before the figures.
     void classifySlots() {
+        // The worked slots by module: an open table on the module's address
+        // leads to the first, and each leads to the next of that module.
+        constexpr std::size_t kTable = 2 * kSlotCount;
+        constexpr std::uint8_t kNone = 0xff;
+        std::array<std::uint8_t, kTable> first;
+        first.fill(kNone);
+        std::array<std::uint8_t, kSlotCount> next;
         workedCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             same[i] = static_cast<std::uint8_t>(i);
-            const TSlot& slot = setup.slots[i];
-            if (c.moduleCopies[i].module == nullptr) continue;
-            for (std::size_t n = 0; n < workedCount; ++n) {
-                const std::size_t j = workedSlots[n];
-                if (c.moduleCopies[j].module == c.moduleCopies[i].module &&
-                    c.chargeCopies[j].charge == c.chargeCopies[i].charge &&
-                    setup.slots[j].moduleState == slot.moduleState) {
+            const TModule* module = c.moduleCopies[i].module;
+            if (module == nullptr) continue;
+            std::size_t h = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(module) >> 4) *
+                                                     0x9E3779B97F4A7C15ull >> 58) % kTable;
+            while (first[h] != kNone && c.moduleCopies[first[h]].module != module) h = (h + 1) % kTable;
+            std::uint8_t* link = &first[h];
+            while (*link != kNone) {
+                const std::size_t j = *link;
+                if (c.chargeCopies[j].charge == c.chargeCopies[i].charge &&
+                    setup.slots[j].moduleState == setup.slots[i].moduleState) {
                     same[i] = static_cast<std::uint8_t>(j);
                     break;
                 }
+                link = &next[j];
             }
-            if (same[i] == i) workedSlots[workedCount++] = static_cast<std::uint8_t>(i);
+            if (same[i] != i) continue;
+            *link = static_cast<std::uint8_t>(i);
+            next[i] = kNone;
+            workedSlots[workedCount++] = static_cast<std::uint8_t>(i);
         }
     }
     // The worked slots holding a module, in slot order.
@@ -842,7 +876,7 @@ struct EngineRun {
     // ---- step 15: ship attributes ----
 
     void push(std::int32_t a, Op op, float v, float s = 1.0f) {
-        const std::vector<std::int32_t>& place = c.shipAttributePlace;
+        const std::vector<std::int32_t>& place = scratch.plan.place;
         if (a < 0 || static_cast<std::size_t>(a) >= place.size()) return;
         const auto i = static_cast<std::size_t>(a);
         if (place[i] < 0) return;  // not a base attribute of this ship
@@ -995,48 +1029,65 @@ struct EngineRun {
         }
     }
 
-    // Each base attribute's places in the list (the first, then each next
-    // one) and whether the index holds skills for it: they depend only on
-    // the ship's identifiers, so they are made again only when those change.
-    void placeShipAttributes(const TShip& ship) {
+    // The thread's ship plan for this ship, made again when the ship, its
+    // identifiers or the index differ; the context keeps a copy of the
+    // places for its lookups after the run.
+    const ShipPlan& planShip(const TShip& ship) {
+        ShipPlan& plan = scratch.plan;
         const std::vector<TShipAttribute>& list = ship.attributes;
-        if (c.placedShip == &ship && c.placedIds.size() == list.size()) {
+        bool same = plan.ship == &ship && plan.index == index.serial() && plan.ids.size() == list.size();
+        if (same) {
             std::int32_t differ = 0;
-            for (std::size_t k = 0; k < list.size(); ++k) differ |= c.placedIds[k] ^ list[k].attribute;
-            if (differ == 0) return;
+            for (std::size_t k = 0; k < list.size(); ++k) differ |= plan.ids[k] ^ list[k].attribute;
+            same = differ == 0;
         }
-        std::int32_t maxId = -1;
-        for (const auto& base : list) maxId = std::max(maxId, base.attribute);
-        std::vector<std::int32_t>& place = c.shipAttributePlace;
-        place.assign(static_cast<std::size_t>(maxId + 1), -1);
-        c.nextShipAttributePlace.assign(list.size(), -1);
-        c.shipAttributeSkilled.assign(list.size(), 0);
-        c.skilledPlaces.clear();
-        c.massPlaces.clear();
-        c.placedIds.resize(list.size());
-        for (std::size_t k = list.size(); k-- > 0;) {
-            const std::int32_t id = list[k].attribute;
-            c.placedIds[k] = id;
-            if (id < 0) continue;
-            const auto a = static_cast<std::size_t>(id);
-            c.nextShipAttributePlace[k] = place[a];
-            place[a] = static_cast<std::int32_t>(k);
-            c.shipAttributeSkilled[k] = index.shipEffects(id).empty() ? 0 : 1;
+        if (!same) {
+            std::int32_t maxId = -1;
+            for (const auto& base : list) maxId = std::max(maxId, base.attribute);
+            plan.place.assign(static_cast<std::size_t>(maxId + 1), -1);
+            plan.nextPlace.assign(list.size(), -1);
+            plan.massPlaces.clear();
+            plan.ids.resize(list.size());
+            for (std::size_t k = list.size(); k-- > 0;) {
+                const std::int32_t id = list[k].attribute;
+                plan.ids[k] = id;
+                if (id < 0) continue;
+                const auto a = static_cast<std::size_t>(id);
+                plan.nextPlace[k] = plan.place[a];
+                plan.place[a] = static_cast<std::int32_t>(k);
+            }
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                if (list[k].attribute == kw.mass && kw.mass >= 0) plan.massPlaces.push_back(static_cast<std::int32_t>(k));
+            }
+            plan.skillsPlaced = false;
+            plan.ship = &ship;
+            plan.index = index.serial();
+            plan.number = ++planNumbers;
         }
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            if (c.shipAttributeSkilled[k] != 0) c.skilledPlaces.push_back(static_cast<std::int32_t>(k));
-            if (list[k].attribute == kw.mass && kw.mass >= 0) c.massPlaces.push_back(static_cast<std::int32_t>(k));
+        if (character != nullptr && !plan.skillsPlaced) {
+            plan.skilled.assign(list.size(), 0);
+            plan.skilledPlaces.clear();
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                if (list[k].attribute < 0 || index.shipEffects(list[k].attribute).empty()) continue;
+                plan.skilled[k] = 1;
+                plan.skilledPlaces.push_back(static_cast<std::int32_t>(k));
+            }
+            plan.skillsPlaced = true;
         }
-        c.placedShip = &ship;
+        if (c.placedPlan != plan.number) {
+            c.shipAttributePlace = plan.place;
+            c.placedPlan = plan.number;
+        }
+        return plan;
     }
 
     void composeShip() {
         const TShip& ship = *setup.ship;
         // Until the list is composed, shipAttribute does not trust the places.
         c.shipAttributesAtPlacing = static_cast<std::size_t>(-1);
-        placeShipAttributes(ship);
+        const ShipPlan& plan = planShip(ship);
         // Buckets: one per attribute identifier, current where stamped with this run.
-        const std::size_t ids = c.shipAttributePlace.size();
+        const std::size_t ids = plan.place.size();
         if (buckets.size() < ids) {
             buckets.resize(ids);
             scratch.stamp.resize(ids, 0);
@@ -1067,10 +1118,10 @@ struct EngineRun {
         for (std::size_t k = 0; !allFinite && k < count; ++k) {
             if (!std::isfinite(ship.attributes[k].value)) work.push_back(static_cast<std::int32_t>(k));
         }
-        if (character != nullptr) work.insert(work.end(), c.skilledPlaces.begin(), c.skilledPlaces.end());
+        if (character != nullptr) work.insert(work.end(), plan.skilledPlaces.begin(), plan.skilledPlaces.end());
         for (const std::int32_t a : scratch.touched) {
-            for (std::int32_t k = c.shipAttributePlace[static_cast<std::size_t>(a)]; k >= 0;
-                 k = c.nextShipAttributePlace[static_cast<std::size_t>(k)]) {
+            for (std::int32_t k = plan.place[static_cast<std::size_t>(a)]; k >= 0;
+                 k = plan.nextPlace[static_cast<std::size_t>(k)]) {
                 work.push_back(k);
             }
         }
@@ -1083,13 +1134,13 @@ struct EngineRun {
         TStackingChain bonusChain, secondChain, resistChain;
         for (const std::int32_t place : work) {
             const auto k = static_cast<std::size_t>(place);
-            for (; massesPassed < c.massPlaces.size() && c.massPlaces[massesPassed] < place; ++massesPassed) {
-                mass = c.shipAttributes[static_cast<std::size_t>(c.massPlaces[massesPassed])].value;
+            for (; massesPassed < plan.massPlaces.size() && plan.massPlaces[massesPassed] < place; ++massesPassed) {
+                mass = c.shipAttributes[static_cast<std::size_t>(plan.massPlaces[massesPassed])].value;
             }
             const TShipAttribute& base = ship.attributes[k];
             const bool inBucket =
                 base.attribute >= 0 && scratch.stamp[static_cast<std::size_t>(base.attribute)] == scratch.run;
-            const bool skilled = character != nullptr && c.shipAttributeSkilled[k] != 0;
+            const bool skilled = character != nullptr && plan.skilled[k] != 0;
             const std::vector<TSkillRef>* ownSkills = skilled ? &index.shipEffects(base.attribute) : nullptr;
             float added = 0.0f, multiplier = 1.0f, resist = 1.0f;
             float fleetFactor = 1.0f, fleetLink = 1.0f, resistLink = 1.0f;
@@ -1203,11 +1254,12 @@ struct EngineRun {
                 const LD v = e.value;
                 if (isShipTargets(e.targets)) {
                     // Every place of the attribute (a base list may name one twice).
-                    if (e.attribute < 0 || static_cast<std::size_t>(e.attribute) >= c.shipAttributePlace.size()) {
+                    const ShipPlan& plan = scratch.plan;
+                    if (e.attribute < 0 || static_cast<std::size_t>(e.attribute) >= plan.place.size()) {
                         continue;
                     }
-                    for (std::int32_t k = c.shipAttributePlace[static_cast<std::size_t>(e.attribute)]; k >= 0;
-                         k = c.nextShipAttributePlace[static_cast<std::size_t>(k)]) {
+                    for (std::int32_t k = plan.place[static_cast<std::size_t>(e.attribute)]; k >= 0;
+                         k = plan.nextPlace[static_cast<std::size_t>(k)]) {
                         TShipAttribute& a = c.shipAttributes[static_cast<std::size_t>(k)];
                         a.value = toF(a.value * v);
                     }
