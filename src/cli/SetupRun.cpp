@@ -14,7 +14,7 @@ SetupRun::SetupRun() = default;
 SetupRun::~SetupRun() {
     // The commanders must forget this context before it goes.
     if (context) {
-        for (int level = 0; level < 3; ++level) context->clearCommander(level);
+        for (int level = 0; level < kCommanderLevels; ++level) context->clearCommander(level);
     }
 }
 
@@ -52,7 +52,7 @@ std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& opti
     run->context = std::make_unique<TCalcContext>(*data.engine, setup, env.character.get());
     TCalcContext& context = *run->context;
     context.dpsIncludeReloads = options.reloads;
-    for (std::size_t level = 0; level < 3; ++level) {
+    for (std::size_t level = 0; level < env.commanders.size(); ++level) {
         const CommanderSource* source = env.commanders[level].get();
         if (source == nullptr) continue;
         if (source->context) {

@@ -167,10 +167,25 @@ void DocumentManager::refreshMarked(SetupDocument* changed) {
     const std::vector<Marked> list = std::exchange(marked_, {});
     const std::vector<SetupDocument*> documents = order_;
     for (SetupDocument* d : documents) d->endStep();
+    // In opening order, then each after the marked documents it reads (its commanders,
+    // its projected sources, its lock target): it reads their new figures. A ring of
+    // links is broken at the first document opened.
+    std::vector<Marked> pending;
     for (SetupDocument* d : documents) {
-        if (!d->setup()) continue;
         auto it = std::find_if(list.begin(), list.end(), [d](const Marked& m) { return m.document == d; });
-        if (it != list.end()) d->refresh(it->engine, d == changed);
+        if (it != list.end()) pending.push_back(*it);
+    }
+    while (!pending.empty()) {
+        auto next = std::find_if(pending.begin(), pending.end(), [&](const Marked& m) {
+            const Entry* e = entryOf(m.document);
+            return !e || std::none_of(pending.begin(), pending.end(), [&](const Marked& other) {
+                return other.document != m.document && e->links.uses(other.document);
+            });
+        });
+        if (next == pending.end()) next = pending.begin();
+        const Marked m = *next;
+        pending.erase(next);
+        if (m.document->setup()) m.document->refresh(m.engine, m.document == changed);
     }
 }
 

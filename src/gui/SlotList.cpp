@@ -16,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/itemdb/Items.h"
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
 
@@ -186,7 +187,7 @@ void TSlotList::rebuildRows(const std::vector<Row>& rows, bool groupView) {
     groupView_ = groupView;
     emptyCaptionBrush_ = palette().brush(QPalette::Disabled, QPalette::Text);
     if (groupView) {
-        for (std::uint8_t kind = 1; kind <= 5; ++kind) {
+        for (std::uint8_t kind = kSlotLow; kind <= kSlotSubsystem; ++kind) {
             auto* g = new QTreeWidgetItem(this);
             g->setText(0, toQt(slotGroupHeader(kind)));
             g->setFirstColumnSpanned(true);
@@ -198,7 +199,7 @@ void TSlotList::rebuildRows(const std::vector<Row>& rows, bool groupView) {
             // of text alone would leave the slots' icons no room.
             g->setSizeHint(0, QSize(0, iconSize().height() + 2));
             g->setExpanded(true);
-            groups_[kind - 1] = g;
+            groups_[kind - kSlotLow] = g;
         }
     }
     items_.reserve(rows.size());

@@ -15,7 +15,11 @@
 #include "core/engine/CalcContext.h"
 #include "core/util/Numbers.h"
 #include "gui/QtText.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "present/ContextFigures.h"
+#include "present/MainWindow.h"
 #include "gui/DocumentManager.h"
 #include "gui/SetupDocument.h"
 #include "present/DpsGraph.h"
@@ -300,7 +304,7 @@ void TCapHeatPaintBox::paintTo(QPainter& p, QSize size, std::optional<int> point
 
 // ---------------------------------------------------------------- window
 
-TForm_CapHeatGraph::TForm_CapHeatGraph(TForm_Main& main, QWidget* parent) : QWidget(parent), main_(main) {
+TForm_CapHeatGraph::TForm_CapHeatGraph(const WindowServices& services, QWidget* parent) : QWidget(parent), services_(services) {
     setObjectName(QStringLiteral("TForm_CapHeatGraph"));
     setWindowTitle(toQt(kCapHeatCaption));
 
@@ -346,7 +350,7 @@ TForm_CapHeatGraph::TForm_CapHeatGraph(TForm_Main& main, QWidget* parent) : QWid
     layout->addWidget(PaintBox_Graph, 1);
     layout->addWidget(ListView_Setups);
 
-    const DocumentManager& documents = main_.documents();
+    const DocumentManager& documents = services_.documents;
     connect(&documents, &DocumentManager::documentRefreshed, this,
             [this](SetupDocument*, const TCalcContext& context) { documentRefreshed(context); });
     connect(&documents, &DocumentManager::documentRenamed, this, &TForm_CapHeatGraph::documentRenamed);
@@ -360,7 +364,7 @@ QSize TForm_CapHeatGraph::sizeHint() const {
 
 TCapHeatGraph::Curves TForm_CapHeatGraph::curvesOf(const TCalcContext& context) const {
     TCapHeatGraph::Curves c;
-    c.capacitor = CapacitorCurveOf(context, main_.panelKeywords());
+    c.capacitor = CapacitorCurveOf(context, services_.panelKeywords);
     c.heat = HeatCurvesOf(context);
     return c;
 }
@@ -413,7 +417,7 @@ QMenu* TForm_CapHeatGraph::buildListMenu() {
     menu->clear();
     QMenu* add = menu->addMenu(QStringLiteral("Add setup"));
     std::vector<SetupDocument*> documents;
-    for (SetupDocument* d : main_.documents().documents())
+    for (SetupDocument* d : services_.documents.documents())
         if (d->setup()) documents.push_back(d);
     if (documents.empty()) add->addAction(toQt(kCapHeatNoSetups))->setEnabled(false);
     for (SetupDocument* d : documents) {
@@ -436,7 +440,7 @@ QMenu* TForm_CapHeatGraph::buildListMenu() {
 GraphExport TForm_CapHeatGraph::exportSpec() {
     GraphExport e;
     e.window = this;
-    e.prompter = &main_.prompter();
+    e.prompter = &services_.prompter;
     const bool heat = graph_.page() == TCapHeatGraph::Page::Heat;
     e.baseName = heat ? QStringLiteral("Heat graph") : QStringLiteral("Capacitor graph");
     e.title = toQt(kCapHeatCaption);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "gui/WindowServices.h"
 #include "gui/GraphExport.h"
 #include "gui/ToolWindow.h"
 #include "present/CapHeatGraph.h"
@@ -21,7 +22,6 @@ namespace zentyr {
 
 class SetupDocument;
 class TCalcContext;
-class TForm_Main;
 
 class TCapHeatPaintBox : public QWidget {
     Q_OBJECT
@@ -47,7 +47,7 @@ private:
 class TForm_CapHeatGraph : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_CapHeatGraph(TForm_Main& main, QWidget* parent = nullptr);
+    explicit TForm_CapHeatGraph(const WindowServices& services, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     const TCapHeatGraph& graph() const { return graph_; }
@@ -72,7 +72,7 @@ private:
     void documentRenamed(SetupDocument* document);
     void documentAboutToClose(SetupDocument* document);
 
-    TForm_Main& main_;
+    WindowServices services_;
     TCapHeatGraph graph_;
     QTabBar* TabBar_Pages = nullptr;
     TCapHeatPaintBox* PaintBox_Graph = nullptr;

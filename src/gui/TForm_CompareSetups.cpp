@@ -30,7 +30,10 @@
 #include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
-#include "gui/TForm_Main.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "present/ContextFigures.h"
+#include "present/MainWindow.h"
 #include "gui/TForm_Setups.h"
 
 namespace zentyr {
@@ -86,7 +89,7 @@ void installSetupNameDrag(QWidget* handle, DocumentManager& documents, SetupDocu
     handle->installEventFilter(new SetupNameDrag(handle, documents, document));
 }
 
-TForm_CompareSetups::TForm_CompareSetups(TForm_Main& main) : QWidget(nullptr), main_(main) {
+TForm_CompareSetups::TForm_CompareSetups(const WindowServices& services) : QWidget(nullptr), services_(services) {
     setObjectName(QStringLiteral("TForm_CompareSetups"));
     setWindowTitle(QStringLiteral("Compare Setups"));
     setAcceptDrops(true);
@@ -143,7 +146,7 @@ TForm_CompareSetups::TForm_CompareSetups(TForm_Main& main) : QWidget(nullptr), m
     connect(copyKey, &QAction::triggered, this, &TForm_CompareSetups::copyToClipboard);
 
     // The columns follow every engine run, rename and switch of their setups.
-    DocumentManager& documents = main_.documents();
+    DocumentManager& documents = services_.documents;
     connect(&documents, &DocumentManager::documentRefreshed, this, [this](SetupDocument* document, const TCalcContext&) {
         if (shows(document)) recompute();
     });
@@ -202,8 +205,8 @@ void TForm_CompareSetups::recompute() {
         pilots_.push_back(context.character ? context.character->name : std::string("[Without skills]"));
         const TForm_Setups* window = TForm_Setups::of(document);
         TFigureSources sources;
-        sources.keywords = &main_.panelKeywords();
-        sources.skills = &main_.session().skills;
+        sources.keywords = &services_.panelKeywords;
+        sources.skills = &services_.session.skills;
         sources.profile = window ? window->damageProfile() : nullptr;
         sources.price = window ? window->price() : 0;
         facts.push_back(figureFacts(context, sources));
@@ -268,7 +271,7 @@ void TForm_CompareSetups::fillTable() {
 void TForm_CompareSetups::fillAddMenu() {
     QMenu* menu = Button_Add->menu();
     menu->clear();
-    for (SetupDocument* document : main_.documents().documents()) {
+    for (SetupDocument* document : services_.documents.documents()) {
         const TSetup* setup = document->setup();
         if (!setup) continue;
         QAction* a = menu->addAction(toQt(comparisonCaption(setup->ship ? setup->ship->name : "", setup->name)));
@@ -296,7 +299,7 @@ void TForm_CompareSetups::exportCsv() {
         const std::string text = comparisonCsv(captions_, rows_);
         writeFileAtomic(file.toStdString(), text);
     } catch (const std::exception& e) {
-        main_.prompter().showMessage(std::string("Cannot write ") + fromQt(file) + ": " + e.what());
+        services_.prompter.showMessage(std::string("Cannot write ") + fromQt(file) + ": " + e.what());
     }
 }
 
@@ -308,7 +311,7 @@ void TForm_CompareSetups::dropEvent(QDropEvent* event) {
     const QByteArray data = event->mimeData()->data(QString::fromLatin1(kSetupWindowDragMime));
     bool ok = false;
     const int position = data.toInt(&ok);
-    const std::vector<SetupDocument*>& open = main_.documents().documents();
+    const std::vector<SetupDocument*>& open = services_.documents.documents();
     if (!ok || position < 0 || position >= static_cast<int>(open.size())) return;
     addSetup(open[static_cast<std::size_t>(position)]);
     event->acceptProposedAction();

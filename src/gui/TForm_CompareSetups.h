@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "gui/WindowServices.h"
 #include "gui/ToolWindow.h"
 #include "present/SetupComparison.h"
 
@@ -22,7 +23,6 @@ namespace zentyr {
 
 class DocumentManager;
 class SetupDocument;
-class TForm_Main;
 
 // A setup window's name dragged onto the compare window.
 inline constexpr const char* kSetupWindowDragMime = "application/x-zentyr-setup-window";
@@ -34,7 +34,7 @@ void installSetupNameDrag(QWidget* handle, DocumentManager& documents, SetupDocu
 class TForm_CompareSetups : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_CompareSetups(TForm_Main& main);
+    explicit TForm_CompareSetups(const WindowServices& services);
 
     // Adds a column for the document (none when it is shown already or eight are).
     bool addSetup(SetupDocument* document);
@@ -64,7 +64,7 @@ private:
     void fillAddMenu();
     void exportCsv();
 
-    TForm_Main& main_;
+    WindowServices services_;
     QSize preferred_;
     std::vector<QPointer<SetupDocument>> documents_;
     std::vector<std::string> captions_, pilots_;

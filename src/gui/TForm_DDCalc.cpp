@@ -18,7 +18,11 @@
 #include "present/Exports.h"
 #include "gui/GraphExport.h"
 #include "gui/QtText.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "present/ContextFigures.h"
+#include "present/MainWindow.h"
 #include "gui/DocumentManager.h"
 #include "gui/SetupDocument.h"
 #include "present/DpsGraph.h"
@@ -95,7 +99,7 @@ QString percent(float f) { return QString::number(qRound(std::clamp(f, 0.0f, 1.0
 
 }  // namespace
 
-TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : QWidget(parent), main_(main) {
+TForm_DDCalc::TForm_DDCalc(const WindowServices& services, QWidget* parent) : QWidget(parent), services_(services) {
     setObjectName(QStringLiteral("TForm_DDCalc"));
     setWindowTitle(toQt(kDoomsdayCaption));
     ListView_Events = new QTreeWidget(this);
@@ -103,7 +107,7 @@ TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : QWidget(parent),
     ListView_Events->setRootIsDecorated(false);
     ListView_Events->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView_Events->setContextMenuPolicy(Qt::CustomContextMenu);
-    const SystemColour frame = main_.session().frameColour;
+    const SystemColour frame = services_.session.frameColour;
     ListView_Events->setItemDelegate(new TDoomsdayCellDelegate(
         test_, QColor(frame & 0xFF, (frame >> 8) & 0xFF, (frame >> 16) & 0xFF), ListView_Events));
     ListView_Events->header()->setStretchLastSection(false);
@@ -129,7 +133,7 @@ TForm_DDCalc::TForm_DDCalc(TForm_Main& main, QWidget* parent) : QWidget(parent),
         buildListMenu()->popup(ListView_Events->viewport()->mapToGlobal(pos));
     });
 
-    const DocumentManager& documents = main_.documents();
+    const DocumentManager& documents = services_.documents;
     for (SetupDocument* d : documents.documents())
         if (d->context() && d->setup()) test_.addColumn(d->context(), SetupCaptionOf(*d), DoomsdayShipOf(*d->context()));
     rebuild();
@@ -180,7 +184,7 @@ void TForm_DDCalc::rebuild() {
     for (std::size_t r = 0; r < test_.strikes().size(); ++r) {
         const TDoomsdayStrike& s = test_.strikes()[r];
         auto* row = new QTreeWidgetItem(ListView_Events, QStringList{toQt(DoomsdayCaption(s.level))});
-        row->setIcon(0, main_.imageLists().module(DoomsdayIcon(s.type)));
+        row->setIcon(0, services_.images.module(DoomsdayIcon(s.type)));
         row->setToolTip(0, toQt(DoomsdayTypeName(s.type)));
         for (std::size_t c = 0; c < test_.columns().size(); ++c) {
             const TDoomsdayCell& cell = test_.columns()[c].cells[r];
@@ -235,7 +239,7 @@ QMenu* TForm_DDCalc::buildListMenu() {
     if (model.addEntries) {
         QMenu* add = menu->addMenu(QStringLiteral("Add doomsday"));
         for (std::uint8_t t = kDamageEm; t <= kDamageExplosive; ++t) {
-            QAction* a = add->addAction(main_.imageLists().module(DoomsdayIcon(t)), toQt(DoomsdayTypeName(t)));
+            QAction* a = add->addAction(services_.images.module(DoomsdayIcon(t)), toQt(DoomsdayTypeName(t)));
             connect(a, &QAction::triggered, this, [this, t] { addStrike(t); });
         }
     }
@@ -289,7 +293,7 @@ void TForm_DDCalc::documentAboutToClose(SetupDocument* document) {
 }
 
 QString TForm_DDCalc::exportTable() {
-    return zentyr::exportTable(this, main_.prompter(), QStringLiteral("Doomsday test"), DoomsdayCsv(test_));
+    return zentyr::exportTable(this, services_.prompter, QStringLiteral("Doomsday test"), DoomsdayCsv(test_));
 }
 
 }  // namespace zentyr

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "gui/WindowServices.h"
 #include "gui/ToolWindow.h"
 #include "present/Doomsday.h"
 
@@ -18,12 +19,11 @@ namespace zentyr {
 
 class SetupDocument;
 class TCalcContext;
-class TForm_Main;
 
 class TForm_DDCalc : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_DDCalc(TForm_Main& main, QWidget* parent = nullptr);
+    explicit TForm_DDCalc(const WindowServices& services, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     const TDoomsdayTest& test() const { return test_; }
@@ -55,7 +55,7 @@ private:
     void rebuild();
     int selectedRow() const;
 
-    TForm_Main& main_;
+    WindowServices services_;
     TDoomsdayTest test_;
     QTreeWidget* ListView_Events = nullptr;
     QAction* Action_Remove = nullptr;

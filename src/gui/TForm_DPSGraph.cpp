@@ -24,7 +24,11 @@
 #include "present/Exports.h"
 #include "gui/GraphExport.h"
 #include "gui/QtText.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "present/ContextFigures.h"
+#include "present/MainWindow.h"
 #include "gui/DocumentManager.h"
 #include "gui/SetupDocument.h"
 
@@ -150,10 +154,10 @@ void TGraphPaintBox::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------- window
 
-TForm_DPSGraph::TForm_DPSGraph(TForm_Main& main, QWidget* parent) : QWidget(parent), main_(main) {
+TForm_DPSGraph::TForm_DPSGraph(const WindowServices& services, QWidget* parent) : QWidget(parent), services_(services) {
     setObjectName(QStringLiteral("TForm_DPSGraph"));
     setWindowTitle(toQt(kGraphCaption));
-    const DocumentManager& documents = main_.documents();
+    const DocumentManager& documents = services_.documents;
     connect(&documents, &DocumentManager::documentRefreshed, this,
             [this](SetupDocument*, const TCalcContext& context) { documentRefreshed(context); });
     connect(&documents, &DocumentManager::documentRenamed, this, &TForm_DPSGraph::documentRenamed);
@@ -266,8 +270,8 @@ void TForm_DPSGraph::rebuildList() {
     ListView_Items->clear();
     for (const auto& item : graph_.items()) {
         auto* row = new QTreeWidgetItem(ListView_Items, QStringList{toQt(item->caption)});
-        if (item->role == kRoleAttacker) row->setIcon(0, main_.imageLists().module(kAttackerIcon));
-        if (item->role == kRoleTarget) row->setIcon(0, main_.imageLists().module(kTargetIcon));
+        if (item->role == kRoleAttacker) row->setIcon(0, services_.images.module(kAttackerIcon));
+        if (item->role == kRoleTarget) row->setIcon(0, services_.images.module(kTargetIcon));
     }
     if (keep >= 0 && keep < ListView_Items->topLevelItemCount())
         ListView_Items->setCurrentItem(ListView_Items->topLevelItem(keep));
@@ -336,7 +340,7 @@ QMenu* TForm_DPSGraph::buildListMenu() {
     menu->clear();
     const int row = selectedRow();
     std::vector<SetupDocument*> documents;
-    for (SetupDocument* d : main_.documents().documents())
+    for (SetupDocument* d : services_.documents.documents())
         if (d->setup()) documents.push_back(d);
     const TGraphMenu model = GraphListMenu(graph_, row, static_cast<int>(documents.size()));
     if (model.addEntries) {
@@ -384,7 +388,7 @@ QMenu* TForm_DPSGraph::buildListMenu() {
 GraphExport TForm_DPSGraph::exportSpec() {
     GraphExport e;
     e.window = this;
-    e.prompter = &main_.prompter();
+    e.prompter = &services_.prompter;
     e.baseName = QStringLiteral("DPS graph");
     e.title = toQt(kGraphCaption);
     e.size = [this] { return PaintBox_Graph->size(); };

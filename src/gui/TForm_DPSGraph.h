@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "gui/WindowServices.h"
 #include "gui/GraphExport.h"
 #include "gui/ToolWindow.h"
 #include "present/DpsGraph.h"
@@ -24,7 +25,6 @@ namespace zentyr {
 
 class SetupDocument;
 class TCalcContext;
-class TForm_Main;
 
 class TGraphPaintBox : public QWidget {
     Q_OBJECT
@@ -52,7 +52,7 @@ private:
 class TForm_DPSGraph : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_DPSGraph(TForm_Main& main, QWidget* parent = nullptr);
+    explicit TForm_DPSGraph(const WindowServices& services, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     const TDpsGraph& graph() const { return graph_; }
@@ -88,7 +88,7 @@ private:
     void documentRenamed(SetupDocument* document);
     void documentAboutToClose(SetupDocument* document);
 
-    TForm_Main& main_;
+    WindowServices services_;
     TDpsGraph graph_;
     TGraphPaintBox* PaintBox_Graph = nullptr;
     QGroupBox* GroupBox_Items = nullptr;

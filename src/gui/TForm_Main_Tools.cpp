@@ -12,8 +12,18 @@
 #include "gui/TForm_Setups.h"
 #include "gui/TForm_Suggestions.h"
 #include "gui/ToolWindow.h"
+#include "gui/WindowServices.h"
 
 namespace zentyr {
+
+namespace {
+
+// What the tool windows work with, instead of the main window.
+WindowServices servicesOf(TForm_Main& main) {
+    return {main.session(), main.documents(), main.imageLists(), main.prompter(), main.panelKeywords()};
+}
+
+}  // namespace
 
 QWidget* TForm_Main::addToolWindow(QWidget* window, int icon) {
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -27,15 +37,15 @@ QWidget* TForm_Main::addToolWindow(QWidget* window, int icon) {
 }
 
 void TForm_Main::File_DPSGraphClick() {
-    if (session_.ready()) addToolWindow(new TForm_DPSGraph(*this), kInterfaceDPSGraphIcon);
+    if (session_.ready()) addToolWindow(new TForm_DPSGraph(servicesOf(*this)), kInterfaceDPSGraphIcon);
 }
 
 void TForm_Main::File_CapHeatGraphClick() {
-    if (session_.ready()) addToolWindow(new TForm_CapHeatGraph(*this), kInterfaceDPSGraphIcon);
+    if (session_.ready()) addToolWindow(new TForm_CapHeatGraph(servicesOf(*this)), kInterfaceDPSGraphIcon);
 }
 
 void TForm_Main::File_DDCalcClick() {
-    if (session_.ready()) addToolWindow(new TForm_DDCalc(*this), kInterfaceDoomsdayIcon);
+    if (session_.ready()) addToolWindow(new TForm_DDCalc(servicesOf(*this)), kInterfaceDoomsdayIcon);
 }
 
 TForm_Suggestions* TForm_Main::openSuggestions(TForm_Setups& window, int slot) {
@@ -48,7 +58,7 @@ TForm_Suggestions* TForm_Main::openSuggestions(TForm_Setups& window, int slot) {
         mdiArea_->setActiveSubWindow(sub);
         return s;
     }
-    auto* s = new TForm_Suggestions(*this, window, slot);
+    auto* s = new TForm_Suggestions(servicesOf(*this), window, slot);
     addToolWindow(s, kInterfaceSuggestionsIcon);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget())) sub->setWindowTitle(s->windowTitle());
     return s;
@@ -56,7 +66,7 @@ TForm_Suggestions* TForm_Main::openSuggestions(TForm_Setups& window, int slot) {
 
 TForm_CompareSetups* TForm_Main::openCompareSetups(TForm_Setups* first) {
     if (!session_.ready()) return nullptr;
-    auto* compare = new TForm_CompareSetups(*this);
+    auto* compare = new TForm_CompareSetups(servicesOf(*this));
     if (first) compare->addSetup(first->document());
     addToolWindow(compare, kInterfaceSuggestionsIcon);
     return compare;

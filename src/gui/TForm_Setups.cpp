@@ -1,45 +1,28 @@
 #include "gui/TForm_Setups.h"
 
-#include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStatusBar>
-#include <QStandardPaths>
 #include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QUndoGroup>
 #include <QVBoxLayout>
 
 #include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
-#include "core/setups/ClipboardText.h"
 #include "core/setups/FittingRules.h"
 #include "core/setups/SkillRequirements.h"
-#include "core/setups/XmlFittings.h"
 #include "core/util/Error.h"
 #include "gui/HintWindow.h"
 #include "gui/ParametersPanelWidget.h"
-#include "gui/SetupExport.h"
-#include "gui/AffectingSkillMenu.h"
 #include "gui/CharacterListModel.h"
 #include "gui/DocumentManager.h"
 #include "gui/QtText.h"
-#include "gui/SetupImage.h"
 #include "gui/SlotList.h"
 #include "present/ModuleDrop.h"
 #include "gui/TForm_CompareSetups.h"
@@ -49,6 +32,7 @@
 #include "present/ItemInfo.h"
 #include "present/PanelControls.h"
 #include "present/MainWindow.h"
+#include "present/SecondaryList.h"
 #include "present/SetupWindow.h"
 #include "present/Suggestions.h"
 #include "present/WindowSizes.h"
@@ -61,6 +45,9 @@ TForm_Setups::SecondaryListFactory& secondaryFactory() {
     static TForm_Setups::SecondaryListFactory factory;
     return factory;
 }
+
+// The secondary list's mode is kept as the toggle buttons' "mode" property holds it.
+bool showing(int mode, SecondaryMode shown) { return mode == static_cast<int>(shown); }
 
 
 }  // namespace
@@ -144,70 +131,6 @@ void TForm_Setups::followManager() {
     connect(&documents, &DocumentManager::damageProfileDeleting, this, [this](const TDamageProfile* profile) {
         if (damageProfile_ == profile) setDamageProfile(nullptr);
     });
-}
-
-void TForm_Setups::buildCargohold() {
-    GroupBox_Cargohold = new QGroupBox(toQt(cargoholdCaption(0)), this);
-    GroupBox_Cargohold->setObjectName(QStringLiteral("GroupBox_Cargohold"));
-    GroupBox_Cargohold->setFixedWidth(85);
-    auto* v = new QVBoxLayout(GroupBox_Cargohold);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto* bar = new QProgressBar(GroupBox_Cargohold);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(8);
-    v->addWidget(bar);
-    auto* list = new QTreeWidget(GroupBox_Cargohold);
-    list->setColumnCount(2);
-    list->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Qty")});
-    list->setRootIsDecorated(false);
-    v->addWidget(list, 1);
-    GroupBox_Cargohold->hide();
-}
-
-void TForm_Setups::buildWorkArea() {
-    workArea_ = new QWidget(this);
-    workArea_->setObjectName(QStringLiteral("Panel_WorkArea"));
-    workArea_->installEventFilter(this);
-    auto* work = new QVBoxLayout(workArea_);
-    work->setContentsMargins(0, 0, 0, 0);
-    work->setSpacing(3);
-    buildTopRow(workArea_);
-    // The setup's name box can be dragged onto a compare window.
-    installSetupNameDrag(GroupBox_CurrentSetup, main_.documents(), document_);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(7);
-    top->addWidget(GroupBox_CurrentSetup);
-    top->addWidget(GroupBox_Character);
-    top->addStretch(1);
-    work->addLayout(top);
-
-    splitter_ = new QSplitter(Qt::Vertical, workArea_);
-    slotList_ = new TSlotList(main_.imageLists(), splitter_);
-    secondaryArea_ = new QWidget(splitter_);
-    secondaryArea_->setObjectName(QStringLiteral("ListView_Secondary"));
-    new QVBoxLayout(secondaryArea_);
-    secondaryArea_->layout()->setContentsMargins(0, 0, 0, 0);
-    secondaryArea_->hide();
-    splitter_->addWidget(slotList_);
-    splitter_->addWidget(secondaryArea_);
-    splitter_->setChildrenCollapsible(false);
-    work->addWidget(splitter_, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(0);
-    auto button = [&](const char* name, const char* caption, int mode) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), workArea_);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setCheckable(true);
-        b->setProperty("mode", mode);
-        connect(b, &QPushButton::clicked, this, &TForm_Setups::toggleButtonClicked);
-        buttons->addWidget(b);
-        return b;
-    };
-    SpeedButton_ActiveDrones = button(controls::SpeedButton_ActiveDrones, "Active drones: 0 / 0", 1);
-    SpeedButton_Boosters = button(controls::SpeedButton_Boosters, "Boosters and Implants", 3);
-    SpeedButton_ProjectedEffects = button(controls::SpeedButton_ProjectedEffects, "Projected effects", 2);
-    work->addLayout(buttons);
 }
 
 void TForm_Setups::toggleButtonClicked() {
@@ -369,178 +292,11 @@ void TForm_Setups::itemDropped(int slot, const TItemDrag& item) {
         fitModuleInto(modules[static_cast<std::size_t>(item.index)], slot);
 }
 
-void TForm_Setups::showColumnMenu(int column, QPoint globalPos) {
-    if (column < 0 || column >= kSlotColumns) return;
-    TOptions& options = main_.session().options;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("PopupMenu_Columns"));
-    auto* group = new QActionGroup(&menu);
-    const TColumnMode current = columnMode(options.setupsColumnSizes[static_cast<std::size_t>(column)]);
-    for (int m = 0; m < 3; ++m) {
-        QAction* a = menu.addAction(toQt(kColumnMenuCaptions[static_cast<std::size_t>(m)]));
-        a->setCheckable(true);
-        a->setChecked(static_cast<int>(current) == m);
-        a->setData(m);
-        group->addAction(a);
-    }
-    QAction* chosen = menu.exec(globalPos);
-    if (!chosen) return;
-    chooseColumnMode(options.setupsColumnSizes, column, static_cast<TColumnMode>(chosen->data().toInt()),
-                     slotList_->columnWidths());
-    options.modified = true;
-    if (document_->manager()) Q_EMIT document_->manager()->slotColumnsChanged();
-}
-
 void TForm_Setups::columnResizedByUser(int column, int width) {
     TOptions& options = main_.session().options;
     options.setupsColumnSizes[static_cast<std::size_t>(column)] = width;
     options.modified = true;
     if (document_->manager()) Q_EMIT document_->manager()->slotColumnsChanged();
-}
-
-void TForm_Setups::buildTopRow(QWidget* parent) {
-    const ImageLists& images = main_.imageLists();
-    GroupBox_CurrentSetup = new QGroupBox(QStringLiteral("Current Setup"), parent);
-    GroupBox_CurrentSetup->setObjectName(QStringLiteral("GroupBox_CurrentSetup"));
-    auto* row = new QHBoxLayout(GroupBox_CurrentSetup);
-    row->setContentsMargins(6, 2, 4, 4);
-    row->setSpacing(4);
-    Image_Question = new QLabel(GroupBox_CurrentSetup);
-    Image_Question->setObjectName(QStringLiteral("Image_Question"));
-    Image_Question->setFixedSize(16, 16);
-    Image_Question->setPixmap(images.interfaceIcon(kInterfaceQuestionIcon).pixmap(16, 16));
-    Image_Question->setMouseTracking(true);
-    Image_Question->installEventFilter(this);
-    row->addWidget(Image_Question);
-    ComboBox_Setups = new QComboBox(GroupBox_CurrentSetup);
-    ComboBox_Setups->setObjectName(QStringLiteral("ComboBox_Setups"));
-    connect(ComboBox_Setups, &QComboBox::activated, this, [this](int) { ComboBox_SetupsChange(); });
-    row->addWidget(ComboBox_Setups, 1);
-
-    ToolButton_NewSetup = new QToolButton(GroupBox_CurrentSetup);
-    ToolButton_NewSetup->setObjectName(QStringLiteral("ToolButton_NewSetup"));
-    ToolButton_NewSetup->setToolTip(QStringLiteral("Create new setup"));
-    ToolButton_NewSetup->setIcon(images.interfaceIcon(kInterfaceShipIcon));
-    ToolButton_NewSetup->setPopupMode(QToolButton::MenuButtonPopup);
-    PopupMenu_Setup = new QMenu(ToolButton_NewSetup);
-    PopupMenu_Setup->setObjectName(QStringLiteral("PopupMenu_Setup"));
-    auto add = [this](const char* caption, void (TForm_Setups::*slot)()) {
-        QAction* a = PopupMenu_Setup->addAction(QString::fromLatin1(caption));
-        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
-    };
-    add("New setup", &TForm_Setups::newSetup);
-    add("Rename setup", &TForm_Setups::renameSetup);
-    add("Duplicate setup", &TForm_Setups::duplicateSetup);
-    PopupMenu_Setup->addSeparator();
-    add("Copy to clipboard", &TForm_Setups::copyToClipboard);
-    add("Export to XML", &TForm_Setups::exportToXml);
-    {
-        QAction* a = PopupMenu_Setup->addAction(QStringLiteral("Save as image"));
-        connect(a, &QAction::triggered, this, [this] { saveAsImage(); });
-        a = PopupMenu_Setup->addAction(QStringLiteral("Save as SVG image\u2026"));
-        connect(a, &QAction::triggered, this, [this] { saveSetupSvg(*this); });
-        a = PopupMenu_Setup->addAction(QStringLiteral("Export\u2026"));
-        a->setToolTip(QStringLiteral("The setup's figures as a CSV table"));
-        connect(a, &QAction::triggered, this, [this] { exportSetupFigures(*this); });
-    }
-    {
-        QAction* a = PopupMenu_Setup->addAction(QStringLiteral("Compare Setups"));
-        connect(a, &QAction::triggered, this, [this] { main_.openCompareSetups(this); });
-    }
-    PopupMenu_Setup->addSeparator();
-    add("Delete setup", &TForm_Setups::deleteSetup);
-    ToolButton_NewSetup->setMenu(PopupMenu_Setup);
-    connect(ToolButton_NewSetup, &QToolButton::clicked, this, [this] { newSetup(); });
-    row->addWidget(ToolButton_NewSetup);
-
-    GroupBox_Character = new QGroupBox(QStringLiteral("Character"), parent);
-    GroupBox_Character->setObjectName(QStringLiteral("GroupBox_Character"));
-    auto* crow = new QHBoxLayout(GroupBox_Character);
-    crow->setContentsMargins(6, 2, 6, 4);
-    crow->setSpacing(6);
-    ComboBox_Characters = new QComboBox(GroupBox_Character);
-    ComboBox_Characters->setObjectName(QStringLiteral("ComboBox_Characters"));
-    connect(ComboBox_Characters, &QComboBox::activated, this, [this](int) { ComboBox_CharactersChange(); });
-    crow->addWidget(ComboBox_Characters, 1);
-    auto* bevel = new QFrame(GroupBox_Character);
-    bevel->setObjectName(QStringLiteral("Bevel_Requirements"));
-    bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    bevel->setFixedSize(14, 14);
-    auto* inset = new QHBoxLayout(bevel);
-    inset->setContentsMargins(1, 1, 1, 1);
-    Shape_Requirements = new QWidget(bevel);
-    Shape_Requirements->setObjectName(QString::fromLatin1(controls::Shape_Requirements));
-    Shape_Requirements->setAutoFillBackground(true);
-    QPalette red = Shape_Requirements->palette();
-    red.setColor(QPalette::Window, QColor(255, 0, 0));
-    Shape_Requirements->setPalette(red);
-    Shape_Requirements->setMouseTracking(true);
-    Shape_Requirements->installEventFilter(this);
-    inset->addWidget(Shape_Requirements);
-    crow->addWidget(bevel);
-}
-
-QWidget* TForm_Setups::panelControl(const std::string& name) {
-    // Looked up once: a search by name through every child on each refresh
-    // cost more than the rest of the panel's refresh.
-    // Keyed by the 8-bit name: no conversion on the way in.
-    auto it = panelControls_.find(name);
-    if (it != panelControls_.end() && it->second) return it->second;
-    QWidget* control = findChild<QWidget*>(toQt(name));
-    panelControls_.insert_or_assign(name, control);
-    return control;
-}
-
-TSetupWindowNeeds TForm_Setups::measureNeeds() {
-    TSetupWindowNeeds needs;
-    // A combo box's width showing `sample`, and its group's width around it.
-    auto groupNeed = [](QGroupBox* group, QComboBox* combo, std::string_view sample) {
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.frame = true;
-        const QFontMetrics fm = combo->fontMetrics();
-        const QSize text(fm.horizontalAdvance(toQt(sample)), fm.height());
-        const int comboNeed = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo).width();
-        const int was = combo->minimumWidth();
-        combo->setMinimumWidth(comboNeed);
-        const int need = group->minimumSizeHint().width();
-        combo->setMinimumWidth(was);
-        return need;
-    };
-    needs.currentSetupGroup = groupNeed(GroupBox_CurrentSetup, ComboBox_Setups, kSampleSetupName);
-    needs.characterGroup = groupNeed(GroupBox_Character, ComboBox_Characters, kSampleCharacterName);
-    QPushButton* toggles[] = {SpeedButton_ActiveDrones, SpeedButton_Boosters, SpeedButton_ProjectedEffects};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const QString caption = toggles[i]->text();
-        toggles[i]->setText(toQt(kSampleToggleCaptions[i]));
-        needs.toggleButtons[i] = toggles[i]->sizeHint().width();
-        toggles[i]->setText(caption);
-    }
-    TColumnSizing columns;
-    columns.settings = main_.session().options.setupsColumnSizes;
-    const QFontMetrics fm = slotList_->fontMetrics();
-    columns.widestCaption = fm.horizontalAdvance(toQt(kSampleModuleCaption));
-    for (std::size_t c = 1; c < kSampleSlotCells.size(); ++c)
-        columns.widestCell[c] = kSampleSlotCells[c].empty() ? 0 : fm.horizontalAdvance(toQt(kSampleSlotCells[c]));
-    columns.headerWidth = slotList_->headerTextWidths();
-    columns.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    needs.slotList = slotListLeastWidth(columns) + 2 * slotList_->frameWidth();
-    needs.panelWidth = panel_->width();
-    needs.panelHeight = panel_->minimumSizeHint().height();
-    const QMargins m = layout()->contentsMargins();
-    needs.horizontalFrame = m.left() + m.right() + layout()->spacing();
-    needs.verticalFrame = m.top() + m.bottom();
-    return needs;
-}
-
-void TForm_Setups::layoutWorkArea() {
-    const TWorkAreaLayout l = workAreaLayout(workArea_->width());
-    if (l.currentSetupWidth <= 0 || l.characterWidth <= 0) return;
-    GroupBox_CurrentSetup->setFixedWidth(l.currentSetupWidth);
-    GroupBox_Character->setFixedWidth(l.characterWidth);
-    SpeedButton_ActiveDrones->setFixedWidth(l.buttons[0]);
-    SpeedButton_Boosters->setFixedWidth(l.buttons[1]);
-    SpeedButton_ProjectedEffects->setFixedWidth(l.buttons[2]);
 }
 
 std::string TForm_Setups::caption() const {
@@ -661,7 +417,7 @@ void TForm_Setups::documentRefreshed(bool engine, bool secondary) {
     }
     UpdateParameters();
     // A window showing projected effects lists what other setups project.
-    if (secondary || (engine && secondaryMode_ == 2)) UpdateSecondaryList();
+    if (secondary || (engine && showing(secondaryMode_, SecondaryMode::ProjectedEffects))) UpdateSecondaryList();
 }
 
 void TForm_Setups::UpdateSlotList() {
@@ -675,22 +431,6 @@ void TForm_Setups::UpdateSlotList() {
     }
     slotList_->setRows(rows, main_.session().options.setupsShowSlotGroups);
     sizeColumns();
-}
-
-void TForm_Setups::sizeColumns() {
-    if (closing_) return;
-    TColumnSizing in;
-    in.settings = main_.session().options.setupsColumnSizes;
-    in.widestCaption = slotList_->widestCaption();
-    in.captionExtra = slotList_->captionExtra();
-    in.widestCell = slotList_->widestCells();
-    in.headerWidth = slotList_->headerTextWidths();
-    in.listWidth = slotList_->width();
-    in.groupView = slotList_->groupView();
-    in.verticalScrollBar = slotList_->verticalScrollBarShown();
-    in.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    slotList_->applyColumnWidths(slotColumnWidths(in));
-    lastListWidth_ = slotList_->width();
 }
 
 void TForm_Setups::UpdateParameters() {
@@ -711,7 +451,7 @@ void TForm_Setups::UpdateParameters() {
     }
     const bool oldHints = main_.session().options.oldHints;
     if (!oldHints) Shape_Requirements->setToolTip(QString());
-    if (view.closeDroneList && secondaryMode_ == 1) {
+    if (view.closeDroneList && showing(secondaryMode_, SecondaryMode::Drones)) {
         SpeedButton_ActiveDrones->setChecked(false);
         SpeedButton_Click();
     }
@@ -728,11 +468,11 @@ void TForm_Setups::UpdateSecondaryList() {
 }
 
 void TForm_Setups::SpeedButton_Click() {
-    int mode = 0;
+    int mode = static_cast<int>(SecondaryMode::Hidden);
     for (QPushButton* b : {SpeedButton_ActiveDrones, SpeedButton_ProjectedEffects, SpeedButton_Boosters})
         if (b->isChecked()) mode = b->property("mode").toInt();
     secondaryMode_ = mode;
-    secondaryArea_->setVisible(mode != 0);
+    secondaryArea_->setVisible(!showing(mode, SecondaryMode::Hidden));
     if (secondary_) secondary_->modeChanged(mode);
 }
 
@@ -796,355 +536,6 @@ void TForm_Setups::setChargeOnSelection(const TCharge* charge) {
     for (int slot : slotList_->selectedSlots())
         if (setup()->slots[static_cast<std::size_t>(slot)].module) document_->setCharge(charge, slot);
     document_->refreshMarked();
-}
-
-void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
-    if (!setup()) return;
-    Session& s = main_.session();
-    const std::vector<int> selected = slotList_->selectedSlots();
-    const TSlot* first = selected.empty() ? nullptr : &setup()->slots[static_cast<std::size_t>(selected.front())];
-    std::vector<const TModule*> modules;
-    bool anyCharge = false;
-    for (int slot : selected) {
-        const TSlot& sl = setup()->slots[static_cast<std::size_t>(slot)];
-        if (sl.module) modules.push_back(sl.module);
-        if (sl.module && sl.charge) anyCharge = true;
-    }
-    TAffectingSkills skills;
-    if (selected.empty()) skills = shipAffectingSkills(s.skills, *ship_);
-    else if (selected.size() == 1 && first->module) skills = moduleAffectingSkills(s.skills, *ship_, *first->module, first->charge);
-
-    TSlotMenuInputs in;
-    in.selected = static_cast<int>(selected.size());
-    in.firstHasModule = first && first->module;
-    in.firstHasCharge = first && first->module && first->charge;
-    in.anyModule = !modules.empty();
-    in.hasCharacter = character() != nullptr;
-    in.skillsListed = !skills.empty();
-    const TSlotMenuView view = slotMenuView(in);
-
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("PopupMenu_Slots"));
-    const int firstSlot = selected.empty() ? -1 : selected.front();
-    QAction* info = menu.addAction(toQt(view.infoCaption));
-    info->setEnabled(view.infoEnabled);
-    connect(info, &QAction::triggered, this, [this, firstSlot] {
-        if (auto r = firstSlot < 0 ? ShipInfoOf(*context()) : ModuleInfoOf(*context(), firstSlot)) main_.showInfo(*r);
-    });
-    QAction* chargeInfo = menu.addAction(QStringLiteral("Show Charge Info"));
-    chargeInfo->setVisible(view.chargeInfoVisible);
-    connect(chargeInfo, &QAction::triggered, this, [this, firstSlot] {
-        if (auto r = ChargeInfoOf(*context(), firstSlot)) main_.showInfo(*r);
-    });
-    // One slot, empty or fitted: the modules it would take, ranked.
-    QAction* suggest = menu.addAction(toQt(kSuggestModulesCaption));
-    suggest->setObjectName(QStringLiteral("Action_SuggestModules"));
-    suggest->setShortcut(QKeySequence(toQt(kSuggestModulesShortcut)));
-    suggest->setEnabled(selected.size() == 1);
-    connect(suggest, &QAction::triggered, this, [this, firstSlot] { main_.openSuggestions(*this, firstSlot); });
-    QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
-    market->setVisible(view.marketVisible);
-    market->setEnabled(view.marketEnabled && main_.opensMarketGroups());
-    if (first && first->module) {
-        const std::int64_t group = first->module->marketGroup;
-        connect(market, &QAction::triggered, this, [this, group] { Q_EMIT main_.marketGroupRequested(group); });
-    }
-    if (view.skillVisible) {
-        QMenu* skillMenu = menu.addMenu(QStringLiteral("Change Affecting Skill"));
-        skillMenu->setEnabled(view.skillEnabled);
-        FillAffectingSkillMenu(*skillMenu, main_, character(), skills);
-    }
-    menu.addSeparator();
-    if (first && first->module) {
-        const TChargeOffer offer = chargesOffered(modules, anyCharge, s.charges, s.keywords);
-        if (offer.offerNone) {
-            QAction* none = menu.addAction(QStringLiteral("None"));
-            none->setData(-1);
-            connect(none, &QAction::triggered, this, [this] { setChargeOnSelection(nullptr); });
-        }
-        for (const TChargeMenuGroup& g : offer.groups) {
-            QMenu* sub = menu.addMenu(toQt(g.name));
-            for (const TCharge* charge : g.charges) {
-                QAction* a = sub->addAction(toQt(charge->name));
-                connect(a, &QAction::triggered, this, [this, charge] { setChargeOnSelection(charge); });
-            }
-        }
-    }
-    menu.addSeparator();
-    QAction* remove = menu.addAction(QStringLiteral("Remove Module"));
-    remove->setShortcut(QKeySequence(Qt::Key_Delete));
-    remove->setVisible(view.removeVisible);
-    remove->setEnabled(view.removeEnabled);
-    connect(remove, &QAction::triggered, this, [this] { removeSelectedModules(); });
-    menu.exec(globalPos);
-}
-
-// ---------------------------------------------------------------- panel menus
-
-void TForm_Setups::setDamageProfile(const TDamageProfile* profile) {
-    damageProfile_ = profile;
-    UpdateParameters();
-}
-
-void TForm_Setups::setDefenceMode(int mode) {
-    defenceMode_ = mode;
-    UpdateParameters();
-}
-
-void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
-    TDamageProfileList& profiles = main_.session().options.damageProfiles;
-    const TDamageProfileMenu model = damageProfileMenu(profiles, damageProfile_, defenceMode_);
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("PopupMenu_DamageProfiles"));
-    auto* group = new QActionGroup(&menu);
-    QAction* uniform = menu.addAction(toQt(model.uniform.caption));
-    uniform->setCheckable(true);
-    uniform->setChecked(model.uniform.checked);
-    group->addAction(uniform);
-    connect(uniform, &QAction::triggered, this, [this] { setDamageProfile(nullptr); });
-    for (const TMenuItemView& item : model.profiles) {
-        QAction* a = menu.addAction(toQt(item.caption));
-        a->setCheckable(true);
-        a->setChecked(item.checked);
-        a->setEnabled(item.enabled);
-        group->addAction(a);
-        const int tag = item.tag;
-        connect(a, &QAction::triggered, this, [this, tag] {
-            setDamageProfile(main_.session().options.damageProfiles.at(static_cast<std::size_t>(tag)));
-        });
-    }
-    menu.addSeparator();
-    QAction* edit = menu.addAction(QStringLiteral("Edit custom profiles..."));
-    edit->setEnabled(main_.editsDamageProfiles());
-    connect(edit, &QAction::triggered, this, [this] { Q_EMIT main_.damageProfilesRequested(this); });
-    QMenu* show = menu.addMenu(QStringLiteral("Show Defence"));
-    auto* modes = new QActionGroup(show);
-    for (const TMenuItemView& item : model.defence) {
-        QAction* a = show->addAction(toQt(item.caption));
-        a->setCheckable(true);
-        a->setChecked(item.checked);
-        modes->addAction(a);
-        const int mode = item.tag;
-        connect(a, &QAction::triggered, this, [this, mode] { setDefenceMode(mode); });
-    }
-    menu.exec(globalPos);
-}
-
-void TForm_Setups::setLockSignature(double signature) {
-    lockSignature_ = signature;
-    document_->setLockTarget(nullptr);
-    UpdateParameters();
-}
-
-void TForm_Setups::setLockTarget(TForm_Setups* target) {
-    document_->setLockTarget(target ? target->document() : nullptr);
-    if (target) lockSignature_ = 0;
-    UpdateParameters();
-}
-
-void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
-    const TPanelKeywords& k = main_.panelKeywords();
-    std::vector<TLockSpeedTarget> targets;
-    std::vector<SetupDocument*> documents;
-    if (!document_->manager()) return;
-    for (SetupDocument* d : document_->manager()->documents()) {
-        if (!d->setup()) continue;
-        TLockSpeedTarget t;
-        t.shipName = d->setup()->ship->name;
-        t.setupName = d->setup()->name;
-        t.signatureRadius = d->context()->shipAttribute(k.signatureRadius);
-        t.current = document_->lockTarget() == d;
-        targets.push_back(t);
-        if (t.signatureRadius > 0) documents.push_back(d);
-    }
-    const TLockSpeedMenu model =
-        lockSpeedMenu(context()->shipAttribute(k.scanResolution), lockSignature_, lockTarget() != nullptr, targets);
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("PopupMenu_LockSpeed"));
-    QAction* sensor = menu.addAction(toQt(model.sensorResolution.caption));
-    sensor->setCheckable(true);
-    sensor->setChecked(model.sensorResolution.checked);
-    connect(sensor, &QAction::triggered, this, [this] { setLockSignature(0); });
-    QMenu* presets = menu.addMenu(QStringLiteral("Show lock time on preset"));
-    presets->setEnabled(model.presetsEnabled);
-    for (const TMenuItemView& item : model.presets) {
-        if (item.caption == "-") {
-            presets->addSeparator();
-            continue;
-        }
-        QAction* a = presets->addAction(toQt(item.caption));
-        a->setCheckable(true);
-        a->setChecked(item.checked);
-        const int tag = item.tag;
-        connect(a, &QAction::triggered, this, [this, tag] { setLockSignature(tag); });
-    }
-    QMenu* setups = menu.addMenu(QStringLiteral("Show lock time on setup"));
-    setups->setEnabled(model.setupsEnabled);
-    for (std::size_t i = 0; i < model.setups.size() && i < documents.size(); ++i) {
-        QAction* a = setups->addAction(toQt(model.setups[i].caption));
-        a->setCheckable(true);
-        a->setChecked(model.setups[i].checked);
-        QPointer<SetupDocument> target = documents[i];
-        connect(a, &QAction::triggered, this, [this, target] {
-            if (target) setLockTarget(of(target));
-        });
-    }
-    menu.exec(globalPos);
-}
-
-void TForm_Setups::Label_ImpClick(bool cpu) {
-    const TCharacter* ch = character();
-    if (!ch) return;
-    const int percent = cpu ? panelView_.cpuImplantPercent : panelView_.powergridImplantPercent;
-    if (percent == 0) return;
-    const std::string name = cpu ? cpuImplantName(percent) : powergridImplantName(percent);
-    const TImplant* implant = main_.session().skills.findImplant(name);
-    if (!implant) return;
-    if (TCharacter* c = main_.characterRecord(ch)) main_.SetCharacterImplant(*c, implant->slot, implant);
-}
-
-// ---------------------------------------------------------------- commands
-
-void TForm_Setups::newSetup() {
-    TSetupCache& store = main_.setups();
-    const NameTaken taken = setupNameTaken();
-    const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
-    if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
-    store.createSetup(r.text, *ship_, main_.session().keywords);
-    if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
-    selectSetup(r.text);
-    if (document_->manager()) Q_EMIT document_->manager()->setupListChanged(ship_);
-}
-
-void TForm_Setups::renameSetup() {
-    if (!setup()) return;
-    const NameDialogResult r = askName(NameDialogUse::RenameSetup, setup()->name);
-    if (!r.accepted || r.text.empty() || r.text == setup()->name || main_.setups().findSetup(ship_, r.text)) return;
-    document_->rename(r.text);
-}
-
-void TForm_Setups::documentRenamed() {
-    UpdateSetupList();
-    UpdateParameters();
-}
-
-void TForm_Setups::duplicateSetup() {
-    if (!setup()) return;
-    TSetupCache& store = main_.setups();
-    TOptions& options = main_.session().options;
-    const NameTaken taken = setupNameTaken();
-    const NameDialogResult r = askName(NameDialogUse::DuplicateSetup, duplicateSetupNameProposal(setup()->name, taken),
-                                       options.setupsDuplicateInNew);
-    if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
-    TSetup* copy = store.duplicateSetup(*setup());
-    copy->name = r.text;
-    if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
-    if (r.checked != options.setupsDuplicateInNew) {
-        options.setupsDuplicateInNew = r.checked;
-        options.modified = true;
-    }
-    if (r.checked) {
-        main_.openSetup(*copy);
-    } else {
-        selectSetup(copy->name);
-    }
-    if (document_ && document_->manager()) Q_EMIT document_->manager()->setupListChanged(ship_);
-}
-
-void TForm_Setups::deleteSetup() {
-    if (!setup()) return;
-    if (!main_.prompter().askYesNo(deleteSetupQuestion(setup()->name))) return;
-    TSetup* gone = setup();
-    DocumentManager* documents = document_->manager();
-    if (documents) documents->forgetSetup(gone, nullptr);
-    document_->switchTo(nullptr, false);
-    main_.setups().deleteSetup(gone);
-    ComboBox_Setups->clear();
-    if (documents) Q_EMIT documents->setupListChanged(ship_);
-    if (!ensureFreeSetup()) {
-        if (QWidget* frame = parentWidget(); frame && qobject_cast<QMdiSubWindow*>(frame)) frame->close();
-        else close();
-        return;
-    }
-    std::vector<std::string> names;
-    main_.setups().listSetupNames(ship_, names, nullptr);
-    if (!names.empty()) selectSetup(names.front());
-}
-
-void TForm_Setups::copyToClipboard() {
-    if (!setup()) return;
-    const std::string text = ExportSetupText(*setup(), main_.clipboardMemory());
-    QGuiApplication::clipboard()->setText(toQt(text));
-}
-
-void TForm_Setups::exportToXml() {
-    if (!setup()) return;
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const std::filesystem::path folder = std::filesystem::path(docs.toStdString()) / "Vastell" / "fittings";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::filesystem::path start = folder / (cp1252ToUtf8(ship_->name) + ".xml");
-    std::optional<std::filesystem::path> file;
-    if (saveFileDialog_) {
-        file = saveFileDialog_(start);
-    } else {
-        QFileDialog dialog(this, QStringLiteral("Export to XML"), QString::fromStdString(start.string()),
-                           QStringLiteral("XML files (*.XML *.xml)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("xml"));
-        dialog.selectFile(QString::fromStdString(start.string()));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            file = std::filesystem::path(dialog.selectedFiles().front().toStdString());
-    }
-    if (!file) return;
-    try {
-        ExportSetupToXml(*setup(), *file);
-    } catch (const std::exception& e) {
-        main_.prompter().showMessage(e.what());
-    }
-}
-
-void TForm_Setups::saveAsImage(std::function<void(const std::filesystem::path&)> done) {
-    // Later, so that the menu has left the screen; the event loop keeps running.
-    QPointer<TForm_Setups> self = this;
-    QTimer::singleShot(1000, this, [self, done = std::move(done)] {
-        if (!self || self->closing_) return;
-        const std::filesystem::path written = self->writeImageNow();
-        if (done) done(written);
-    });
-}
-
-std::filesystem::path TForm_Setups::writeImageNow() {
-    if (!setup()) return {};
-    Session& s = main_.session();
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
-    const QImage image = frame->grab().toImage();
-    const std::filesystem::path folder =
-        s.options.setupsImageSavePath.empty() ? s.paths.userRoot()
-                                              : std::filesystem::path(cp1252ToUtf8(s.options.setupsImageSavePath));
-    const std::filesystem::path file =
-        setupImagePath(folder, cp1252ToUtf8(ship_->name), cp1252ToUtf8(setup()->name));
-    const std::string problem = writeJpeg(image, file, kSetupImageQuality);
-    if (!problem.empty()) {
-        main_.prompter().showMessage("The picture could not be saved to " + utf8ToCp1252(file.string()) + ": " + problem);
-        return {};
-    }
-    QGuiApplication::clipboard()->setText(QString::fromStdString(file.string()));
-    main_.showStatusNote(QString::fromStdString(PictureSavedStatusText(file)), kStatusNoteMs);
-    return file;
-}
-
-void TForm_Setups::toggleCargohold() {
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
-    const bool show = !cargoholdShown_;
-    cargoholdShown_ = show;
-    const int shift = 90;
-    QRect g = frame->geometry();
-    if (show) g.adjust(-shift, 0, 0, 0);
-    else g.adjust(shift, 0, 0, 0);
-    GroupBox_Cargohold->setTitle(toQt(cargoholdCaption(context()->shipAttribute(main_.panelKeywords().cargo))));
-    GroupBox_Cargohold->setVisible(show);
-    frame->setGeometry(g);
 }
 
 // ---------------------------------------------------------------- window events

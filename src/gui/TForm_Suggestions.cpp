@@ -17,7 +17,10 @@
 #include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
-#include "gui/TForm_Main.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "present/ContextFigures.h"
+#include "present/MainWindow.h"
 #include "gui/TForm_Setups.h"
 
 namespace zentyr {
@@ -32,21 +35,21 @@ void colour(QTreeWidgetItem* item, int column, TTextColour colour) {
     if (colour == TTextColour::Green) item->setForeground(column, QColor(0, 140, 0));
 }
 
-TCandidateSources candidateSources(TForm_Main& main) {
-    Session& s = main.session();
+TCandidateSources candidateSources(const WindowServices& services) {
+    Session& s = services.session;
     TCandidateSources sources;
     sources.modules = &s.modules;
     sources.charges = &s.charges;
     sources.shipClassNames = &s.ships.classNames();
     sources.keywords = &s.keywords;
-    sources.panelKeywords = &main.panelKeywords();
+    sources.panelKeywords = &services.panelKeywords;
     return sources;
 }
 
 }  // namespace
 
-TForm_Suggestions::TForm_Suggestions(TForm_Main& main, TForm_Setups& window, int slot)
-    : QWidget(nullptr), main_(main), document_(window.document()), window_(&window), slot_(slot) {
+TForm_Suggestions::TForm_Suggestions(const WindowServices& services, TForm_Setups& window, int slot)
+    : QWidget(nullptr), services_(services), document_(window.document()), window_(&window), slot_(slot) {
     setObjectName(QStringLiteral("TForm_Suggestions"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -100,7 +103,7 @@ TForm_Suggestions::TForm_Suggestions(TForm_Main& main, TForm_Setups& window, int
 
     // Every engine run of the setup (its own edit, undo, or one that reached
     // it from another setup) ranks again; the old ranking is cancelled.
-    DocumentManager& documents = main_.documents();
+    DocumentManager& documents = services_.documents;
     connect(&documents, &DocumentManager::documentRefreshed, this,
             [this](SetupDocument* document, const TCalcContext&) {
                 if (document == document_) restart();
@@ -173,10 +176,10 @@ void TForm_Suggestions::restart() {
     auto copy = std::make_shared<TContextCopy>(*context);
     std::shared_ptr<TDamageProfile> profile;
     if (window_ && window_->damageProfile()) profile = std::make_shared<TDamageProfile>(*window_->damageProfile());
-    const TCandidateSources sources = candidateSources(main_);
+    const TCandidateSources sources = candidateSources(services_);
     TFigureSources figures;
-    figures.keywords = &main_.panelKeywords();
-    figures.skills = &main_.session().skills;
+    figures.keywords = &services_.panelKeywords;
+    figures.skills = &services_.session.skills;
     figures.profile = profile.get();
     const TFigureKey* key = &chosenKey();
     const int slot = slot_, generation = generation_;
@@ -226,7 +229,7 @@ void TForm_Suggestions::fillList() {
     const std::string filter = fromQt(Edit_Filter->text());
     shown_ = filterSuggestions(ranking_, filter, CheckBox_OnlyFits->isChecked());
     List_->clear();
-    const ImageLists& images = main_.imageLists();
+    const ImageLists& images = services_.images;
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<int>(shown_.size()));
     for (const TSuggestionRow* row : shown_) {
@@ -262,8 +265,8 @@ bool TForm_Suggestions::fitRow(int row) {
     if (!setup) return false;
     // The setup as it is now decides, as for a drop on the slot.
     const TModuleDropCheck check = checkModuleDrop(*setup, *chosen.module, slot_,
-                                                   dropSourcesOf(*document_->context(), candidateSources(main_)));
-    if (check.refusal == TDropRefusal::Rules) main_.prompter().showMessage(check.message);
+                                                   dropSourcesOf(*document_->context(), candidateSources(services_)));
+    if (check.refusal == TDropRefusal::Rules) services_.prompter.showMessage(check.message);
     if (!check.allowed()) return false;
     document_->fitModule(*chosen.module, slot_, chosen.charge);
     return true;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "gui/WindowServices.h"
 #include "gui/ToolWindow.h"
 #include "present/Suggestions.h"
 
@@ -26,7 +27,6 @@ class QTreeWidgetItem;
 namespace zentyr {
 
 class SetupDocument;
-class TForm_Main;
 class TForm_Setups;
 class TCalcContext;
 
@@ -35,7 +35,7 @@ inline constexpr int kInterfaceSuggestionsIcon = 7;  // "Other/Information.ico"
 class TForm_Suggestions : public QWidget {
     Q_OBJECT
 public:
-    TForm_Suggestions(TForm_Main& main, TForm_Setups& window, int slot);
+    TForm_Suggestions(const WindowServices& services, TForm_Setups& window, int slot);
     ~TForm_Suggestions() override;
 
     SetupDocument* document() const { return document_; }
@@ -74,7 +74,7 @@ private:
     void pollProgress();
     const TFigureKey& chosenKey() const;
 
-    TForm_Main& main_;
+    WindowServices services_;
     QSize preferred_;
     QPointer<SetupDocument> document_;
     QPointer<TForm_Setups> window_;

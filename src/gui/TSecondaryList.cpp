@@ -179,10 +179,10 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
                 TSetup* setup = window_.setup();
                 if (!row || !setup) return;
                 TForm_Main& main = window_.mainWindow();
-                if (row->data >= 1 && row->data <= 10 && setup->implants[static_cast<std::size_t>(row->data - 1)])
-                    Q_EMIT main.marketGroupRequested(setup->implants[static_cast<std::size_t>(row->data - 1)]->marketGroup);
-                if (row->data >= 11 && row->data <= 13 && setup->boosters[static_cast<std::size_t>(row->data - 11)])
-                    Q_EMIT main.marketGroupRequested(setup->boosters[static_cast<std::size_t>(row->data - 11)]->marketGroup);
+                if (IsImplantRow(row->data) && setup->implants[ImplantIndexOfRow(row->data)])
+                    Q_EMIT main.marketGroupRequested(setup->implants[ImplantIndexOfRow(row->data)]->marketGroup);
+                if (IsBoosterRow(row->data) && setup->boosters[BoosterIndexOfRow(row->data)])
+                    Q_EMIT main.marketGroupRequested(setup->boosters[BoosterIndexOfRow(row->data)]->marketGroup);
             });
     named(PopupMenu_Boosters->addMenu(QStringLiteral("Change Affecting Skill"))->menuAction(), "ChangeAffectingSkill");
     PopupMenu_Boosters->addSeparator()->setObjectName(QStringLiteral("PenaltiesStart"));
@@ -303,8 +303,8 @@ void TSecondaryList::rowChanged(QTreeWidgetItem* item, int column) {
             document.setProjectedOn(static_cast<std::size_t>(row->data), on);
             break;
         case SecondaryMode::BoostersAndImplants:
-            if (row->data >= 1 && row->data <= 10) document.setImplantActive(row->data, on);
-            else if (row->data >= 11 && row->data <= 13) document.setBoosterActive(row->data - 10, on);
+            if (IsImplantRow(row->data)) document.setImplantActive(row->data, on);
+            else if (IsBoosterRow(row->data)) document.setBoosterActive(row->data - kBoosterRowOffset, on);
             break;
         case SecondaryMode::Hidden: break;
     }
@@ -355,8 +355,8 @@ void TSecondaryList::removeSelected() {
 void TSecondaryList::togglePenalty(std::size_t entry) {
     SecondaryRow* row = rowAt(selectedRowIndex());
     TSetup* setup = window_.setup();
-    if (!row || !setup || row->data < 11 || row->data > 13) return;
-    TBooster* booster = setup->boosters[static_cast<std::size_t>(row->data - 11)].get();
+    if (!row || !setup || !IsBoosterRow(row->data)) return;
+    TBooster* booster = setup->boosters[BoosterIndexOfRow(row->data)].get();
     if (!booster) return;
     window_.document()->changeContent([booster, entry](TSetup&) {
         ToggleBoosterPenalty(*booster, entry);
@@ -367,8 +367,8 @@ void TSecondaryList::togglePenalty(std::size_t entry) {
 void TSecondaryList::randomizePenalties(const std::function<double()>& draw) {
     SecondaryRow* row = rowAt(selectedRowIndex());
     TSetup* setup = window_.setup();
-    if (!row || !setup || row->data < 11 || row->data > 13) return;
-    TBooster* booster = setup->boosters[static_cast<std::size_t>(row->data - 11)].get();
+    if (!row || !setup || !IsBoosterRow(row->data)) return;
+    TBooster* booster = setup->boosters[BoosterIndexOfRow(row->data)].get();
     if (!booster) return;
     const auto chance = droneKeywordsOf(window_).effectChance;
     window_.document()->changeContent([booster, chance, &draw](TSetup&) {
@@ -412,16 +412,16 @@ void TSecondaryList::prepareMenu() {
         act(PopupMenu_Boosters, "Remove")->setText(toQt(c.remove));
         act(PopupMenu_Boosters, "Remove")->setEnabled(row != nullptr);
         act(PopupMenu_Boosters, "OpenMarketGroup")->setEnabled(row != nullptr);
-        const bool booster = row && row->data >= 11;
+        const bool booster = row && IsBoosterRow(row->data);
         TAffectingSkills skills;
         if (booster && window_.setup())
-            if (const TBooster* b = window_.setup()->boosters[static_cast<std::size_t>(row->data - 11)].get())
+            if (const TBooster* b = window_.setup()->boosters[BoosterIndexOfRow(row->data)].get())
                 skills = boosterAffectingSkills(window_.mainWindow().session().skills, *b);
         showAffectingSkills(act(PopupMenu_Boosters, "ChangeAffectingSkill"), booster, skills);
         act(PopupMenu_Boosters, "RandomizePenalties")->setEnabled(booster);
         QAction* before = act(PopupMenu_Boosters, "PenaltiesEnd");
         if (booster && window_.setup()) {
-            const TBooster* b = window_.setup()->boosters[static_cast<std::size_t>(row->data - 11)].get();
+            const TBooster* b = window_.setup()->boosters[BoosterIndexOfRow(row->data)].get();
             if (b) {
                 for (const BoosterPenaltyItem& p : BoosterPenaltyItems(*b, attributeNamesOf(window_))) {
                     auto* a = new QAction(toQt(p.caption), PopupMenu_Boosters);
@@ -447,11 +447,11 @@ void TSecondaryList::showInfo() {
     } else if (mode_ == SecondaryMode::ProjectedEffects && row->data >= 0) {
         request = ProjectedInfoOf(*context, static_cast<std::size_t>(row->data));
     } else if (mode_ == SecondaryMode::BoostersAndImplants) {
-        if (row->data >= 1 && row->data <= 10) {
-            if (const TImplant* implant = setup->implants[static_cast<std::size_t>(row->data - 1)])
+        if (IsImplantRow(row->data)) {
+            if (const TImplant* implant = setup->implants[ImplantIndexOfRow(row->data)])
                 request = InfoRequest::Implant(*implant);
-        } else if (row->data >= 11 && row->data <= 13) {
-            if (const TBooster* booster = setup->boosters[static_cast<std::size_t>(row->data - 11)].get())
+        } else if (IsBoosterRow(row->data)) {
+            if (const TBooster* booster = setup->boosters[BoosterIndexOfRow(row->data)].get())
                 request = InfoRequest::Booster(*booster);
         }
     }
@@ -546,7 +546,7 @@ bool TSecondaryList::acceptsDrop(const QMimeData* data, QObject* source, QTreeWi
         }
         case SecondaryMode::BoostersAndImplants:
             if (!item) return false;
-            if (item->booster) return !row || row->data == item->booster->slot + 10;
+            if (item->booster) return !row || row->data == BoosterRowOf(item->booster->slot);
             if (item->implant) return !row || row->data == item->implant->slot;
             return false;
         case SecondaryMode::Hidden: return false;

@@ -76,7 +76,7 @@ std::vector<SecondaryRow> SecondaryRows(TSetup& setup, SecondaryMode mode, const
                 if (!setup.boosters[i]) continue;
                 const auto place = static_cast<std::int32_t>(i + 1);
                 rows.push_back({ImplantRowCaption(place, setup.boosters[i]->name), setup.boosterActive[i],
-                                BoosterPenaltyText(*setup.boosters[i], attributeNames), nullptr, place + 10});
+                                BoosterPenaltyText(*setup.boosters[i], attributeNames), nullptr, BoosterRowOf(place)});
             }
             break;
     }
@@ -175,18 +175,18 @@ bool PlacementAsks(const TSetup& setup, const TImplant* implant, const TBooster*
     if (implant && implant->slot >= 1 && implant->slot <= static_cast<std::int32_t>(kImplantPlaces))
         return setup.implants[static_cast<std::size_t>(implant->slot - 1)] != nullptr && rowData != implant->slot;
     if (booster && booster->slot >= 1 && booster->slot <= static_cast<std::int32_t>(kBoosterPlaces))
-        return setup.boosters[static_cast<std::size_t>(booster->slot - 1)] != nullptr && rowData != booster->slot + 10;
+        return setup.boosters[static_cast<std::size_t>(booster->slot - 1)] != nullptr && rowData != BoosterRowOf(booster->slot);
     return false;
 }
 
 void RemoveImplantOrBooster(TSetup& setup, std::int32_t rowData) {
-    if (rowData >= 1 && rowData <= 10) {
-        setup.implants[static_cast<std::size_t>(rowData - 1)] = nullptr;
-        setup.implantActive[static_cast<std::size_t>(rowData - 1)] = false;
+    if (IsImplantRow(rowData)) {
+        setup.implants[ImplantIndexOfRow(rowData)] = nullptr;
+        setup.implantActive[ImplantIndexOfRow(rowData)] = false;
         setup.modified = true;
-    } else if (rowData >= 11 && rowData <= 13) {
-        setup.boosters[static_cast<std::size_t>(rowData - 11)].reset();
-        setup.boosterActive[static_cast<std::size_t>(rowData - 11)] = false;
+    } else if (IsBoosterRow(rowData)) {
+        setup.boosters[BoosterIndexOfRow(rowData)].reset();
+        setup.boosterActive[BoosterIndexOfRow(rowData)] = false;
         setup.modified = true;
     }
 }
@@ -222,10 +222,10 @@ void RandomizeBoosterPenalties(TBooster& copy, std::int32_t effectChanceId, cons
 
 BoosterMenuCaptions BoosterMenuCaptionsOf(std::int32_t rowData) {
     BoosterMenuCaptions c;
-    if (rowData >= 1 && rowData <= 10) {
+    if (IsImplantRow(rowData)) {
         c.showInfo = "Show Implant Info";
         c.remove = "Remove Implant";
-    } else if (rowData >= 11 && rowData <= 13) {
+    } else if (IsBoosterRow(rowData)) {
         c.showInfo = "Show Booster Info";
         c.remove = "Remove Booster";
     }

@@ -27,6 +27,15 @@ inline constexpr std::size_t kReplaceQuestionMax = 69;
 
 // A row of the list. `data` is the stack, the effect index, or the implant
 // place 1..10 / booster place + 10 (11..13).
+inline constexpr std::int32_t kBoosterRowOffset = 10;
+constexpr bool IsImplantRow(std::int32_t data) { return data >= 1 && data <= static_cast<std::int32_t>(kImplantPlaces); }
+constexpr bool IsBoosterRow(std::int32_t data) {
+    return data > kBoosterRowOffset && data <= kBoosterRowOffset + static_cast<std::int32_t>(kBoosterPlaces);
+}
+// The index into TSetup::implants / TSetup::boosters of an implant or booster row.
+constexpr std::size_t ImplantIndexOfRow(std::int32_t data) { return static_cast<std::size_t>(data - 1); }
+constexpr std::size_t BoosterIndexOfRow(std::int32_t data) { return static_cast<std::size_t>(data - kBoosterRowOffset - 1); }
+constexpr std::int32_t BoosterRowOf(std::int32_t place) { return place + kBoosterRowOffset; }
 struct SecondaryRow {
     std::string caption;
     bool checked = false;

@@ -2,50 +2,52 @@
 
 #include <cmath>
 
+#include "core/itemdb/Items.h"
+#include "core/setups/Setup.h"
 #include "core/util/Numbers.h"
 
 namespace zentyr {
 
 const char* emptySlotCaption(std::uint8_t kind) {
     switch (kind) {
-        case 1: return "Low Slot";
-        case 2: return "Med Slot";
-        case 3: return "High Slot";
-        case 4: return "Rig Slot";
-        case 5: return "Subsystem Slot";
+        case kSlotLow: return "Low Slot";
+        case kSlotMedium: return "Med Slot";
+        case kSlotHigh: return "High Slot";
+        case kSlotRig: return "Rig Slot";
+        case kSlotSubsystem: return "Subsystem Slot";
         default: return "";
     }
 }
 
 const char* slotGroupHeader(std::uint8_t kind) {
     switch (kind) {
-        case 1: return "Low slots";
-        case 2: return "Med slots";
-        case 3: return "High slots";
-        case 4: return "Rig slots";
-        case 5: return "Subsystem slots";
+        case kSlotLow: return "Low slots";
+        case kSlotMedium: return "Med slots";
+        case kSlotHigh: return "High slots";
+        case kSlotRig: return "Rig slots";
+        case kSlotSubsystem: return "Subsystem slots";
         default: return "";
     }
 }
 
 std::int32_t slotKindIcon(std::uint8_t kind) {
     switch (kind) {
-        case 1: return 0;
-        case 2: return 1;
-        case 3: return 2;
-        case 4: return 18;
-        case 5: return 30;
+        case kSlotLow: return 0;
+        case kSlotMedium: return 1;
+        case kSlotHigh: return 2;
+        case kSlotRig: return 18;
+        case kSlotSubsystem: return 30;
         default: return -1;
     }
 }
 
 std::int32_t moduleStateIcon(std::uint8_t state, bool canActivate) {
-    if (state == 3) return 6;
+    if (state == kStateOffline) return 6;
     if (!canActivate) return -1;
     switch (state) {
-        case 0: return 3;
-        case 1: return 4;
-        case 2: return 5;
+        case kStateActive: return 3;
+        case kStateOnline: return 4;
+        case kStateOverloaded: return 5;
         default: return -1;
     }
 }
@@ -62,7 +64,7 @@ double slotCapacitorFigure(const TSlotFacts& slot) {
 }
 
 std::string slotCpuText(double value, std::uint8_t kind) {
-    if (value == 0 && (kind == 4 || kind == 5)) return "";
+    if (value == 0 && (kind == kSlotRig || kind == kSlotSubsystem)) return "";
     return formatTrimmed(value, 1);
 }
 

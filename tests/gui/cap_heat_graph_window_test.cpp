@@ -35,8 +35,6 @@
 namespace zentyr {
 namespace {
 
-#ifdef ZENTYR_PACK_DIR
-
 // How many <path> elements each stroke colour draws, and whether the file is
 // well-formed XML.
 struct SvgPaths {
@@ -272,8 +270,6 @@ TEST_F(CapHeatWindow, TablesAndSetupsExportAsCsvAndSvg) {
     ASSERT_GT(ships.size(), 1u);
     EXPECT_EQ(ships[1][1], browser->table().rows()[0].cells[0]);
 }
-
-#endif
 
 }  // namespace
 }  // namespace zentyr

@@ -38,8 +38,6 @@
 namespace zentyr {
 namespace {
 
-#ifdef ZENTYR_PACK_DIR
-
 namespace fs = std::filesystem;
 using test::importExample;
 using test::PackProgram;
@@ -665,8 +663,6 @@ TEST_F(CharacterImportGuiTest, TheDialogListsEveryRowAndEnablesOkOnceChosen) {
     EXPECT_EQ(dialog.chosenRow(), 11);
     EXPECT_TRUE(dialog.okButton()->isEnabled());
 }
-
-#endif  // ZENTYR_PACK_DIR
 
 }  // namespace
 }  // namespace zentyr

@@ -28,6 +28,7 @@
 #include "fakeservices/FakeServices.h"
 #include "gui/FittingListModel.h"
 #include "gui/FittingPanelHost.h"
+#include "gui/SlotList.h"
 #include "gui/TForm_DamageProfiles.h"
 #include "gui/TForm_Info.h"
 #include "gui/TForm_Main.h"
@@ -624,8 +625,6 @@ TEST(PriceFetchGui, PricesArriveFromTheLoopbackServiceAndAbortTurnsUpdatesOff) {
     EXPECT_EQ(s.options.priceUpdateRate, 0);
 }
 
-#ifdef ZENTYR_PACK_DIR
-
 // The bundled pack with the fitting panel host joined, as the program starts.
 struct PackPanelProgram {
     PackPanelProgram() {
@@ -649,7 +648,8 @@ std::map<std::string, std::string> panelTexts(const TForm_Setups& w) {
 }
 
 // Preferences' "Include reload time in DPS" reaches every setup window's
-// calculation: new windows take it, and OK recalculates the open ones.
+// calculation: new windows take it, and OK recalculates the open ones; the
+// slot groups reach their slot lists.
 TEST(PreferencesGui, ReloadTimeInDpsReachesEverySetupWindow) {
     PackPanelProgram p;
     p.window->session().options.dpsIncludeReloads = true;
@@ -664,6 +664,7 @@ TEST(PreferencesGui, ReloadTimeInDpsReachesEverySetupWindow) {
         seen = true;
         EXPECT_TRUE(dialog->CheckBox_DPSReloads->isChecked());
         dialog->CheckBox_DPSReloads->setChecked(false);
+        dialog->CheckBox_SlotGroups->setChecked(!w->slotList()->groupView());
         dialog->accept();
     });
     p.window->action(MainMenuItem::File_Preferences)->trigger();
@@ -673,6 +674,8 @@ TEST(PreferencesGui, ReloadTimeInDpsReachesEverySetupWindow) {
     const std::string withoutReloads = panelTexts(*w)[controls::Label_DPS];
     EXPECT_FALSE(withReloads.empty());
     EXPECT_NE(withoutReloads, withReloads);  // railguns with slugs reload
+    EXPECT_EQ(w->slotList()->groupView(), p.window->session().options.setupsShowSlotGroups);
+    EXPECT_TRUE(p.window->session().options.setupsShowSlotGroups);
 }
 
 // Editing a profile's shares refreshes the figures of the windows using it
@@ -710,8 +713,6 @@ TEST(DamageProfilesGui, EditedSharesRefreshTheWindowsUsingTheProfile) {
     p.host->editDamageProfiles(a);
     EXPECT_EQ(step, 2);
 }
-
-#endif  // ZENTYR_PACK_DIR
 
 }  // namespace
 }  // namespace zentyr

@@ -2,10 +2,9 @@
 
 // A complete program folder for the GUI tests (the item fixture's data files
 // with skills, implants and boosters) and a prompter that records messages
-// and answers questions from a script. Where the build names the bundled data
-// pack (ZENTYR_PACK_DIR), also a program folder with the pack's data files and
-// true-colour icons, and the example setups imported through the clipboard
-// check.
+// and answers questions from a script; a program folder with the bundled data
+// pack's data files (ZENTYR_PACK_DIR) and true-colour icons, and the example
+// setups imported through the clipboard check.
 
 #include <gtest/gtest.h>
 
@@ -98,8 +97,6 @@ public:
     TempDir home;
 };
 
-#ifdef ZENTYR_PACK_DIR
-
 // A program folder with the bundled data pack and its true-colour icons.
 class PackProgram {
 public:
@@ -150,6 +147,5 @@ protected:
     ScriptedPrompter prompter;
     std::unique_ptr<TForm_Main> window;
 };
-#endif  // ZENTYR_PACK_DIR
 
 }  // namespace zentyr::test

@@ -23,8 +23,6 @@
 #include "gui/WorkspaceKeeper.h"
 #include "gui_fixture.h"
 
-#ifdef ZENTYR_PACK_DIR
-
 namespace zentyr::test {
 namespace {
 
@@ -213,5 +211,3 @@ TEST_F(HelpGuiTest, APastedSetupWindowOpensInsideTheWorkspace) {
 
 }  // namespace
 }  // namespace zentyr::test
-
-#endif  // ZENTYR_PACK_DIR

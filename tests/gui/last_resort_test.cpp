@@ -31,8 +31,9 @@ TEST(LastResortGuiTest, AnErrorLeavingAHandlerIsToldAndEndsTheLoop) {
     QTimer::singleShot(0, &thrower, [&] {
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     });
-    // Without the handler the first throw ends the process.
-    QTimer::singleShot(5000, app, [] { QCoreApplication::exit(0); });
+    // Without the handler the first throw ends the process. The guard goes with
+    // the test: left pending, it would end a later test's dialog five seconds on.
+    QTimer::singleShot(5000, &thrower, [] { QCoreApplication::exit(0); });
     EXPECT_EQ(app->exec(), 3);
     app->onUncaught = nullptr;
     ASSERT_EQ(told.size(), 1u);

@@ -1,9 +1,11 @@
 // The setup document: undo and redo of every kind of setup edit, the stack's
-// limit, the setup switch entry, and what dependants see after an undo.
+// limit, the setup switch entry, what dependants see after an undo, and the
+// links between windows (commanders, lock targets, projected drones).
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -29,8 +31,6 @@ namespace zentyr {
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifdef ZENTYR_PACK_DIR
 
 class DocumentTest : public ::testing::Test {
 protected:
@@ -219,10 +219,20 @@ TEST_F(DocumentTest, DependantsFollowUndoAndRedo) {
     ASSERT_GE(projected, 0);
     ASSERT_TRUE(target->context()->addProjectedSlot(*source->context(), projected));
     target->recalculateAndRefresh();
-    const std::string before = stateOf(*target);
-    const int free = firstSlot(setup, setup.slots[static_cast<std::size_t>(projected)].slotKind, false);
-
+    // A slot of the projecting module's kind is made free for the move below.
     SetupDocument& doc = *source->document();
+    int free = -1;
+    for (int i = 0; i < static_cast<int>(kSlotCount) && free < 0; ++i)
+        if (i != projected && setup.slots[static_cast<std::size_t>(i)].slotKind ==
+                                  setup.slots[static_cast<std::size_t>(projected)].slotKind)
+            free = i;
+    ASSERT_GE(free, 0);
+    if (setup.slots[static_cast<std::size_t>(free)].module) {
+        doc.removeModule(free);
+        doc.refreshMarked();
+    }
+    const std::string before = stateOf(*target);
+
     ASSERT_EQ(doc.dependants(), std::vector<SetupDocument*>{target->document()});
     int refreshes = 0;
     QObject::connect(target->document(), &SetupDocument::refreshed, [&refreshes](bool engine, bool) {
@@ -244,14 +254,13 @@ TEST_F(DocumentTest, DependantsFollowUndoAndRedo) {
     doc.undoStack().undo();
 
     // A move takes the effect along, and its undo takes it back.
-    if (free >= 0) {
-        doc.moveModule(projected, free);
-        ASSERT_EQ(target->context()->projectedEffects().size(), 1u);
-        EXPECT_EQ(target->context()->projectedEffects()[0].sourceSlot, free);
-        doc.undoStack().undo();
-        EXPECT_EQ(target->context()->projectedEffects()[0].sourceSlot, projected);
-        EXPECT_EQ(stateOf(*target), before);
-    }
+    doc.moveModule(projected, free);
+    ASSERT_EQ(target->context()->projectedEffects().size(), 1u);
+    EXPECT_EQ(target->context()->projectedEffects()[0].sourceSlot, free);
+    doc.undoStack().undo();
+    ASSERT_EQ(target->context()->projectedEffects().size(), 1u);
+    EXPECT_EQ(target->context()->projectedEffects()[0].sourceSlot, projected);
+    EXPECT_EQ(stateOf(*target), before);
 
     // Closing the source drops the link; the target refreshes without it.
     source->parentWidget()->close();
@@ -307,7 +316,114 @@ TEST_F(DocumentTest, EveryChangeOfASourceReachesItsProjectionTargets) {
     EXPECT_NE(shown(), overloaded);
 }
 
-#endif
+// Links between windows: each test checks that a window shows what a refresh
+// of its own computes at that moment, so a window refreshed before the one it
+// reads from is caught.
+class DocumentLinks : public DocumentTest {
+protected:
+    // The window's state after the change, checked against its own refresh.
+    std::string shown(TForm_Setups& w) {
+        const std::string before = stateOf(w);
+        w.recalculateAndRefresh();
+        EXPECT_EQ(stateOf(w), before) << "the window showed old figures";
+        return stateOf(w);
+    }
+    std::string panelText(TForm_Setups& w, std::string_view name) {
+        for (const TPanelItem& item : w.panelView().items())
+            if (item.name == name) return item.text.value_or("");
+        return {};
+    }
+};
+
+// A window showing its lock time on another setup follows that setup's
+// signature, also when it was opened before that setup.
+TEST_F(DocumentLinks, TheLockTimeFollowsTheTargetsSignature) {
+    TForm_Setups* follower = open("Kestrin - Brawler.txt");
+    TForm_Setups* target = open("Osprey - Shield Cruiser.txt");
+    ASSERT_TRUE(follower && target);
+    follower->setLockTarget(target);
+    const std::string before = panelText(*follower, "Label_ScanResolution");
+    ASSERT_TRUE(before.ends_with(" s")) << before;
+
+    // Inertia stabilizers make the target's signature larger: it is locked sooner.
+    const TModule* stabilizers = session().modules.moduleByName("Inertia Stabilizers I");
+    ASSERT_NE(stabilizers, nullptr);
+    const int low = firstSlot(*target->setup(), kSlotLow, true);
+    ASSERT_GE(low, 0);
+    target->document()->removeModule(low);
+    target->document()->fitModule(*stabilizers, low);
+    target->document()->refreshMarked();
+    const std::string after = panelText(*follower, "Label_ScanResolution");
+    EXPECT_NE(after, before);
+    follower->UpdateParameters();
+    EXPECT_EQ(panelText(*follower, "Label_ScanResolution"), after) << "the lock time read the old signature";
+}
+
+// A setup window as another's fleet commander: the commanded window follows
+// every change of its commander, and the commander's window closing ends the link.
+TEST_F(DocumentLinks, ASetupWindowAsFleetCommander) {
+    TForm_Setups* commanded = open("Kestrin - Brawler.txt");
+    TForm_Setups* commander = open("Warden - Fleet Command.txt");
+    ASSERT_TRUE(commanded && commander);
+    const std::string alone = shown(*commanded);
+    ASSERT_TRUE(commanded->document()->setCommanderDocument(kFleetCommander, commander->document()));
+    EXPECT_EQ(commander->document()->dependants(), std::vector<SetupDocument*>{commanded->document()});
+    const std::string commandedNow = shown(*commanded);
+    EXPECT_NE(commandedNow, alone);
+
+    // The commander's warfare links taken offline: their bonuses go.
+    TSetup& fleet = *commander->setup();
+    int links = 0;
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i)
+        if (const TModule* m = fleet.slots[static_cast<std::size_t>(i)].module; m && m->hasCapability(kGivesFleetBonus)) {
+            commander->document()->setModuleState(i, kStateOffline, true);
+            ++links;
+        }
+    ASSERT_GT(links, 0);
+    commander->document()->refreshMarked();
+    EXPECT_NE(shown(*commanded), commandedNow);
+
+    // The commander's window closes: the commanded window shows no commander.
+    commander->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(commanded->context()->commander(kFleetCommander).context, nullptr);
+    EXPECT_EQ(shown(*commanded), alone);
+}
+
+// A drone stack removed from a setup takes the effects it projects onto
+// other windows with it; the target shows its figures without them.
+TEST_F(DocumentLinks, DroppingAProjectedDrone) {
+    TSecondaryList::install();
+    TForm_Setups* source = open("Osprey - Shield Cruiser.txt");
+    TForm_Setups* target = open("Kestrin - Brawler.txt");
+    ASSERT_TRUE(source && target);
+    const TDrone* drone = nullptr;
+    for (const TDrone& d : session().modules.drones())
+        if (d.hasCapability(kCanProject)) {
+            drone = &d;
+            break;
+        }
+    ASSERT_NE(drone, nullptr);
+    const std::string alone = shown(*target);
+    ASSERT_TRUE(source->document()->changeContent([drone](TSetup& s) { return s.addDrones(drone, nullptr, 2) != nullptr; }));
+    ASSERT_TRUE(target->document()->addProjectedDrones(*source->document(), drone, 2));
+    ASSERT_EQ(target->context()->projectedEffects().size(), 2u);
+    EXPECT_NE(shown(*target), alone);
+
+    TSecondaryList* list = TSecondaryList::of(*source);
+    ASSERT_NE(list, nullptr);
+    list->modeChanged(static_cast<int>(SecondaryMode::Drones));
+    int row = -1;
+    for (int i = 0; i < list->list()->topLevelItemCount(); ++i)
+        if (list->list()->topLevelItem(i)->text(0).contains(toQt(drone->name))) row = i;
+    ASSERT_GE(row, 0);
+    list->selectRow(row);
+    list->removeSelected();
+    EXPECT_TRUE(target->context()->projectedEffects().empty());
+    EXPECT_TRUE(target->document()->dependants().empty());
+    EXPECT_EQ(source->document()->dependants(), std::vector<SetupDocument*>{});
+    EXPECT_EQ(shown(*target), alone);
+}
 
 }  // namespace
 }  // namespace zentyr

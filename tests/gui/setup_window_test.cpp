@@ -56,8 +56,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef ZENTYR_PACK_DIR
-
 using test::PackProgram;
 using test::importExample;
 
@@ -650,11 +648,17 @@ TEST_F(SetupWindowGuiTest, ClosingDropsLockTargetsAndFreesTheSetup) {
 }
 
 // Pictures for a person to look at: ZENTYR_SHOT_DIR names the folder that
-// receives them. Skipped otherwise.
+// receives them, a temporary folder otherwise. Each picture reads back at the
+// size of what it shows, and the group view changes the picture.
 TEST_F(SetupWindowGuiTest, PicturesOfTwoSetupWindows) {
+    test::TempDir temp;
     const char* out = std::getenv("ZENTYR_SHOT_DIR");
-    if (!out) GTEST_SKIP() << "set ZENTYR_SHOT_DIR to take pictures";
-    const QString dir = QString::fromLocal8Bit(out);
+    const QString dir = out ? QString::fromLocal8Bit(out) : QString::fromStdString(temp.path().string());
+    const auto readBack = [&](const char* name) {
+        QImage image;
+        EXPECT_TRUE(image.load(dir + "/" + name)) << name;
+        return image;
+    };
     window->resize(1380, 860);
     TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
     TForm_Setups* b = importExample(*window, prompter, "Warden - Fleet Command.txt");
@@ -666,11 +670,17 @@ TEST_F(SetupWindowGuiTest, PicturesOfTwoSetupWindows) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(window->grab().save(dir + "/two_setups.png"));
     EXPECT_TRUE(a->parentWidget()->grab().save(dir + "/kestrin.png"));
+    EXPECT_TRUE(b->parentWidget()->grab().save(dir + "/warden.png"));
+    EXPECT_EQ(readBack("two_setups.png").size(), window->size());
+    EXPECT_EQ(readBack("kestrin.png").size(), a->parentWidget()->size());
     window->session().options.setupsShowSlotGroups = true;
     b->UpdateSlotList();
-    b->parentWidget()->resize(760, 620);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(b->parentWidget()->grab().save(dir + "/warden_groups.png"));
+    const QImage flat = readBack("warden.png");
+    const QImage groups = readBack("warden_groups.png");
+    EXPECT_EQ(groups.size(), flat.size());
+    EXPECT_NE(groups, flat) << "the group view left the picture as it was";
 }
 
 // "Resize to fit text" on the Modules column leaves room for the row's icons
@@ -780,8 +790,6 @@ TEST_F(SetupWindowGuiTest, InformationWindowsAndAManualPrice) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(infoWindows().isEmpty());
 }
-
-#endif  // ZENTYR_PACK_DIR
 
 }  // namespace
 }  // namespace zentyr

@@ -25,8 +25,6 @@
 namespace zentyr {
 namespace {
 
-#ifdef ZENTYR_PACK_DIR
-
 class SuggestCompareWindows : public test::PackWindowTest {
 protected:
     TForm_Setups* open(const char* example) { return test::importExample(*window, prompter, example); }
@@ -140,9 +138,10 @@ TEST_F(SuggestCompareWindows, CompareFollowsAnEditAndAClose) {
 }
 
 // Pictures of the two windows for a person to look at: ZENTYR_SHOT_DIR names
-// the folder that receives the PNG files (skipped otherwise); with
-// ZENTYR_SHOT_HOLD=N the windows stay up N seconds after each picture, for a
-// picture of the whole screen.
+// the folder that receives the PNG files; with ZENTYR_SHOT_HOLD=N the windows
+// stay up N seconds after each picture, for a picture of the whole screen.
+// Skipped otherwise: it ranks two slots' suggestions only to take pictures,
+// and what the windows show is checked by the tests above.
 TEST_F(SuggestCompareWindows, Screenshots) {
     const char* out = std::getenv("ZENTYR_SHOT_DIR");
     if (!out) GTEST_SKIP() << "set ZENTYR_SHOT_DIR to take pictures";
@@ -181,8 +180,6 @@ TEST_F(SuggestCompareWindows, Screenshots) {
     c->differencesBox()->setChecked(true);
     shoot(c, "compare-three-differences");
 }
-
-#endif
 
 }  // namespace
 }  // namespace zentyr

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <set>
 
 #include "gui_fixture.h"
 #include "gui/QtText.h"
@@ -22,11 +23,10 @@
 #include "gui/TForm_DPSGraph.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
+#include "present/DpsGraph.h"
 
 namespace zentyr {
 namespace {
-
-#ifdef ZENTYR_PACK_DIR
 
 // The main window on the bundled data pack; setup windows are opened from the examples.
 class ToolWindows : public test::PackWindowTest {
@@ -90,7 +90,12 @@ TEST_F(ToolWindows, GraphFollowsItsSetupWindowsFromAddingToClosing) {
     EXPECT_EQ(graph->findChild<QLabel*>("Label_Attacker")->text(), "Attacker: -50% of velocity");
     EXPECT_TRUE(graph->transversalLabel()->text().startsWith("Transversal: "));
     EXPECT_NE(graph->transversalLabel()->text(), "Transversal: 0 m/s");
-    EXPECT_FALSE(graph->grab().isNull());
+    // The selected curve is painted in its colour where its values are.
+    const QImage picture = graph->paintBox()->grab().toImage();
+    const int cx = graph->paintBox()->width() * 3 / 4;
+    const int cy = qRound(graph->paintBox()->yAxis().y(pair.curve.values[static_cast<std::size_t>(cx)]));
+    EXPECT_EQ(picture.pixelColor(cx, cy), QColor(QRgb(kGraphColours[static_cast<std::size_t>(pair.colour)])))
+        << "at " << cx << "," << cy;
 
     // A row's menu: the roles with the row's checked.
     graph->list()->setCurrentItem(graph->list()->topLevelItem(0));
@@ -162,7 +167,14 @@ TEST_F(ToolWindows, DoomsdayTestHasAColumnPerSetupWindowAndDestroysShips) {
     entry(skill->menu(), "Level 1")->trigger();
     EXPECT_EQ(test->list()->topLevelItem(0)->text(0), "Doomsday I");
     EXPECT_EQ(test->test().strikes()[0].level, 1);
-    EXPECT_FALSE(test->grab().isNull());
+    // The setup's cell is painted by the window (bars or "Ship destroyed"), not left blank.
+    const QRect painted = test->list()->visualRect(test->list()->model()->index(0, 1));
+    ASSERT_FALSE(painted.isEmpty());
+    const QImage picture = test->list()->viewport()->grab(painted).toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 1u);
 
     // Scrolled sideways, selecting a row (the menu's right click) and a
     // change of the row keep the table where it was.
@@ -218,8 +230,6 @@ TEST_F(ToolWindows, DoomsdayTestHasAColumnPerSetupWindowAndDestroysShips) {
     QTest::keyClick(test->list(), Qt::Key_Delete);
     EXPECT_EQ(test->list()->topLevelItemCount(), 0);
 }
-
-#endif
 
 }  // namespace
 }  // namespace zentyr

@@ -22,8 +22,6 @@
 #include "gui_fixture.h"
 #include "present/SecondaryList.h"
 
-#ifdef ZENTYR_PACK_DIR
-
 namespace zentyr::test {
 namespace {
 
@@ -284,5 +282,3 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
 
 }  // namespace
 }  // namespace zentyr::test
-
-#endif  // ZENTYR_PACK_DIR

@@ -1009,6 +1009,11 @@ struct EngineRun {
             for (const auto& e : m.entries) {
                 // Plain entries (most of them) contribute nothing.
                 if (isPlain(e) || !isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
+                // The kinds are named for what they do to other items' modifier entries;
+                // aimed at the ship, several mean something else, and this is the one
+                // place that reads them so: BonusScaling a second stacking chain,
+                // ModifierPercent an unstacked resistance, InactiveScaling a stacked
+                // resistance, ModifierScaling the propulsion bonus, StrongestLink a fleet link.
                 switch (e.kind) {
                     case AddOrMultiply: give(e.attribute, Op::Add, e.value); break;
                     case Percent: give(e.attribute, Op::Multiply, e.value); break;

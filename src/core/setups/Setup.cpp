@@ -156,17 +156,34 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
             }
         }
     }
-    // The entries each kind keeps: the first `capacity` entries of that kind,
-    // while places remain. Returns the summed modifiers of the kept modules.
+    std::array<std::int64_t, 5> entriesOfKind{};
+    for (const TSlot& entry : entries) {
+        if (entry.slotKind >= kSlotLow && entry.slotKind <= kSlotSubsystem) ++entriesOfKind[entry.slotKind - 1];
+    }
+    // The entries each kind keeps: the first `capacity` entries of that kind.
+    // When the ship has more places than a setup holds, the entries take the
+    // places before the empty ones, so a module read from a file is never
+    // left out for an empty place of an earlier kind. Returns the summed
+    // modifiers of the kept modules.
     auto layOut = [&](const std::array<std::int64_t, 5>& capacities, std::array<TSlot, kSlotCount>* slots) {
+        std::array<std::int64_t, 5> keep{};
+        std::array<std::int64_t, 5> empty{};
+        auto left = static_cast<std::int64_t>(kSlotCount);
+        for (std::size_t k = 0; k < capacities.size(); ++k) {
+            keep[k] = std::clamp<std::int64_t>(std::min(capacities[k], entriesOfKind[k]), 0, left);
+            left -= keep[k];
+        }
+        for (std::size_t k = 0; k < capacities.size(); ++k) {
+            empty[k] = std::clamp<std::int64_t>(capacities[k] - keep[k], 0, left);
+            left -= empty[k];
+        }
         std::array<std::int64_t, 5> sum{};
         std::size_t place = 0;
         for (std::size_t k = 0; k < capacities.size(); ++k) {
-            std::int64_t capacity = capacities[k];
+            std::int64_t capacity = keep[k];
             const auto kind = static_cast<std::uint8_t>(k + 1);
-            for (std::size_t e = 0; e < entries.size(); ++e) {
+            for (std::size_t e = 0; e < entries.size() && capacity > 0; ++e) {
                 const TSlot& entry = entries[e];
-                if (capacity <= 0 || place >= kSlotCount) break;
                 if (entry.slotKind != kind) continue;
                 if (slots != nullptr) (*slots)[place] = entry;
                 if (slots != nullptr && places != nullptr) (*places)[e] = static_cast<int>(place);
@@ -176,7 +193,7 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
                 ++place;
                 --capacity;
             }
-            for (; capacity > 0 && place < kSlotCount; --capacity) {
+            for (std::int64_t i = 0; i < empty[k]; ++i) {
                 if (slots != nullptr) (*slots)[place] = TSlot{kind, kStateOnline, nullptr, nullptr};
                 ++place;
             }

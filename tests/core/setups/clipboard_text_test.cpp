@@ -233,6 +233,31 @@ TEST(ClipboardText, NameClashesCountUpAndBadDroneCountsImportNothing) {
     EXPECT_EQ(store.size(), 3u);
 }
 
+// A ship with more places than a setup holds: the places go to the modules
+// read before the empty places of earlier kinds, so an exported setup of that
+// ship imports back with every module (found by the XML round-trip fuzzer).
+TEST(ClipboardText, ModulesTakeThePlacesBeforeEmptyPlacesOfEarlierKinds) {
+    SetupsWorld w;
+    TSetupCache store;
+    TClipboardMemory memory;
+    auto offer = CheckClipboardText("[Huge, Guns]\r\nGyrostabilizer\r\n\r\nAutocannon\r\nAutocannon\r\n", memory,
+                                    w.ships);
+    ASSERT_TRUE(offer);
+    auto imported = ImportSetupText(store, *w.context, *offer);
+    ASSERT_NE(imported.setup, nullptr);
+    EXPECT_TRUE(imported.changes.empty());
+    std::array<int, 6> modules{}, places{};
+    for (const auto& slot : imported.setup->slots) {
+        ++places[slot.slotKind];
+        modules[slot.slotKind] += slot.module != nullptr;
+    }
+    EXPECT_EQ(modules[kSlotLow], 1);
+    EXPECT_EQ(modules[kSlotHigh], 2);
+    EXPECT_EQ(places[kSlotLow], 20);
+    EXPECT_EQ(places[kSlotMedium], 10);
+    EXPECT_EQ(places[kSlotHigh], 2);
+}
+
 TEST(ClipboardText, AtMost32EntriesAndGarbageNeverCrashes) {
     SetupsWorld w;
     TSetupCache store;
