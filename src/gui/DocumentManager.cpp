@@ -105,7 +105,12 @@ void DocumentManager::close(SetupDocument* document) {
     SetupDocument* closed = owned.release();
     closed->setParent(this);
     closed->deleteLater();
-    for (SetupDocument* d : affected) d->refresh(true, true);
+    // What used it runs again, and what reads those in turn after them; the
+    // users' secondary lists drop what the closed one gave them.
+    for (SetupDocument* d : affected) d->markDependants();
+    refreshMarked(nullptr);
+    for (SetupDocument* d : affected)
+        if (d->setup()) d->refresh(false, true);
     if (ship) Q_EMIT setupListChanged(ship);
 }
 

@@ -390,6 +390,43 @@ TEST_F(DocumentLinks, ASetupWindowAsFleetCommander) {
     EXPECT_EQ(shown(*commanded), alone);
 }
 
+// A commander's window closing changes what the ships it commanded project:
+// the target of their projected effects shows the new figures as well.
+TEST_F(DocumentLinks, ClosingACommanderReachesWhatItsFleetProjects) {
+    TForm_Setups* target = open("Kestrin - Brawler.txt");
+    TForm_Setups* painter = open("Osprey - Shield Cruiser.txt");
+    TForm_Setups* commander = open("Warden - Fleet Command.txt");
+    ASSERT_TRUE(target && painter && commander);
+    TCharacter& pilot = AddCharacter(session().skills, "Fleet");
+    for (std::size_t i = 0; i < pilot.skillLevels.size(); ++i) SetCharacterSkillLevel(pilot, i, 5);
+    painter->selectCharacter(&pilot);
+    commander->selectCharacter(&pilot);
+    // The link strengthens the target painters of the ships it commands.
+    const TModule* tp = session().modules.moduleByName("Target Painter I");
+    const TModule* link = session().modules.moduleByName("Information Warfare Link - Electronic Superiority I");
+    ASSERT_TRUE(tp && link);
+    const int mid = firstSlot(*painter->setup(), kSlotMedium, true);
+    const int high = firstSlot(*commander->setup(), kSlotHigh, false);
+    ASSERT_TRUE(mid >= 0 && high >= 0);
+    painter->document()->removeModule(mid);
+    painter->document()->refreshMarked();
+    ASSERT_TRUE(painter->fitModuleInto(*tp, mid));
+    ASSERT_TRUE(commander->fitModuleInto(*link, high));
+    painter->document()->setModuleState(mid, kStateActive, true);
+    commander->document()->setModuleState(high, kStateActive, true);
+    commander->document()->refreshMarked();
+    EXPECT_EQ(commander->setup()->slots[static_cast<std::size_t>(high)].moduleState, kStateActive);
+    ASSERT_TRUE(target->document()->addProjectedSlot(*painter->document(), mid));
+    const std::string alone = shown(*target);
+    ASSERT_TRUE(painter->document()->setCommanderDocument(kFleetCommander, commander->document()));
+    ASSERT_NE(shown(*target), alone);
+
+    commander->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(painter->context()->commander(kFleetCommander).context, nullptr);
+    EXPECT_EQ(shown(*target), alone);
+}
+
 // A drone stack removed from a setup takes the effects it projects onto
 // other windows with it; the target shows its figures without them.
 TEST_F(DocumentLinks, DroppingAProjectedDrone) {
