@@ -28,10 +28,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "core/engine/CalcContext.h"
@@ -399,20 +401,34 @@ void BM_AutosaveLongestStall(benchmark::State& state) {
     p.window->session().saveChanges();
     const bool onWorker = state.range(0) != 0;
     SetWriteDelay(std::chrono::milliseconds(3));
-    double longest = 0, longestCall = 0;
+    double longest = 0, longestCall = 0, longestCpu = 0;
+    // The GUI thread's own processor time: on a shared machine the wall time
+    // of a step also holds the time other programs had the processor.
+    auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
     for (auto _ : state) {
         for (TSetup* s : setups) s->modified = true;
         using Clock = std::chrono::steady_clock;
         double stall = 0;
         auto step = [&](auto&& f) {
             const auto start = Clock::now();
+            const double cpuStart = threadCpu();
             f();
+            longestCpu = std::max(longestCpu, threadCpu() - cpuStart);
             stall = std::max(stall, std::chrono::duration<double>(Clock::now() - start).count());
         };
         if (onWorker) {
             step([&] { keeper->saveNow(); });
             longestCall = std::max(longestCall, stall);
-            while (keeper->writing()) step([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+            // An idle event loop sleeps until the next event; spinning here
+            // would make the scheduler treat this thread as a processor hog.
+            while (keeper->writing()) {
+                step([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         } else {
             step([&] {
                 p.window->session().saveChanges();
@@ -425,6 +441,7 @@ void BM_AutosaveLongestStall(benchmark::State& state) {
     SetWriteDelay(std::chrono::microseconds(0));
     state.counters["files"] = static_cast<double>(ships.size());
     state.counters["longest_ms"] = longest * 1000.0;
+    state.counters["longest_cpu_ms"] = longestCpu * 1000.0;
     if (onWorker) state.counters["save_call_ms"] = longestCall * 1000.0;
 }
 BENCHMARK(BM_AutosaveLongestStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
