@@ -151,25 +151,25 @@ void capacitor(TPanelView& view, const TPanelFacts& f) {
 }
 
 void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previous) {
-    const TEngineFigures& g = f.figures;
+    const TCalcFigures& g = f.figures;
     TPanelItem& caption = view.item(controls::GroupBox_Firepower);
     TPanelItem& image = view.item(controls::Image_DPS);
     std::string hint;
-    if (g.dpsTotal != 0) {
+    if (g.totalDps != 0) {
         caption.text = "Firepower";
         image.icon = 17;
-        setLabel(view, controls::Label_DPS, ": " + fmt(g.dpsTotal, 0));
-        hint = "Total DPS: " + fmt(g.dpsTotal, 1);
-        if (g.dpsTurret > 0) hint += "\r\nTurret DPS: " + fmt(g.dpsTurret, 1);
-        if (g.dpsMissile > 0) hint += "\r\nMissiles DPS: " + fmt(g.dpsMissile, 1);
-        if (g.dpsDrone > 0) hint += "\r\nDrone DPS: " + fmt(g.dpsDrone, 1);
+        setLabel(view, controls::Label_DPS, ": " + fmt(g.totalDps, 0));
+        hint = "Total DPS: " + fmt(g.totalDps, 1);
+        if (g.turretDps > 0) hint += "\r\nTurret DPS: " + fmt(g.turretDps, 1);
+        if (g.missileDps > 0) hint += "\r\nMissiles DPS: " + fmt(g.missileDps, 1);
+        if (g.droneDps > 0) hint += "\r\nDrone DPS: " + fmt(g.droneDps, 1);
         std::string volley = ": 0";
-        if (g.volleyTurret != 0) {
-            volley = ": " + fmt(g.volleyTurret, 0);
-        } else if (g.volleyMissile != 0) {
-            volley = ": " + fmt(g.volleyMissile, 0);
-        } else if (g.volleyPlain != 0) {
-            volley = ": " + fmt(g.volleyPlain, 0);
+        if (g.turretVolley != 0) {
+            volley = ": " + fmt(g.turretVolley, 0);
+        } else if (g.missileVolley != 0) {
+            volley = ": " + fmt(g.missileVolley, 0);
+        } else if (g.plainVolley != 0) {
+            volley = ": " + fmt(g.plainVolley, 0);
         }
         setLabel(view, controls::Label_Volley, volley);
     } else if (g.miningTotal != 0) {
@@ -217,7 +217,7 @@ void targeting(TPanelView& view, const TPanelFacts& f) {
 }
 
 void defence(TPanelView& view, const TPanelFacts& f, double shieldAvg, double armorAvg, double structureAvg) {
-    const TEngineFigures& g = f.figures;
+    const TCalcFigures& g = f.figures;
     const double sustained[3] = {g.shieldSustained / (1.0 - shieldAvg), g.armorSustained / (1.0 - armorAvg),
                                  g.hullSustained / (1.0 - structureAvg)};
     const double reinforced[3] = {g.shieldPeak / (1.0 - shieldAvg), g.armorPeak / (1.0 - armorAvg),

@@ -171,11 +171,11 @@ TEST(ParametersPanel, CapacitorLines) {
 
 TEST(ParametersPanel, FirepowerAndYield) {
     TPanelFacts f = cruiser();
-    f.figures.dpsTotal = 250;
-    f.figures.dpsTurret = 150;
-    f.figures.dpsMissile = 100;
-    f.figures.volleyTurret = 900;
-    f.figures.volleyMissile = 600;
+    f.figures.totalDps = 250;
+    f.figures.turretDps = 150;
+    f.figures.missileDps = 100;
+    f.figures.turretVolley = 900;
+    f.figures.missileVolley = 600;
     TPanelView view = BuildParametersPanel(f);
     EXPECT_EQ(text(view, "GroupBox_Firepower"), "Firepower");
     EXPECT_EQ(view.find("Image_DPS")->icon, 17);
