@@ -22,7 +22,7 @@ namespace {
 
 constexpr QSize kPicture(1200, 700);
 
-void paintPage(benchmark::State& state, TCapHeatGraph& graph) {
+void paintPage(benchmark::State& state, TCapHeatGraph& graph, const char* name) {
     TCapHeatPaintBox box(graph);
     QImage image(kPicture, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -31,6 +31,10 @@ void paintPage(benchmark::State& state, TCapHeatGraph& graph) {
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    // ZENTYR_BENCH_PICTURES=DIR keeps the picture drawn, to compare by eye
+    // or pixel by pixel with another build's.
+    if (const QByteArray dir = qgetenv("ZENTYR_BENCH_PICTURES"); !dir.isEmpty())
+        image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 void BM_CapacitorPageSixSetupsOverAnHour(benchmark::State& state) {
@@ -46,7 +50,7 @@ void BM_CapacitorPageSixSetupsOverAnHour(benchmark::State& state) {
     }
     for (const auto& item : graph.items())
         if (item->capacitor.curve.points.size() < 3601) state.SkipWithError("a curve ended before the hour");
-    paintPage(state, graph);
+    paintPage(state, graph, "capacitor");
 }
 BENCHMARK(BM_CapacitorPageSixSetupsOverAnHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -77,7 +81,7 @@ void BM_HeatPageEveryStepOfAnHour(benchmark::State& state) {
     c.heat.end = (kSteps - 1) * 0.1f;
     graph.add(&key, "Heat", std::move(c));
     graph.setPage(TCapHeatGraph::Page::Heat);
-    paintPage(state, graph);
+    paintPage(state, graph, "heat");
 }
 BENCHMARK(BM_HeatPageEveryStepOfAnHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 

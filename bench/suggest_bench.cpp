@@ -1,13 +1,16 @@
 // Module suggestions on the synthetic pack (scale 1): one slot of a fitted
 // battleship, of the slot kind with the most modules, ranked by DPS on one
 // thread: the copy of the context, every candidate found by the drop check and
-// calculated, and the sort. Also the candidate search alone.
+// calculated, and the sort. Also the candidate search alone. The battleship is
+// fitted through the drop check, and the slot ranked is the one of that kind
+// with the most candidates.
 //
 // The pack is generated into a temporary folder unless ZENTYR_BENCH_DATA
 // names a Data folder.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -32,6 +35,7 @@ struct SuggestFixture {
     int slot = -1;
     std::uint8_t kind = 0;
     std::size_t candidates = 0;
+    std::size_t modulesOfKind = 0;
     TCandidateSources sources;
     TFigureSources figures;
 
@@ -70,27 +74,45 @@ struct SuggestFixture {
             for (const TShip& s : data->ships.ships())
                 if (!ship || s.attribute(data->keywords.mass) > ship->attribute(data->keywords.mass)) ship = &s;
         }
+        // Fitted slot by slot through the drop check, as a player's drops
+        // would fit it: a random module of the slot's kind that the check
+        // accepts (hardpoints left, family limits, ship class), its default
+        // charge and the state a fresh fit gets.
         std::vector<std::vector<const TModule*>> byKind(6);
         for (const TModule& m : data->modules.modules())
             if (m.slotKind >= 1 && m.slotKind <= 5) byKind[m.slotKind].push_back(&m);
-        std::mt19937 random(12345);
-        std::string text = "[" + ship->name + ", Bench]\r\n";
-        for (int k = 1; k <= 5; ++k) {
-            const int count = shipSlotCount(*ship, ids[static_cast<std::size_t>(k - 1)]);
-            const auto& pool = byKind[static_cast<std::size_t>(k)];
-            for (int s = 0; s < count && !pool.empty(); ++s) text += pool[random() % pool.size()]->name + "\r\n";
-            text += "\r\n";
-        }
         cli::CalcOptions options;
         cli::RunEnvironment env;
-        run = cli::runSetup(*data, options, env, text);
+        run = cli::runSetup(*data, options, env, "[" + ship->name + ", Bench]\r\n");
+        TSetup& setup = *run->setup;
+        TCalcContext& context = *run->context;
+        std::mt19937 random(12345);
         for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
-            if (run->setup->slots[static_cast<std::size_t>(i)].slotKind == kind) {
-                slot = i;
+            TSlot& place = setup.slots[static_cast<std::size_t>(i)];
+            if (place.slotKind == kSlotNone) continue;
+            std::vector<const TModule*> pool = byKind[place.slotKind];
+            std::shuffle(pool.begin(), pool.end(), random);
+            const TModuleDropSources drop = dropSourcesOf(context, sources);
+            for (const TModule* m : pool) {
+                if (!checkModuleDrop(setup, *m, i, drop).allowed()) continue;
+                place.module = m;
+                place.moduleState = kStateOnline;
+                place.moduleState = fittedModuleState(m->capabilities, [&context, i] {
+                    Recalculate(context);
+                    return ModuleLimitAllows(context, i);
+                });
+                place.charge = candidateCharge(*m, nullptr, sources);
+                Recalculate(context);
                 break;
             }
         }
-        candidates = slotCandidates(*run->context, slot, sources).size();
+        // The slot of that kind with the most candidates.
+        for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
+            if (setup.slots[static_cast<std::size_t>(i)].slotKind != kind) continue;
+            const std::size_t n = slotCandidates(context, i, sources).size();
+            if (slot < 0 || n > candidates) slot = i, candidates = n;
+        }
+        modulesOfKind = byKind[kind].size();
     }
     ~SuggestFixture() {
         run.reset();
@@ -106,6 +128,10 @@ SuggestFixture& fixture() {
 
 void BM_SuggestRankSlot(benchmark::State& state) {
     SuggestFixture& f = fixture();
+    if (f.candidates == 0) {
+        state.SkipWithError("the slot has no candidate");
+        return;
+    }
     const TFigureKey& key = *findFigureKey("dps_total");
     for (auto _ : state) {
         TContextCopy copy(*f.run->context);
@@ -114,6 +140,7 @@ void BM_SuggestRankSlot(benchmark::State& state) {
     }
     state.counters["candidates"] = static_cast<double>(f.candidates);
     state.counters["slot_kind"] = f.kind;
+    state.counters["modules_of_kind"] = static_cast<double>(f.modulesOfKind);
 }
 BENCHMARK(BM_SuggestRankSlot)->Unit(benchmark::kMillisecond);
 

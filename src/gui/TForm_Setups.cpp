@@ -274,11 +274,12 @@ bool TForm_Setups::acceptsItemDrag(int slot, const TItemDrag& item) {
     const TModule& module = modules[static_cast<std::size_t>(item.index)];
     const TModule* replaced = slot >= 0 ? setup()->slots[static_cast<std::size_t>(slot)].module : nullptr;
     const THardpoints hp = hardpointsWith(&module, replaced);
-    colourHardpointLabels(hp.turrets < 0, hp.turrets >= 0 && hp.launchers < 0);
+    colourHardpointLabels(hp.turretsShort(), !hp.turretsShort() && hp.launchersShort());
     if (slot < 0) return false;
     // Over a slot that cannot take it, the status bar says why.
     const std::string refusal =
-        ModuleDropRefusal(module.slotKind, setup()->slots[static_cast<std::size_t>(slot)].slotKind, hp.turrets, hp.launchers);
+        ModuleDropRefusal(module.slotKind, setup()->slots[static_cast<std::size_t>(slot)].slotKind,
+                          hp.turretsShort() ? hp.turrets : 0, hp.launchersShort() ? hp.launchers : 0);
     if (!refusal.empty() && main_.statusBar()->currentMessage() != toQt(refusal))
         main_.showStatusNote(toQt(refusal), kStatusNoteMs);
     return refusal.empty();

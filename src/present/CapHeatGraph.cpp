@@ -151,6 +151,50 @@ std::optional<double> CurveValueAt(std::span<const TCurvePoint> points, double x
     return a[1] + f * (static_cast<double>(b[1]) - a[1]);
 }
 
+namespace {
+
+// The distance of p from the segment a-b, in pixels.
+float distanceToSegment(const std::array<float, 2>& p, const std::array<float, 2>& a, const std::array<float, 2>& b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a[0] + t * dx - p[0], ey = a[1] + t * dy - p[1];
+    return static_cast<float>(std::sqrt(ex * ex + ey * ey));
+}
+
+// Leaves out every point that lies within `tolerance` of the segment between
+// the points kept around it (Douglas-Peucker): the polyline kept is nowhere
+// farther than `tolerance` from the one given, and keeps its first and last
+// point and every corner larger than that.
+std::vector<std::array<float, 2>> dropNearlyStraightPoints(std::vector<std::array<float, 2>> line, float tolerance) {
+    if (line.size() < 3) return line;
+    std::vector<char> keep(line.size(), 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, line.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        float farthest = -1;
+        std::size_t at = first;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const float d = distanceToSegment(line[i], line[first], line[last]);
+            if (d > farthest) farthest = d, at = i;
+        }
+        if (farthest <= tolerance) continue;
+        keep[at] = 1;
+        if (at - first > 1) spans.emplace_back(first, at);
+        if (last - at > 1) spans.emplace_back(at, last);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (keep[i]) line[kept++] = line[i];
+    line.resize(kept);
+    return line;
+}
+
+}  // namespace
+
 std::vector<std::array<float, 2>> PlotCurve(std::span<const TCurvePoint> points, double span, double top, int width,
                                             int height, bool held) {
     std::vector<std::array<float, 2>> out;
@@ -158,41 +202,55 @@ std::vector<std::array<float, 2>> PlotCurve(std::span<const TCurvePoint> points,
     const double sx = width / span, sy = height / top;
     auto px = [&](double x) { return static_cast<float>(x * sx); };
     auto py = [&](double v) { return static_cast<float>(height - v * sy); };
-    // The points of the column being gathered: first, lowest, highest, last.
-    long column = 0;
-    std::array<float, 2> first{}, low{}, high{}, last{};
-    std::size_t lowAt = 0, highAt = 0, count = 0, order = 0;
-    auto flush = [&] {
-        if (count == 0) return;
+    const std::size_t n = points.size();
+    auto column = [&](std::size_t i) { return static_cast<long>(std::floor(px(points[i][0]))); };
+    // Points in time order (as every simulation gives them) fill each column
+    // in one run, found by galloping and halving: a column costs the
+    // logarithm of its points, and its values are scanned once.
+    const bool ordered =
+        std::is_sorted(points.begin(), points.end(), [](const TCurvePoint& a, const TCurvePoint& b) { return a[0] < b[0]; });
+    auto runEnd = [&](std::size_t a) {
+        const long c = column(a);
+        std::size_t same = a, step = 1;
+        if (!ordered) {
+            while (same + 1 < n && column(same + 1) == c) ++same;
+            return same + 1;
+        }
+        while (same + step < n && column(same + step) == c) same += step, step *= 2;
+        std::size_t other = std::min(n, same + step);
+        while (other - same > 1) {
+            const std::size_t mid = same + (other - same) / 2;
+            (column(mid) == c ? same : other) = mid;
+        }
+        return other;
+    };
+    for (std::size_t a = 0; a < n;) {
+        const std::size_t b = runEnd(a);
+        // The column's points in drawing order: a held curve first keeps the
+        // previous value up to the run's first x, then each point's value.
+        const std::size_t from = held && a > 0 ? a - 1 : a;
+        std::size_t lowAt = from, highAt = from;
+        float lowest = points[from][1], highest = lowest;
+        for (std::size_t j = from + 1; j < b; ++j) {
+            const float v = points[j][1];
+            if (v < lowest) lowest = v, lowAt = j;
+            if (v > highest) highest = v, highAt = j;
+        }
+        // The value of the point before the run is drawn at the run's first x.
+        const auto at = [&](std::size_t j) {
+            return std::array<float, 2>{px(points[std::max(j, a)][0]), py(points[j][1])};
+        };
+        const std::array<float, 2> first = at(from), low = at(lowAt), high = at(highAt), last = at(b - 1);
+        // First, lowest and highest in the order met, last.
         out.push_back(first);
         const bool lowFirst = lowAt <= highAt;
-        const std::array<float, 2> a = lowFirst ? low : high, b = lowFirst ? high : low;
-        if (a != out.back()) out.push_back(a);
-        if (b != out.back()) out.push_back(b);
+        const std::array<float, 2> one = lowFirst ? low : high, two = lowFirst ? high : low;
+        if (one != out.back()) out.push_back(one);
+        if (two != out.back()) out.push_back(two);
         if (last != out.back()) out.push_back(last);
-        count = 0;
-    };
-    auto add = [&](std::array<float, 2> p) {
-        const long c = static_cast<long>(std::floor(p[0]));
-        if (count > 0 && c != column) flush();
-        if (count == 0) {
-            column = c;
-            first = low = high = p;
-            lowAt = highAt = order;
-        }
-        // y grows downwards: the lowest value has the largest y.
-        if (p[1] > low[1]) low = p, lowAt = order;
-        if (p[1] < high[1]) high = p, highAt = order;
-        last = p;
-        ++count;
-        ++order;
-    };
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (held && i > 0) add({px(points[i][0]), py(points[i - 1][1])});
-        add({px(points[i][0]), py(points[i][1])});
+        a = b;
     }
-    flush();
-    return out;
+    return dropNearlyStraightPoints(std::move(out), kPlotTolerance);
 }
 
 namespace {
@@ -244,11 +302,12 @@ double CapacitorPageSpan(std::span<const TCapacitorCurve* const> curves) {
 }
 
 double HeatPageTop(const THeatCurves& curves) {
-    double top = 100;
-    for (const auto& r : curves.racks)
-        for (const auto& p : r.points) top = std::max(top, static_cast<double>(p[1]));
-    for (const auto& s : curves.slots)
-        for (const auto& p : s.points) top = std::max(top, static_cast<double>(p[1]));
+    float top = 100;
+    const auto scan = [&top](const std::vector<TCurvePoint>& points) {
+        for (const TCurvePoint& p : points) top = p[1] > top ? p[1] : top;
+    };
+    for (const auto& r : curves.racks) scan(r.points);
+    for (const auto& s : curves.slots) scan(s.points);
     return top;
 }
 

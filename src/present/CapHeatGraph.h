@@ -92,7 +92,11 @@ std::optional<double> CurveValueAt(std::span<const TCurvePoint> points, double x
 // [0, top], into a box `width` by `height` pixels (y grows downwards). A
 // `held` curve keeps each value until the next point (steps). At most four
 // points per pixel column (its first, lowest, highest and last), so that a
-// curve of any length draws in time proportional to the width.
+// curve of any length draws in time proportional to the width; of those, the
+// points within kPlotTolerance pixels of the line through the points kept
+// around them are left out, so that a smooth curve or a run of tiny steps
+// draws as a few long segments.
+inline constexpr float kPlotTolerance = 0.2f;
 std::vector<std::array<float, 2>> PlotCurve(std::span<const TCurvePoint> points, double span, double top, int width,
                                             int height, bool held);
 

@@ -171,7 +171,8 @@ const TCharge* defaultChargeFor(const TModule& module, const TChargeDatabase& ch
 THardpoints hardpointsAfterDrop(double shipTurrets, double shipLaunchers, double draggedTurrets,
                                 double draggedLaunchers, double replacedTurrets, double replacedLaunchers) {
     auto r = [](double v) { return static_cast<std::int64_t>(roundHalfEven(static_cast<long double>(v))); };
-    return {r(shipTurrets + draggedTurrets) - r(replacedTurrets), r(shipLaunchers + draggedLaunchers) - r(replacedLaunchers)};
+    return {r(shipTurrets + draggedTurrets) - r(replacedTurrets), r(shipLaunchers + draggedLaunchers) - r(replacedLaunchers),
+            r(draggedTurrets) < 0, r(draggedLaunchers) < 0};
 }
 
 TModuleDropCheck checkModuleDrop(const TSetup& setup, const TModule& module, int slot,

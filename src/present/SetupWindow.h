@@ -131,12 +131,18 @@ std::uint8_t fittedModuleState(std::uint32_t capabilities, const std::function<b
 const TCharge* defaultChargeFor(const TModule& module, const TChargeDatabase& charges,
                                 const AttributeKeywords& keywords);
 
-// The hardpoints left if a dragged module replaced the module of a row:
-// round(ship + dragged) - round(replaced), for turrets and for launchers.
+// The hardpoints left after a drop. A shortage refuses only a module that
+// takes a hardpoint of that kind: a ship already over its launchers still
+// takes a module that uses no launcher.
 struct THardpoints {
     std::int64_t turrets = 0, launchers = 0;
-    bool fit() const { return turrets >= 0 && launchers >= 0; }
+    bool takesTurret = true, takesLauncher = true;  // the dragged module uses one
+    bool turretsShort() const { return takesTurret && turrets < 0; }
+    bool launchersShort() const { return takesLauncher && launchers < 0; }
+    bool fit() const { return !turretsShort() && !launchersShort(); }
 };
+// The hardpoints left if a dragged module replaced the module of a row:
+// round(ship + dragged) - round(replaced), for turrets and for launchers.
 THardpoints hardpointsAfterDrop(double shipTurrets, double shipLaunchers, double draggedTurrets,
                                 double draggedLaunchers, double replacedTurrets, double replacedLaunchers);
 
@@ -157,8 +163,9 @@ struct TModuleDropCheck {
 };
 // The check of a drop of `module` on slot place `slot`: the slot's kind must
 // be the module's, the hardpoints left after the module replaces the slot's
-// one must not go below zero, and the fitting rules (ship class, family
-// limit, slot layout) must allow it. Every fit onto a slot goes through here.
+// one must not go below zero for a kind of hardpoint the module takes, and
+// the fitting rules (ship class, family limit, slot layout) must allow it.
+// Every fit onto a slot goes through here.
 TModuleDropCheck checkModuleDrop(const TSetup& setup, const TModule& module, int slot,
                                  const TModuleDropSources& sources);
 

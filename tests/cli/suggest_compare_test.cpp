@@ -61,6 +61,8 @@ TEST(SuggestCandidates, AreExactlyWhatADropOnTheSlotAccepts) {
     const std::string damageControl = "[Kestrin, DC]\nDamage Control I\n[empty low slot]\n";
     const std::string paragon = readText(example("Paragon - Skirmisher.txt"));
     const std::string paragonLowsFull = replaced(paragon, "[empty low slot]", "Co-Processor I");
+    // A launcher on a hull without launcher hardpoints (an imported setup can hold one).
+    const std::string overLaunchers = replaced(kestrin, "Dual 150mm Railgun I, Cobalt Slug S", "Rocket Launcher I");
     struct Case {
         const char* what;
         const std::string* setup;
@@ -80,6 +82,9 @@ TEST(SuggestCandidates, AreExactlyWhatADropOnTheSlotAccepts) {
          false},
         {"a subsystem swap adding low slots", &paragonLowsFull, 19, "Defensive - Nanite Weave", true},
         {"a turret in a subsystem place", &paragon, 19, "Heavy Ion Blaster I", false},
+        {"a low module while the launchers are over", &overLaunchers, 0, "Damage Control I", true},
+        {"a turret while the launchers are over", &overLaunchers, 7, "Light Ion Blaster I", true},
+        {"another launcher while the launchers are over", &overLaunchers, 7, "Rocket Launcher I", false},
     };
     CalcOptions options;
     RunEnvironment env;

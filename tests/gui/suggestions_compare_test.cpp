@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QLineEdit>
@@ -128,6 +129,17 @@ TEST_F(SuggestCompareWindows, CompareFollowsAnEditAndAClose) {
     EXPECT_NE(text.find("\tKestrin - Brawler ([Without skills])\tOsprey - Shield Cruiser"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nDPS\t"), std::string::npos);
     EXPECT_NE(text.find("\r\nFirepower\r\n"), std::string::npos);
+    // Ctrl+C in the table copies the table, not the active setup (Edit > Copy
+    // Setup has the same key).
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    window->workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(c->parentWidget()));
+    QGuiApplication::clipboard()->clear();
+    c->table()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), c->table());
+    QTest::keyClick(c->table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), toQt(text));
+    QTest::keyRelease(c->table(), Qt::Key_Control, Qt::NoModifier);
 
     // A closed setup leaves its column.
     osprey->parentWidget()->close();

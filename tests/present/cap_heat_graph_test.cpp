@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "core/engine/engine_fixture.h"
 #include "core/util/Csv.h"
@@ -188,6 +190,44 @@ TEST(CurveTables, PlottedCurvesKeepTheirShapeInAFewPointsPerColumn) {
     EXPECT_EQ(PlotCurve(steps, 100, 100, 100, 100, true),
               (std::vector<std::array<float, 2>>{{0, 100}, {50, 100}, {50, 50}, {100, 50}, {100, 0}}));
     EXPECT_TRUE(PlotCurve(steps, 0, 100, 100, 100, false).empty());
+}
+
+TEST(CurveTables, SmoothCurvesAndTinyStepsPlotAsFewSegmentsWithinTheTolerance) {
+    // Every point of the curve stays within the tolerance of the plotted line.
+    const auto within = [](std::span<const TCurvePoint> points, const std::vector<std::array<float, 2>>& line,
+                           double span, double top, int width, int height) {
+        for (const TCurvePoint& q : points) {
+            const double x = q[0] * width / span, y = height - q[1] * height / top;
+            double best = 1e9;
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                const double dx = line[i + 1][0] - line[i][0], dy = line[i + 1][1] - line[i][1];
+                const double l2 = dx * dx + dy * dy;
+                const double t = l2 > 0 ? std::clamp(((x - line[i][0]) * dx + (y - line[i][1]) * dy) / l2, 0.0, 1.0) : 0;
+                best = std::min(best, std::hypot(line[i][0] + t * dx - x, line[i][1] + t * dy - y));
+            }
+            if (best > kPlotTolerance + 1e-3) return false;
+        }
+        return true;
+    };
+    std::vector<TCurvePoint> drain, damage;
+    float level = 0;
+    for (int t = 0; t <= 3600; ++t) {
+        drain.push_back({float(t), 100.0f * std::exp(-t / 900.0f)});
+        if (t % 5 == 0) level += 0.01f;  // steps far below a pixel
+        damage.push_back({float(t), level});
+    }
+    const auto smooth = PlotCurve(drain, 3600, 100, 1000, 600, false);
+    EXPECT_LT(smooth.size(), 100u);
+    EXPECT_TRUE(within(drain, smooth, 3600, 100, 1000, 600));
+    EXPECT_EQ(smooth.front(), (std::array<float, 2>{0, 0}));
+    EXPECT_EQ(smooth.back()[0], 1000.0f);
+    const auto held = PlotCurve(damage, 3600, 100, 1000, 600, true);
+    EXPECT_LT(held.size(), 20u);
+    EXPECT_TRUE(within(damage, held, 3600, 100, 1000, 600));
+    // Steps of a pixel or more keep their corners.
+    std::vector<TCurvePoint> coarse;
+    for (int t = 0; t <= 10; ++t) coarse.push_back({float(t * 100), float(t * 10)});
+    EXPECT_EQ(PlotCurve(coarse, 1000, 100, 1000, 100, true).size(), 21u);
 }
 
 TEST(CapHeatAxes, TicksStayReadableAtAnySize) {

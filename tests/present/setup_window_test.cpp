@@ -112,6 +112,12 @@ TEST(SetupWindowRules, HardpointsOfADrop) {
     EXPECT_FALSE(hardpointsAfterDrop(0, 0, -1, 0, 0, 0).fit());
     EXPECT_TRUE(hardpointsAfterDrop(0, 0, -1, 0, -1, 0).fit());
     EXPECT_EQ(hardpointsAfterDrop(2, 0, 0, -1, 0, 0).launchers, -1);
+    // A ship already over its launchers: a module that takes none still fits,
+    // a launcher does not, even in place of another one.
+    EXPECT_TRUE(hardpointsAfterDrop(1, -1, 0, 0, 0, 0).fit());
+    EXPECT_TRUE(hardpointsAfterDrop(1, -1, -1, 0, 0, 0).fit());
+    EXPECT_FALSE(hardpointsAfterDrop(1, -1, 0, -1, 0, -1).fit());
+    EXPECT_TRUE(hardpointsAfterDrop(1, -1, 0, -1, 0, -1).turrets >= 0);
 }
 
 TEST(SetupWindowRules, SlotMenuItems) {

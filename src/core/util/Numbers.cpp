@@ -65,11 +65,15 @@ std::string formatGrouped(double value, int decimals) { return groupDigits(forma
 std::string formatDuration(double seconds) {
     std::string out;
     long double rest = seconds;
+    long long minutes = 0;
     if (seconds >= 60) {
-        long long minutes = static_cast<long long>(std::floor(seconds / 60));
-        out = std::to_string(minutes) + "m";
+        minutes = static_cast<long long>(std::floor(seconds / 60));
         rest = seconds - 60.0L * minutes;
     }
+    // Seconds that round up to a whole minute carry into the minutes:
+    // 119.7 s is "2m", not "1m 60s".
+    if (rest >= 1 && roundToInt(rest) >= 60) ++minutes, rest = 0;
+    if (minutes > 0) out = std::to_string(minutes) + "m";
     if (rest >= 1) {
         if (!out.empty()) out += ' ';
         out += std::to_string(roundToInt(rest)) + "s";

@@ -192,6 +192,10 @@ TEST(NumbersTest, DurationsAgesAndNumerals) {
     EXPECT_EQ(formatDuration(120), "2m");
     EXPECT_EQ(formatDuration(45), "45s");
     EXPECT_EQ(formatDuration(0.5), "");
+    // Seconds that round to a minute carry.
+    EXPECT_EQ(formatDuration(119.7), "2m");
+    EXPECT_EQ(formatDuration(59.6), "1m");
+    EXPECT_EQ(formatDuration(59.4), "59s");
     EXPECT_EQ(formatAge(1 + 2.0 / 24 + 5.0 / 86400), "1d 2h 5s");
     EXPECT_EQ(formatAge(3.0 / 24 + 60.0 / 86400), " 3h 1m");
     EXPECT_EQ(romanNumeral(4), "IV");
