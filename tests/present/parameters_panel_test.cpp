@@ -302,14 +302,14 @@ TEST(ParametersPanel, WritesOnlyNamedControls) {
         const TPanelView view = BuildParametersPanel(f);
         std::set<std::string> seen;
         for (const TPanelItem& item : view.items()) {
-            EXPECT_NE(std::find(controls::kPanelControls.begin(), controls::kPanelControls.end(), item.name),
-                      controls::kPanelControls.end())
+            EXPECT_NE(std::find(std::begin(kPanelControlNames), std::end(kPanelControlNames), item.name),
+                      std::end(kPanelControlNames))
                 << item.name;
             EXPECT_TRUE(seen.insert(item.name).second) << item.name;
         }
     }
-    const std::set<std::string> unique(controls::kPanelControls.begin(), controls::kPanelControls.end());
-    EXPECT_EQ(unique.size(), controls::kPanelControls.size());
+    const std::set<std::string> unique(std::begin(kPanelControlNames), std::end(kPanelControlNames));
+    EXPECT_EQ(unique.size(), kPanelControlCount);
 }
 
 TEST(ParametersPanel, ShipDescriptionHint) {
