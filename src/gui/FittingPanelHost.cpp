@@ -186,7 +186,7 @@ void TFittingPanelHost::restore() {
     if (!frame_) return;
     const TOptions& o = main_.session().options;
     if (!o.fittingPanelVisible) return;
-    if (o.fittingPanelDocked) showDocked(true);
+    if (o.fittingPanelDocked) showDocked(true, false);
     else showFloating(true);
 }
 
@@ -221,7 +221,7 @@ void TFittingPanelHost::moveChildren(int dx) {
     }
 }
 
-void TFittingPanelHost::showDocked(bool show) {
+void TFittingPanelHost::showDocked(bool show, bool keepInPlace) {
     TOptions& o = main_.session().options;
     const int width = ClampFittingPanelWidth(o.fittingPanelWidth);
     if (show) {
@@ -234,12 +234,12 @@ void TFittingPanelHost::showDocked(bool show) {
         Panel_Fitting->show();
         Panel_Splitter->show();
         frame_->show();
-        if (o.fittingPanelLocked) moveChildren(-width);
+        if (o.fittingPanelLocked && keepInPlace) moveChildren(-width);
     } else {
         const int was = Panel_Fitting->width();
         Panel_Fitting->hide();
         Panel_Splitter->hide();
-        if (o.fittingPanelLocked) moveChildren(was);
+        if (o.fittingPanelLocked && keepInPlace) moveChildren(was);
     }
 }
 

@@ -79,7 +79,10 @@ protected:
 
 private:
     void moveChildren(int dx);
-    void showDocked(bool show);
+    // `keepInPlace`: the other windows move with the workspace's edge so that
+    // they stay where they are on the screen. Not at the first showing, where
+    // the places just restored are already the workspace's own.
+    void showDocked(bool show, bool keepInPlace = true);
     void showFloating(bool show);
     void installPriceEvents();
 

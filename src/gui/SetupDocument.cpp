@@ -566,7 +566,15 @@ bool SetupDocument::forgetCharacter(const TCharacter& character) {
     for (int level = 0; level < kCommanderLevels; ++level)
         if (context_->commander(level).character == &character) changed = true;
     if (!changed) return false;
+    const bool pilot = context_->character == &character;
     context_->forgetCharacter(&character);
+    // A window whose pilot goes flies the first character that stays.
+    if (pilot)
+        for (const auto& c : session_.skills.characters)
+            if (c.get() != &character) {
+                context_->character = c.get();
+                break;
+            }
     contextCommit();
     return true;
 }

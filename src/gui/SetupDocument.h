@@ -148,8 +148,9 @@ public:
     bool addProjectedDrones(SetupDocument& source, const TDrone* drone, int count);
     void setProjectedOn(std::size_t index, bool on);
     void removeProjected(std::size_t index);
-    // Before a character goes: the pilot and commanders that are it are dropped;
-    // true when anything was.
+    // Before a character goes: the commanders that are it are dropped, and a
+    // pilot that is it gives way to the first other character (none when no
+    // other is left); true when anything changed.
     bool forgetCharacter(const TCharacter& character);
 
     // ---- refresh

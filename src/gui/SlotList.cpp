@@ -44,7 +44,9 @@ TSlotList::TSlotList(const ImageLists& images, QWidget* parent) : QTreeWidget(pa
     setDragEnabled(false);  // drags start by hand (the press point and the button matter)
     setDropIndicatorShown(false);
     setMouseTracking(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The columns are sized to the list's width; only where the names and
+    // figures need more does it scroll sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setContextMenuPolicy(Qt::DefaultContextMenu);
 
     auto* head = new QTreeWidgetItem;
@@ -60,11 +62,6 @@ TSlotList::TSlotList(const ImageLists& images, QWidget* parent) : QTreeWidget(pa
     header()->setSectionsClickable(false);
     header()->setMinimumSectionSize(0);
     header()->setSectionResizeMode(QHeaderView::Interactive);
-    // The columns are sized to the list's width: it never scrolls sideways
-    // (the arrow keys and the item scrolling of the view would, with no bar to come back).
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value != 0) horizontalScrollBar()->setValue(0);
-    });
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     header()->viewport()->installEventFilter(this);
     connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -383,6 +380,8 @@ QString TSlotList::toolTipAt(const QPoint& pos) const {
 }
 
 bool TSlotList::viewportEvent(QEvent* event) {
+    // The vertical scroll bar coming or going changes the room of the columns.
+    if (event->type() == QEvent::Resize) Q_EMIT widthChanged();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = toolTipAt(help->pos());

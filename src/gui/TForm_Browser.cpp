@@ -47,7 +47,22 @@ TForm_Browser::TForm_Browser(TForm_Main& main, ShipColumnWidths& widths, QWidget
     ListView_Ships->setAllColumnsShowFocus(true);
     ListView_Ships->setSelectionMode(QAbstractItemView::SingleSelection);
     QHeaderView* header = ListView_Ships->header();
-    header->setSectionsMovable(false);
+    // A header dragged elsewhere moves its column as "Move left" / "Move
+    // right" do, one place at a time; the table keeps the order, so the
+    // header's own move is taken back first.
+    header->setSectionsMovable(true);
+    header->setFirstSectionMovable(true);
+    connect(header, &QHeaderView::sectionMoved, this, [this, header](int, int from, int to) {
+        if (movingHeader_ || from == to) return;
+        movingHeader_ = true;
+        header->moveSection(to, from);
+        movingHeader_ = false;
+        const int step = to > from ? 1 : -1;
+        for (int at = from; at != to; at += step) table_->moveColumn(at, step);
+        fillHeader();
+        fillRows();
+        Q_EMIT tableChanged();
+    });
     header->setSectionsClickable(true);
     header->setStretchLastSection(false);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -156,9 +171,9 @@ void TForm_Browser::fillRows() {
         auto* item = new QTreeWidgetItem;
         for (int i = 0; i < static_cast<int>(row.cells.size()); ++i) {
             item->setText(i, toQt(row.cells[static_cast<std::size_t>(i)]));
-            if (i > 0) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+            if (i != table_->iconColumn()) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
         }
-        item->setIcon(0, images.module(row.factionIcon));
+        if (const int name = table_->iconColumn(); name >= 0) item->setIcon(name, images.module(row.factionIcon));
         setShipOf(item, row.ship);
         if (row.ship == keep) reselect = item;
         items.push_back(item);

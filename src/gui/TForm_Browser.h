@@ -63,6 +63,7 @@ private:
     std::unique_ptr<ShipComparisonTable> table_;
     ShipDescriptionMode mode_ = ShipDescriptionMode::Full;
     QMenu* columnMenu_ = nullptr;
+    bool movingHeader_ = false;  // taking a header drag back
 };
 
 }  // namespace zentyr

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -17,8 +18,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +32,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUndoGroup>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "core/characters/SkillDatabase.h"
@@ -54,7 +60,8 @@ const TImplant* implantOf(const QTreeWidgetItem* item) {
 }
 
 // The tree of the editor: implant drops from the fitting panel go to the
-// editor; nodes of the tree itself are never dragged.
+// editor; an implant node is dragged out to setup windows, never within the
+// tree.
 class CharEditorTree : public QTreeWidget {
 public:
     CharEditorTree(TForm_CharacterEditor& editor, TForm_Main& main, QWidget* parent)
@@ -97,7 +104,26 @@ protected:
         // A right press selects the node under the pointer.
         if (e->button() == Qt::RightButton)
             if (QTreeWidgetItem* item = itemAt(e->position().toPoint())) setCurrentItem(item);
+        if (e->button() == Qt::LeftButton) pressPoint_ = e->position().toPoint();
         QTreeWidget::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if ((e->buttons() & Qt::LeftButton) && pressPoint_ &&
+            (e->position().toPoint() - *pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+            QMimeData* mime = editor_.implantDragData(itemAt(*pressPoint_));
+            pressPoint_.reset();
+            if (mime) {
+                auto* drag = new QDrag(this);
+                drag->setMimeData(mime);
+                drag->exec(Qt::CopyAction);
+                return;
+            }
+        }
+        QTreeWidget::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        pressPoint_.reset();
+        QTreeWidget::mouseReleaseEvent(e);
     }
 
 private:
@@ -115,6 +141,7 @@ private:
 
     TForm_CharacterEditor& editor_;
     TForm_Main& main_;
+    std::optional<QPoint> pressPoint_;
 };
 
 }  // namespace
@@ -365,6 +392,7 @@ void TForm_CharacterEditor::ComboBox_CharactersChange() {
                    ? FindCharacter(main_.session().skills, fromQt(ComboBox_Characters->currentText()))
                    : nullptr;
     updateStates();
+    activateUndoStack();
     if (!current_) {
         Edit_UserID->clear();
         Edit_APIKey->clear();
@@ -547,24 +575,74 @@ void TForm_CharacterEditor::setGroupLevel(QTreeWidgetItem* group, int level) {
     if (!current_ || page_ != CharEditorPage::Skills || !group || group->parent() ||
         TreeView->indexOfTopLevelItem(group) < 0)
         return;
-    bool changed = false;
-    for (int i = 0; i < group->childCount(); ++i) {
-        const int skill = group->child(i)->data(0, kSkillRole).toInt();
-        if (skill < 0 || static_cast<std::size_t>(skill) >= current_->skillLevels.size()) continue;
-        if (current_->skillLevels[static_cast<std::size_t>(skill)] == level) continue;
-        zentyr::SetCharacterSkillLevel(*current_, static_cast<std::size_t>(skill), level);
-        changed = true;
-    }
-    if (!changed) return;
-    // One refresh of the editor and of the setups that use the character.
-    characterChanged(*current_);
-    main_.documents().refreshForCharacter(current_);
+    std::vector<std::size_t> skills;
+    for (int i = 0; i < group->childCount(); ++i)
+        if (const int skill = group->child(i)->data(0, kSkillRole).toInt(); skill >= 0)
+            skills.push_back(static_cast<std::size_t>(skill));
+    // One step, one refresh of the editor and of the setups that use the character.
+    commitEdit(SkillLevelsEdit(main_.session().skills, *current_, skills, level, true));
 }
 
 void TForm_CharacterEditor::chooseLevel(int level) {
     QTreeWidgetItem* item = TreeView->currentItem();
     if (!current_ || page_ != CharEditorPage::Skills || !item || !item->parent()) return;
-    main_.SetCharacterSkillLevel(*current_, item->data(0, kSkillRole).toInt(), level);
+    const int skill = item->data(0, kSkillRole).toInt();
+    if (skill < 0) return;
+    const std::size_t skills[] = {static_cast<std::size_t>(skill)};
+    commitEdit(SkillLevelsEdit(main_.session().skills, *current_, skills, level, false));
+}
+
+namespace {
+
+// An edit of one character on the editor's undo stack. The character is
+// looked up again before each run: a deleted one is left alone.
+class CharacterEditCommand : public QUndoCommand {
+public:
+    CharacterEditCommand(TForm_CharacterEditor& editor, TForm_Main& main, const TCharacter& character,
+                         CharacterEdit edit)
+        : QUndoCommand(toQt(edit.caption)), editor_(editor), main_(main), character_(&character),
+          edit_(std::move(edit)) {}
+    void redo() override { run(false); }
+    void undo() override { run(true); }
+
+private:
+    void run(bool undo) {
+        TCharacter* c = main_.characterRecord(character_);
+        if (!c) return;
+        ApplyCharacterEdit(*c, edit_, undo);
+        editor_.characterChanged(*c);
+        main_.documents().refreshForCharacter(c);
+    }
+    TForm_CharacterEditor& editor_;
+    TForm_Main& main_;
+    const TCharacter* character_;
+    CharacterEdit edit_;
+};
+
+}  // namespace
+
+QUndoStack* TForm_CharacterEditor::undoStack() {
+    if (!current_) return nullptr;
+    QUndoStack*& stack = undoStacks_[current_];
+    if (!stack) {
+        stack = new QUndoStack(this);
+        if (QUndoGroup* group = main_.undoGroup()) group->addStack(stack);
+    }
+    return stack;
+}
+
+void TForm_CharacterEditor::activateUndoStack() {
+    QUndoGroup* group = main_.undoGroup();
+    QMdiArea* area = main_.workspace();
+    if (!group || !area || !parentWidget() || area->activeSubWindow() != parentWidget()) return;
+    group->setActiveStack(undoStack());
+}
+
+void TForm_CharacterEditor::commitEdit(CharacterEdit edit) {
+    if (!current_ || edit.empty()) return;
+    QUndoStack* stack = undoStack();
+    activateUndoStack();
+    stack->push(new CharacterEditCommand(*this, main_, *current_, std::move(edit)));
 }
 
 // ---------------------------------------------------------------- implants
@@ -573,7 +651,7 @@ void TForm_CharacterEditor::chooseImplant(QTreeWidgetItem* child) {
     if (!current_ || page_ != CharEditorPage::Implants || !child || !child->parent()) return;
     const int slot = TreeView->indexOfTopLevelItem(child->parent()) + 1;
     if (slot < 1 || slot > kImplantSlots) return;
-    main_.SetCharacterImplant(*current_, slot, implantOf(child));
+    commitEdit(ImplantEdit(*current_, slot, implantOf(child)));
     TreeView->setCurrentItem(child);
 }
 
@@ -588,13 +666,22 @@ bool TForm_CharacterEditor::acceptsImplantAt(const TImplant& implant, QTreeWidge
     return ImplantDropAccepted(place, implant);
 }
 
+QMimeData* TForm_CharacterEditor::implantDragData(QTreeWidgetItem* node) const {
+    if (page_ != CharEditorPage::Implants || !current_ || !node) return nullptr;
+    const TImplant* implant = implantOf(node);
+    if (!implant) return nullptr;
+    FittingItem item;
+    item.implant = implant;
+    return FittingItemMimeData(main_.session(), item);
+}
+
 bool TForm_CharacterEditor::dropImplant(const TImplant& implant, QTreeWidgetItem* target) {
     if (!acceptsImplantAt(implant, target) || implant.slot < 1 || implant.slot > kImplantSlots) return false;
     ImplantDropPlace place;
     if (target) place.kind = ImplantDropPlace::SlotNode;
     if (const auto question = ImplantDropQuestion(place, *current_, implant))
         if (!main_.prompter().askYesNo(*question)) return false;
-    main_.SetCharacterImplant(*current_, implant.slot, &implant);
+    commitEdit(ImplantEdit(*current_, implant.slot, &implant));
     // The child of that implant is the one that stays selected.
     if (QTreeWidgetItem* slot = TreeView->topLevelItem(implant.slot - 1))
         for (int i = 0; i < slot->childCount(); ++i)
@@ -659,6 +746,11 @@ void TForm_CharacterEditor::deleteCharacter() {
         main_.prompter().showMessage(e.what());
         Q_EMIT main_.documents().charactersChanged();
         return;
+    }
+    // Its steps go with it (a later character may get the same address).
+    if (const auto it = undoStacks_.find(doomed); it != undoStacks_.end()) {
+        delete it->second;
+        undoStacks_.erase(it);
     }
     current_ = nullptr;
     ComboBox_Characters->blockSignals(true);
@@ -734,8 +826,13 @@ void TForm_CharacterEditor::runSheetImport() {
         return;
     }
     updateStates();
-    refreshPage();
-    main_.documents().refreshForCharacter(current_);
+    // The levels it changed are one step; the rest (service fields) is not undone.
+    if (CharacterEdit edit = LevelsChangedEdit(*current_, before); !edit.empty()) {
+        commitEdit(std::move(edit));
+    } else {
+        refreshPage();
+        main_.documents().refreshForCharacter(current_);
+    }
     main_.showStatusNote(toQt(SheetImportDoneText(current_->name, before, current_->skillLevels)), kStatusNoteMs);
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -28,6 +30,7 @@ class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUndoStack;
 
 namespace zentyr {
 
@@ -68,6 +71,9 @@ public:
     bool dropImplant(const TImplant& implant, QTreeWidgetItem* target);
     // Whether an implant may be dropped over this node (null: empty space).
     bool acceptsImplantAt(const TImplant& implant, QTreeWidgetItem* target) const;
+    // The drag of an implant node onto a setup window's boosters and
+    // implants list (the item drag format); null for a node without one.
+    QMimeData* implantDragData(QTreeWidgetItem* node) const;
 
     // Controls (tests and the main window).
     QComboBox* characterCombo() const { return ComboBox_Characters; }
@@ -83,6 +89,10 @@ public:
     QMenu* levelMenu() const { return PopupMenu_Level; }
     // The level menu as it opens for the selected skill (checked item).
     void prepareLevelMenu();
+    // The undo stack of the shown character (null without one): Edit > Undo
+    // and Redo act on it while the editor is the active window. Each
+    // character has its own, so an undo never changes a pilot out of sight.
+    QUndoStack* undoStack();
 
     // Seams for the tests: the name dialog and the import dialog.
     using NameDialog = std::function<NameDialogResult(NameDialogUse use)>;
@@ -114,6 +124,10 @@ private:
     void TreeView_DblClick(QTreeWidgetItem* item);
     void runSheetImport();
     NameDialogResult askName(NameDialogUse use);
+    // Runs an edit of the shown character as one undo step.
+    void commitEdit(CharacterEdit edit);
+    // Makes the shown character's stack the active one while the editor is.
+    void activateUndoStack();
 
     TForm_Main& main_;
     TCharacter* current_ = nullptr;
@@ -137,6 +151,7 @@ private:
     QMenu* PopupMenu_Implant = nullptr;
     NameDialog nameDialog_;
     ImportDialog importDialog_;
+    std::map<const TCharacter*, QUndoStack*> undoStacks_;
 };
 
 // The sheet import dialog: the account's characters as radio buttons (a

@@ -34,6 +34,7 @@
 #include "gui/QtText.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/StartPage.h"
+#include "gui/TForm_CharacterEditor.h"
 #include "gui/TForm_FAQ.h"
 #include "gui/TForm_NewSetups.h"
 #include "gui/TForm_Setups.h"
@@ -209,7 +210,15 @@ void TForm_Main::showAsStored() {
     else show();
     const std::string warnings = ProblemListText("Zentyr started, but:", startupWarnings_);
     if (!warnings.empty()) prompter_.showMessage(warnings);
+    // The docked fitting panel was shown with the window: its layout is done
+    // now, so that the windows restored next are placed inside the workspace
+    // as it really is.
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (workspaceKeeper_) workspaceKeeper_->restore();
+    // The editor and the browser come back where they were, but inside the
+    // workspace as it is now (a smaller main window, another screen).
+    for (QMdiSubWindow* sub : {characterEditorWindow_, browserWindow_.data()})
+        if (sub) placeInsideWorkspace(sub);
     startPage_->refresh();
 }
 
@@ -275,6 +284,8 @@ void TForm_Main::createMenus() {
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (auto* w = sub ? qobject_cast<TForm_Setups*>(sub->widget()) : nullptr; w && w->document())
             undoGroup_->setActiveStack(&w->document()->undoStack());
+        else if (auto* editor = sub ? qobject_cast<TForm_CharacterEditor*>(sub->widget()) : nullptr)
+            undoGroup_->setActiveStack(editor->undoStack());
         updateMenuStates();
     });
     connectUndoActions();
@@ -368,8 +379,8 @@ void TForm_Main::placeInsideWorkspace(QMdiSubWindow* sub) const {
     const QSize area = mdiArea_->viewport()->size();
     // Taller or wider than the workspace: no larger than it (nor than the
     // window allows), so that no part opens below the screen.
-    const QSize fits = sub->size().boundedTo(area).expandedTo(sub->minimumSizeHint());
-    if (fits != sub->size() && area.width() > 0 && area.height() > 0) sub->resize(fits);
+    if ((sub->width() > area.width() || sub->height() > area.height()) && area.width() > 0 && area.height() > 0)
+        sub->resize(sub->size().boundedTo(area).expandedTo(sub->minimumSizeHint()));
     const QRect g = sub->geometry();
     const TRect placed = placeInsideArea({g.x(), g.y(), g.width(), g.height()}, {area.width(), area.height()});
     if (placed.x != g.x() || placed.y != g.y()) sub->move(placed.x, placed.y);

@@ -155,7 +155,12 @@ TForm_CharacterEditor* TForm_Main::openCharacterEditor() {
         if (characterEditorWindow_ == sub) characterEditorWindow_ = nullptr;
         updateMenuStates();
     });
-    session_.options.charEditorVisible = true;
+    // Open is kept like closed: an autosave writes it, so that it comes back
+    // after a crash too.
+    if (!session_.options.charEditorVisible) {
+        session_.options.charEditorVisible = true;
+        session_.options.modified = true;
+    }
     sub->show();
     updateMenuStates();
     return editor;

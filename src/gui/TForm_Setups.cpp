@@ -195,7 +195,9 @@ NameTaken TForm_Setups::setupNameTaken() const {
 }
 
 void TForm_Setups::slotListWidthChanged() {
-    if (slotList_->width() != lastListWidth_) sizeColumns();
+    // The list's own width, or its rows' room when the vertical scroll bar
+    // comes or goes (the secondary list opened or closed).
+    if (slotList_->width() != lastListWidth_ || slotList_->viewport()->width() != lastViewportWidth_) sizeColumns();
 }
 
 THardpoints TForm_Setups::hardpointsWith(const TModule* added, const TModule* replaced) const {

@@ -248,6 +248,7 @@ private:
     bool hasPanelView_ = false;
     int secondaryMode_ = 0;
     int lastListWidth_ = -1;
+    int lastViewportWidth_ = -1;
     bool cargoholdShown_ = false;
 
     // Controls.

@@ -221,6 +221,7 @@ TSetupWindowNeeds TForm_Setups::measureNeeds() {
     columns.settings = main_.session().options.setupsColumnSizes;
     const QFontMetrics fm = slotList_->fontMetrics();
     columns.widestCaption = fm.horizontalAdvance(toQt(kSampleModuleCaption));
+    columns.captionExtra = slotList_->captionExtra();
     for (std::size_t c = 1; c < kSampleSlotCells.size(); ++c)
         columns.widestCell[c] = kSampleSlotCells[c].empty() ? 0 : fm.horizontalAdvance(toQt(kSampleSlotCells[c]));
     columns.headerWidth = slotList_->headerTextWidths();
@@ -258,6 +259,7 @@ void TForm_Setups::sizeColumns() {
     in.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     slotList_->applyColumnWidths(slotColumnWidths(in));
     lastListWidth_ = slotList_->width();
+    lastViewportWidth_ = slotList_->viewport()->width();
 }
 
 void TForm_Setups::toggleCargohold() {

@@ -272,7 +272,10 @@ void TWorkspaceKeeper::restore() {
             continue;
         }
         if (auto* sub = qobject_cast<QMdiSubWindow*>(forms[i]->parentWidget())) {
-            if (p.geometry.width > 0 && p.geometry.height > 0) sub->setGeometry(qRect(p.geometry));
+            if (p.geometry.width > 0 && p.geometry.height > 0) {
+                sub->setGeometry(qRect(p.geometry));
+                main_.placeInsideWorkspace(sub);
+            }
             if (p.maximized) sub->showMaximized();
             else if (p.minimized) sub->showMinimized();
         }
@@ -331,7 +334,10 @@ void TWorkspaceKeeper::restore() {
         else continue;
         const QList<QMdiSubWindow*> subs = area->subWindowList();
         if (static_cast<int>(subs.size()) <= before) continue;
-        if (tool.geometry.width > 0 && tool.geometry.height > 0) subs.back()->setGeometry(qRect(tool.geometry));
+        if (tool.geometry.width > 0 && tool.geometry.height > 0) {
+            subs.back()->setGeometry(qRect(tool.geometry));
+            main_.placeInsideWorkspace(subs.back());
+        }
         restoreTool(subs.back()->widget(), tool, formAt);
     }
     if (TForm_Setups* active = formAt(plan.activeWindow))

@@ -64,6 +64,49 @@ std::string DescriptionText(std::string_view description) {
     return out;
 }
 
+CharacterEdit SkillLevelsEdit(const TSkillDatabase& db, const TCharacter& character, std::span<const std::size_t> skills,
+                              std::int32_t level, bool wholeGroup) {
+    CharacterEdit edit;
+    if (level < 0 || level >= kSkillLevels) return edit;
+    for (const std::size_t skill : skills) {
+        if (skill >= character.skillLevels.size() || character.skillLevels[skill] == level) continue;
+        edit.levels.push_back({skill, character.skillLevels[skill], level});
+    }
+    const std::string to = "level " + std::to_string(level);
+    if (wholeGroup) edit.caption = std::string(kSetAllToLevelCaption) + " " + std::to_string(level);
+    else if (skills.size() == 1 && skills[0] < db.skills.size()) edit.caption = db.skills[skills[0]].name + " to " + to;
+    else edit.caption = "Skills to " + to;
+    return edit;
+}
+
+CharacterEdit ImplantEdit(const TCharacter& character, int slot, const TImplant* implant) {
+    CharacterEdit edit;
+    if (slot < 1 || slot > kImplantSlots || (implant && implant->slot != slot)) return edit;
+    const TImplant* current = character.implants[static_cast<std::size_t>(slot - 1)];
+    if (current == implant) return edit;
+    edit.implants.push_back({slot, current, implant});
+    edit.caption = implant ? "Implant " + implant->name : "Remove implant " + current->name;
+    return edit;
+}
+
+CharacterEdit LevelsChangedEdit(const TCharacter& character, const std::vector<std::int32_t>& before) {
+    CharacterEdit edit;
+    edit.caption = "Import skills";
+    for (std::size_t i = 0; i < character.skillLevels.size(); ++i) {
+        const std::int32_t was = i < before.size() ? before[i] : 0;
+        if (was != character.skillLevels[i]) edit.levels.push_back({i, was, character.skillLevels[i]});
+    }
+    return edit;
+}
+
+void ApplyCharacterEdit(TCharacter& character, const CharacterEdit& edit, bool undo) {
+    for (const SkillLevelChange& c : edit.levels)
+        if (c.skill < character.skillLevels.size())
+            SetCharacterSkillLevel(character, c.skill, undo ? c.before : c.after);
+    for (const ImplantSlotChange& c : edit.implants)
+        if (c.slot >= 1 && c.slot <= kImplantSlots) SetCharacterImplant(character, c.slot, undo ? c.before : c.after);
+}
+
 std::string EmptySlotText(int slot) { return "Slot " + std::to_string(slot); }
 
 std::vector<ImplantSlotNode> ImplantTree(const TSkillDatabase& db, const TCharacter& character) {

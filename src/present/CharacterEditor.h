@@ -80,6 +80,43 @@ std::string LevelItemCaption(int level);
 // A description as the box shows it: "|" stands for a line break (CR LF).
 std::string DescriptionText(std::string_view description);
 
+// ---- Undo of the editor's changes
+
+// One change of a character made in the editor, as the skills and implant
+// slots it changed with their values before and after, so that undoing it
+// leaves alone whatever else changed the character in between.
+struct SkillLevelChange {
+    std::size_t skill = 0;
+    std::int32_t before = 0;
+    std::int32_t after = 0;
+};
+struct ImplantSlotChange {
+    int slot = 0;  // 1..10
+    const TImplant* before = nullptr;
+    const TImplant* after = nullptr;
+};
+struct CharacterEdit {
+    std::string caption;  // the step's name in Edit > Undo / Redo
+    std::vector<SkillLevelChange> levels;
+    std::vector<ImplantSlotChange> implants;
+    bool empty() const { return levels.empty() && implants.empty(); }
+};
+// These skills at one level: "Set all to level 4" for a group, "Gunnery to
+// level 4" for one skill. Skills already at the level, or outside the
+// character, are left out; levels outside 0..5 make no change.
+CharacterEdit SkillLevelsEdit(const TSkillDatabase& db, const TCharacter& character, std::span<const std::size_t> skills,
+                              std::int32_t level, bool wholeGroup);
+// An implant (null: none) in a slot: "Implant <name>" or "Remove implant
+// <name>". No change for a slot outside 1..10, an implant of another slot, or
+// the slot's own implant.
+CharacterEdit ImplantEdit(const TCharacter& character, int slot, const TImplant* implant);
+// The levels that differ between `before` and the character now: "Import
+// skills" after a sheet import wrote them.
+CharacterEdit LevelsChangedEdit(const TCharacter& character, const std::vector<std::int32_t>& before);
+// Writes the edit's values after (redo) or before (undo) into the character
+// and sets Modified; entries outside the character are skipped.
+void ApplyCharacterEdit(TCharacter& character, const CharacterEdit& edit, bool undo);
+
 // ---- Implants page
 
 // "Slot " + number.

@@ -69,6 +69,19 @@ std::span<const std::string_view> slotColumnHeaders() { return kHeaders; }
 
 int slotColumnHeaderIcon(int column) { return column >= 1 && column <= 3 ? 18 + column : -1; }
 
+namespace {
+
+// What a column's widest text needs ("Resize to fit text").
+int fitTextWidth(const TColumnSizing& in, int c) {
+    if (c == 0) return in.widestCaption + in.captionExtra;
+    const int m = in.widestCell[static_cast<std::size_t>(c)];
+    if (c == 6 && m == 0) return 0;
+    if (slotColumnHeaderIcon(c) >= 0) return std::max(m + 12, 28);
+    return std::max(m + 12, in.headerWidth[static_cast<std::size_t>(c)] + 12);
+}
+
+}  // namespace
+
 std::array<int, kSlotColumns> slotColumnWidths(const TColumnSizing& in) {
     std::array<int, kSlotColumns> widths{};
     int used = 0;
@@ -76,14 +89,7 @@ std::array<int, kSlotColumns> slotColumnWidths(const TColumnSizing& in) {
         const int setting = in.settings[static_cast<std::size_t>(c)];
         int w = setting;
         if (setting == kColumnFitText) {
-            if (c == 0) {
-                w = in.widestCaption + in.captionExtra;
-            } else {
-                const int m = in.widestCell[static_cast<std::size_t>(c)];
-                if (c == 6 && m == 0) w = 0;
-                else if (slotColumnHeaderIcon(c) >= 0) w = std::max(m + 12, 28);
-                else w = std::max(m + 12, in.headerWidth[static_cast<std::size_t>(c)] + 12);
-            }
+            w = fitTextWidth(in, c);
         } else if (setting < 0) {
             w = 0;  // claims the space; computed below
         }
@@ -94,7 +100,9 @@ std::array<int, kSlotColumns> slotColumnWidths(const TColumnSizing& in) {
         if (in.settings[static_cast<std::size_t>(c)] != kColumnClaimSpace) continue;
         int w = in.listWidth - 4 - used;
         if (in.groupView || in.verticalScrollBar) w -= in.scrollBarWidth;
-        widths[static_cast<std::size_t>(c)] = std::max(w, 0);
+        // Never narrower than its text: where the list is too narrow for the
+        // columns it scrolls sideways instead of cutting names.
+        widths[static_cast<std::size_t>(c)] = std::max(w, fitTextWidth(in, c));
         break;  // at most one column claims the space
     }
     return widths;

@@ -91,7 +91,8 @@ struct TColumnSizing {
 };
 // The width of every column: fixed settings as they are; "Resize to fit text"
 // from the widest text (the heat column vanishes when no row has a heat
-// figure); "Claim all unused space" takes what is left of the list's width.
+// figure); "Claim all unused space" takes what is left of the list's width,
+// but no less than its widest text (the list then scrolls sideways).
 std::array<int, kSlotColumns> slotColumnWidths(const TColumnSizing& sizing);
 
 enum class TColumnMode { Fixed, FitText, ClaimSpace };

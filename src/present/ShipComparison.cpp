@@ -227,9 +227,9 @@ ShipColumnMenu ShipComparisonTable::columnMenu(int position) const {
     menu.resizeChecked = width == -1;
     menu.fixedChecked = !menu.resizeChecked;
     menu.hideEnabled = position > 0;
-    // The caption column stays first.
-    menu.moveLeftEnabled = position > 1;
-    menu.moveRightEnabled = position > 0 && position + 1 < count;
+    // Every column moves, the Name column too, while it has a neighbour on that side.
+    menu.moveLeftEnabled = position > 0;
+    menu.moveRightEnabled = position + 1 < count;
     for (const ShipColumn& column : kColumns)
         if (std::find(columns_.begin(), columns_.end(), column.number) == columns_.end())
             menu.addable.push_back(column.number);
@@ -273,6 +273,11 @@ void ShipComparisonTable::setFixedWidth(int position, int currentWidth) {
 void ShipComparisonTable::setResizeToFit(int position) {
     if (position < 0 || position >= static_cast<int>(columns_.size())) return;
     widths_.of(columns_[static_cast<std::size_t>(position)]) = -1;
+}
+
+int ShipComparisonTable::iconColumn() const {
+    const auto at = std::find(columns_.begin(), columns_.end(), kShipNameColumn);
+    return at == columns_.end() ? -1 : static_cast<int>(at - columns_.begin());
 }
 
 const TShip* ShipComparisonTable::shipAt(int row) const {

@@ -25,6 +25,7 @@ inline constexpr std::string_view kShipComparisonHint = "Double click a ship to 
 inline constexpr std::array<std::string_view, 3> kShipComparisonDescriptionButtons = {
     "Full description", "Special abilities only", "No description"};
 inline constexpr int kShipComparisonColumnCount = 31;
+inline constexpr int kShipNameColumn = 1;  // the column number of "Name"
 
 // A column of the table. `number` is its 1-based place in the table; the
 // header shows a fixed image (a module icon list position), the icon of the
@@ -115,6 +116,9 @@ public:
     // A hidden column is shown right of `position`, width setting -1, and filled.
     void addColumn(int number, int position);
     void moveColumn(int position, int direction);  // -1 left, +1 right
+    // Where the row's faction icon shows: the Name column's position, -1
+    // while it is hidden.
+    int iconColumn() const;
     void setFixedWidth(int position, int currentWidth);
     void setResizeToFit(int position);
 

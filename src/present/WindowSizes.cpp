@@ -41,9 +41,8 @@ constexpr std::pair<std::string_view, std::string_view> kPanelSamples[] = {
     {panelControlName(controls::Label_SquadCom), "Squad Commander - right click to set"},
 };
 
-// Room the slot list keeps beside its columns (frame) and the claim column's share of icons.
+// Room the slot list keeps beside its columns (frame).
 constexpr int kSlotListFrame = 4;
-constexpr int kSlotCaptionIcons = 44;
 
 // The widest work area tried; a window wider than this is not a least size.
 constexpr int kWidestWorkArea = 8000;
@@ -63,7 +62,7 @@ int slotListLeastWidth(TColumnSizing sizing) {
         if (sizing.settings[i] != kColumnClaimSpace) {
             need += widths[i];
         } else if (c == 0) {
-            need += sizing.widestCaption + kSlotCaptionIcons;
+            need += sizing.widestCaption + sizing.captionExtra;
         }
     }
     return need;

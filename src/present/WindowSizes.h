@@ -43,10 +43,12 @@ inline constexpr std::string_view kSampleSetupName = "Fleet Command import 12";
 inline constexpr std::string_view kSampleCharacterName = "[Without skills]";
 inline constexpr std::array<std::string_view, 3> kSampleToggleCaptions = {
     "Active drones: 10 / 10", "Boosters and Implants", "Projected effects"};
-// A long module name of the slot list's name column, and figures of the other columns.
+// A long module name of the slot list's name column, and figures of the other
+// columns, the heat column's too: it appears with the first overloaded module
+// and must not take the names' room.
 inline constexpr std::string_view kSampleModuleCaption = "Small Shield Capacity Lattice I";
 inline constexpr std::array<std::string_view, kSlotColumns> kSampleSlotCells = {
-    "", "12.5", "1,250", "-11.7", "12+24.5", "Cobalt Slug S", ""};
+    "", "12.5", "1,250", "-11.7", "12+24.5", "Ultraviolet Crystal M", "10m 33s"};
 // Control name and text of the parameters panel's widest texts (a control may
 // be named more than once: the widest of its texts counts).
 std::span<const std::pair<std::string_view, std::string_view>> panelSampleTexts();

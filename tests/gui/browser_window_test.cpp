@@ -99,6 +99,24 @@ TEST(BrowserWindowGuiTest, ClassesSortColumnsAndDoubleClickAsAPlayerUsesThem) {
     EXPECT_EQ(list->headerItem()->text(positionOf(*browser, 5)), "Calibration");
     EXPECT_FALSE(menuAction(browser->buildColumnMenu(0), "Hide")->isEnabled());
 
+    // Every column moves: Name by "Move right", the next one left back past
+    // it, and a header dragged two places to the right takes its column there.
+    const int name = positionOf(*browser, 1);
+    ASSERT_EQ(name, 0);
+    const QString firstName = list->topLevelItem(0)->text(0);
+    menuAction(browser->buildColumnMenu(0), "Move right")->trigger();
+    EXPECT_EQ(positionOf(*browser, 1), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), firstName);
+    EXPECT_TRUE(list->topLevelItem(0)->icon(0).isNull());  // the faction icon went with Name
+    menuAction(browser->buildColumnMenu(1), "Move left")->trigger();
+    EXPECT_EQ(positionOf(*browser, 1), 0);
+    list->header()->moveSection(0, 2);
+    EXPECT_EQ(positionOf(*browser, 1), 2);
+    EXPECT_EQ(list->header()->visualIndex(2), 2);  // the header's order is the table's
+    EXPECT_EQ(list->topLevelItem(0)->text(2), firstName);
+    list->header()->moveSection(2, 0);
+    EXPECT_EQ(positionOf(*browser, 1), 0);
+
     // A click on a row shows that row's description (not the one selected
     // before the click); the buttons switch it.
     auto click = [&](int row) {

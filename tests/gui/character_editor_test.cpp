@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -26,6 +28,8 @@
 #include "fakeservices/FakeServices.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
+#include "gui/FittingPanelHost.h"
+#include "gui/TForm_Browser.h"
 #include "gui/TForm_CharacterEditor.h"
 #include "gui/TForm_Info.h"
 #include "gui/TForm_Main.h"
@@ -74,6 +78,14 @@ protected:
         editor.chooseLevel(level);
     }
     const TImplant& implant(const char* name) { return *window->session().skills.findImplant(name); }
+    // The editor with Ada and Bob, showing Ada's skills.
+    TForm_CharacterEditor* editorWithAdaAndBob() {
+        TForm_CharacterEditor* editor = openEditor();
+        if (!editor || !create(*editor, "Ada") || !create(*editor, "Bob")) return nullptr;
+        editor->selectCharacter("Ada");
+        editor->showPage(CharEditorPage::Skills);
+        return editor;
+    }
 };
 
 TEST_F(CharacterEditorGuiTest, ANewPilotFromCreationToTheSetupWindow) {
@@ -155,7 +167,11 @@ TEST_F(CharacterEditorGuiTest, ANewPilotFromCreationToTheSetupWindow) {
     EXPECT_EQ(w->characterCombo()->currentText(), "Ada Lovelace");
     EXPECT_EQ(w->character(), ada);
 
-    // Delete while the window uses her: No keeps her, Yes puts it back to no pilot.
+    // Delete while the window uses her: No keeps her, Yes moves the window to
+    // the first character left (Bo, new, without skills trained).
+    TCharacter* bo = create(*editor, "Bo");
+    ASSERT_NE(bo, nullptr);
+    editor->selectCharacter("Ada Lovelace");
     prompter.answers = {false};
     editor->deleteCharacter();
     EXPECT_EQ(prompter.questions.back(), "Are you sure you want to delete selected character?");
@@ -163,13 +179,19 @@ TEST_F(CharacterEditorGuiTest, ANewPilotFromCreationToTheSetupWindow) {
     prompter.answers = {true};
     editor->deleteCharacter();
     EXPECT_EQ(FindCharacter(window->session().skills, "Ada Lovelace"), nullptr);
+    EXPECT_EQ(w->character(), bo);
+    EXPECT_EQ(w->characterCombo()->currentText(), "Bo");
+    EXPECT_EQ(w->characterCombo()->count(), 2);
+    EXPECT_FLOAT_EQ(w->context()->figures.totalDps, dpsWithout);
+    EXPECT_EQ(editor->current(), bo);
+    EXPECT_EQ(editor->characterCombo()->count(), 1);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+    // The last one gone: no pilot.
+    prompter.answers = {true};
+    editor->deleteCharacter();
     EXPECT_EQ(w->character(), nullptr);
     EXPECT_EQ(w->characterCombo()->currentText(), "[Without skills]");
     EXPECT_EQ(w->characterCombo()->count(), 1);
-    EXPECT_FLOAT_EQ(w->context()->figures.totalDps, dpsWithout);
-    EXPECT_EQ(editor->current(), nullptr);
-    EXPECT_EQ(editor->characterCombo()->count(), 0);
-    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
 
     // At close only the characters that exist are written.
     create(*editor, "Bo");
@@ -259,12 +281,56 @@ TEST_F(CharacterEditorGuiTest, ImplantDropsFromTheFittingPanel) {
     EXPECT_FALSE(editor->acceptsImplantAt(high, nullptr));
 }
 
+// An implant node of the tree is dragged onto a setup window's boosters and
+// implants list; nodes without an implant and the other pages give no drag.
+TEST_F(CharacterEditorGuiTest, ImplantNodesDragOntoTheBoostersAndImplantsList) {
+    TSecondaryList::install();
+    TForm_CharacterEditor* editor = openEditor();
+    TCharacter* ada = create(*editor, "Ada");
+    ASSERT_NE(ada, nullptr);
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    TSecondaryList* list = TSecondaryList::of(*w);
+    list->modeChanged(3);
+    editor->showPage(CharEditorPage::Implants);
+    QTreeWidget* tree = editor->tree();
+    QTreeWidgetItem* slot7 = tree->topLevelItem(6);
+    QTreeWidgetItem* high = findNode(tree, QString::fromUtf8(kRapidFire));
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(editor->implantDragData(slot7->child(0)), nullptr);  // "No implant"
+    EXPECT_EQ(editor->implantDragData(slot7), nullptr);            // an empty slot
+
+    std::unique_ptr<QMimeData> drag(editor->implantDragData(high));
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(list->acceptsDrop(drag.get(), tree, nullptr));
+    ASSERT_TRUE(list->drop(drag.get(), tree, nullptr));
+    EXPECT_EQ(w->setup()->implants[6], &implant(kRapidFire));
+    EXPECT_EQ(ada->implants[6], nullptr);  // the pilot keeps its own
+    ASSERT_EQ(list->list()->topLevelItemCount(), 1);
+
+    // The character's own implant on its slot node drags too; onto the slot's
+    // row it replaces without a question.
+    editor->chooseImplant(findNode(tree, QString::fromUtf8(kRapidFireLow)));
+    std::unique_ptr<QMimeData> own(editor->implantDragData(slot7));
+    ASSERT_NE(own, nullptr);
+    QTreeWidgetItem* row = list->list()->topLevelItem(0);
+    const std::size_t asked = prompter.questions.size();
+    ASSERT_TRUE(list->drop(own.get(), tree, row));
+    EXPECT_EQ(w->setup()->implants[6], &implant(kRapidFireLow));
+    EXPECT_EQ(prompter.questions.size(), asked);
+
+    editor->showPage(CharEditorPage::Skills);
+    EXPECT_EQ(editor->implantDragData(tree->topLevelItem(0)), nullptr);
+}
+
 TEST_F(CharacterEditorGuiTest, ViewMenuToggleGeometryAndRestoreAtStart) {
     QAction* view = window->action(MainMenuItem::View_CharacterEditor);
     EXPECT_EQ(view->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    window->session().options.modified = false;
     TForm_CharacterEditor* editor = openEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(window->session().options.charEditorVisible);
+    EXPECT_TRUE(window->session().options.modified);  // the next autosave keeps it open
     // Nothing is cut at first start: the window is at least as large as its controls want.
     QWidget* frame = editor->parentWidget();
     EXPECT_GE(frame->width(), frame->minimumSizeHint().width());
@@ -293,15 +359,31 @@ TEST_F(CharacterEditorGuiTest, ViewMenuToggleGeometryAndRestoreAtStart) {
     EXPECT_EQ(window->session().options.charEditorX, 33);
     EXPECT_EQ(window->session().options.charEditorY, 44);
 
-    // Open at close: it opens again at the next start, where it was.
+    // Open at close: it opens again at the next start, where it was, and the
+    // docked fitting panel's first showing does not move it (nor the browser).
     openEditor();
+    window->action(MainMenuItem::View_Browser)->trigger();
+    ASSERT_NE(window->browser(), nullptr);
+    QWidget* browserFrame = window->browser()->parentWidget();
+    browserFrame->setGeometry(QRect(QPoint(20, 50), browserFrame->minimumSizeHint()));
+    ASSERT_TRUE(QRect(QPoint(0, 0), window->workspace()->viewport()->size()).contains(browserFrame->geometry()));
+    ASSERT_TRUE(window->session().options.fittingPanelDocked && window->session().options.fittingPanelLocked);
     window->close();
     window.reset();
     window = std::make_unique<TForm_Main>(prompter);
+    InstallFittingPanel(*window);  // docked and locked: it shows with the window
     ASSERT_TRUE(program.start(*window));
     ASSERT_NE(window->characterEditor(), nullptr);
     EXPECT_TRUE(window->action(MainMenuItem::View_CharacterEditor)->isChecked());
     EXPECT_EQ(window->characterEditor()->parentWidget()->pos(), QPoint(33, 44));
+    window->showAsStored();
+    EXPECT_EQ(window->characterEditor()->parentWidget()->pos(), QPoint(33, 44));
+    ASSERT_NE(window->browser(), nullptr);
+    // Where it was, unless the narrower workspace (the panel is docked now)
+    // makes it move just enough to stay inside.
+    QWidget* restored = window->browser()->parentWidget();
+    const int room = window->workspace()->viewport()->width() - restored->width();
+    EXPECT_EQ(restored->pos(), QPoint(std::max(0, std::min(20, room)), 50));
 }
 
 // Ctrl+C and Ctrl+V copy and paste setups where no text field takes them;
@@ -382,12 +464,9 @@ TEST_F(CharacterEditorGuiTest, CtrlCCopiesTheSetupCtrlVPastesOneAndTextFieldsSti
 // Skill levels by number key, a whole group at once, groups that stay open
 // when the character changes, and an API key hidden until asked for.
 TEST_F(CharacterEditorGuiTest, LevelKeysGroupLevelsOpenGroupsAndTheHiddenKey) {
-    TForm_CharacterEditor* editor = openEditor();
+    TForm_CharacterEditor* editor = editorWithAdaAndBob();
     ASSERT_NE(editor, nullptr);
-    TCharacter* ada = create(*editor, "Ada");
-    ASSERT_NE(create(*editor, "Bob"), nullptr);
-    editor->selectCharacter("Ada");
-    editor->showPage(CharEditorPage::Skills);
+    TCharacter* ada = editor->current();
     QTreeWidget* tree = editor->tree();
     ASSERT_GT(tree->topLevelItemCount(), 0);
     QTreeWidgetItem* group = tree->topLevelItem(0);
@@ -417,6 +496,48 @@ TEST_F(CharacterEditorGuiTest, LevelKeysGroupLevelsOpenGroupsAndTheHiddenKey) {
     EXPECT_EQ(editor->apiKeyEdit()->echoMode(), QLineEdit::Password);
     editor->showKeyBox()->setChecked(true);
     EXPECT_EQ(editor->apiKeyEdit()->echoMode(), QLineEdit::Normal);
+}
+
+// "Set all to level" is one step of Edit > Undo (Ctrl+Z) while the editor is
+// active; every character keeps its own steps.
+TEST_F(CharacterEditorGuiTest, SetAllToLevelIsOneUndoStepOfItsCharacter) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    TForm_CharacterEditor* editor = editorWithAdaAndBob();
+    ASSERT_NE(editor, nullptr);
+    TCharacter* ada = editor->current();
+    window->workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+    QTreeWidget* tree = editor->tree();
+    QTreeWidgetItem* group = tree->topLevelItem(0);
+    ASSERT_GT(group->childCount(), 1);
+    const std::vector<std::int32_t> start = ada->skillLevels;
+
+    editor->setGroupLevel(group, 4);
+    const std::vector<std::int32_t> grouped = ada->skillLevels;
+    tree->setCurrentItem(group->child(0));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_2);
+    QAction* undo = window->action(MainMenuItem::Edit_Undo);
+    QAction* redo = window->action(MainMenuItem::Edit_Redo);
+    ASSERT_TRUE(undo->isEnabled());
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ada->skillLevels, grouped);
+    EXPECT_EQ(undo->text(), "Undo Set all to level 4");
+    undo->trigger();
+    EXPECT_EQ(ada->skillLevels, start);
+    for (int i = 0; i < group->childCount(); ++i)
+        EXPECT_TRUE(group->child(i)->text(0).endsWith(QStringLiteral("Level: 0"))) << group->child(i)->text(0).toStdString();
+    EXPECT_FALSE(undo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(ada->skillLevels, grouped);
+
+    // Bob has no steps; Ada's come back with her.
+    editor->selectCharacter("Bob");
+    EXPECT_FALSE(undo->isEnabled());
+    editor->selectCharacter("Ada");
+    EXPECT_TRUE(undo->isEnabled());
+    QTest::keyRelease(tree, Qt::Key_Control, Qt::NoModifier);
 }
 
 // "Change Affecting Skill" in the drone menu and the boosters and implants

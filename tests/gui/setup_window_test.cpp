@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -225,6 +226,46 @@ TEST_F(SetupWindowGuiTest, TheFirstLayoutCutsNothing) {
         << window->session().options.setupsWidth;
 }
 
+// At the window's first width, with a heat figure shown and the secondary
+// list open, no cell of the slot list is cut: every column holds its widest
+// text and the columns fit the list, also once the rows no longer fit its
+// height and the vertical scroll bar takes its share of the width.
+TEST_F(SetupWindowGuiTest, NoSlotCellIsCutWithTheHeatColumnAndTheSecondaryListOpen) {
+    TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    ASSERT_NE(w, nullptr);
+    TSetup& setup = *w->setup();
+    const int gun = firstSlotOf(setup, kSlotHigh, true);
+    ASSERT_GE(gun, 0);
+    w->stateClick(gun, false, false);
+    ASSERT_EQ(setup.slots[static_cast<std::size_t>(gun)].moduleState, kStateOverloaded);
+    TSlotList* list = w->slotList();
+    for (const char* name : {"SpeedButton_Boosters", "SpeedButton_ProjectedEffects"}) {
+        SCOPED_TRACE(name);
+        auto* button = w->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(button->isChecked());
+        // The secondary list dragged taller: the rows need the vertical bar.
+        auto* split = qobject_cast<QSplitter*>(list->parentWidget());
+        ASSERT_NE(split, nullptr);
+        split->setSizes({120, 2000});
+        QCoreApplication::processEvents();
+        ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the rows still fit: nothing is tested";
+        const std::array<int, kSlotColumns> widest = list->widestCells();
+        ASSERT_GT(widest[6], 0);  // the heat column is shown
+        EXPECT_GE(list->columnWidth(0), list->widestCaption() + list->captionExtra()) << "module names are cut";
+        int total = 0;
+        for (int c = 0; c < kSlotColumns; ++c) {
+            if (c > 0) {
+                EXPECT_GT(list->columnWidth(c), widest[static_cast<std::size_t>(c)]) << "column " << c;
+            }
+            total += list->columnWidth(c);
+        }
+        EXPECT_LE(total, list->viewport()->width()) << "the last columns are out of view";
+    }
+}
+
 // Every control name the panel pass and the calculator use is exactly one
 // widget of a real setup window (a missing one would be skipped silently).
 TEST_F(SetupWindowGuiTest, EveryPanelControlNameIsOneWidget) {
@@ -412,9 +453,9 @@ TEST_F(SetupWindowGuiTest, TheSlotMenuOpensOnRightReleaseWhenNoDragStarted) {
     EXPECT_EQ(menus, 4);
 }
 
-// The slot list never stays scrolled sideways; the state icon's hint wins
-// over the row's name in the icon zone; a slot drag starts with the pointer
-// back at the press point.
+// Columns wider than the slot list give it a bar to scroll sideways with; the
+// state icon's hint wins over the row's name in the icon zone; a slot drag
+// starts with the pointer back at the press point.
 TEST_F(SetupWindowGuiTest, SlotListScrollingHintsAndTheDragPointer) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
@@ -426,8 +467,9 @@ TEST_F(SetupWindowGuiTest, SlotListScrollingHintsAndTheDragPointer) {
     list->setCurrentItem(row);
     list->setFocus();
     for (int i = 0; i < 5; ++i) QTest::keyClick(list, Qt::Key_Right);
-    list->scrollToItem(row);
-    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    list->horizontalScrollBar()->setValue(0);
 
     const QRect rect = list->visualItemRect(row);
     const QPoint icon(rect.left() + 5, rect.center().y());

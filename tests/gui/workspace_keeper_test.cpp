@@ -133,6 +133,9 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     a->setDefenceMode(2);
     b->setLockTarget(a);
     a->setLockSignature(400);
+    // A main window large enough for both places (kept for the next start).
+    window->resize(1200, 800);
+    QCoreApplication::processEvents();
     const QRect placeA(30, 20, 640, 420), placeB(200, 120, 700, 450);
     a->parentWidget()->setGeometry(placeA);
     b->parentWidget()->setGeometry(placeB);
@@ -246,6 +249,9 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     };
     replace("Character=Example Pilot\r\n", "Character=Nobody\r\n");
     replace("Setup=Fleet Command\r\n", "Setup=Deleted Meanwhile\r\n");
+    // A place beyond the workspace (a larger main window or another screen
+    // then): the window comes back inside it.
+    replace("Geometry=30,20,640,420\r\n", "Geometry=5000,3000,640,420\r\n");
     program.home.write("Workspace.ini", text);
     ASSERT_TRUE(start());
     ASSERT_EQ(prompter.messages.size(), 1u);
@@ -256,6 +262,9 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     EXPECT_NE(message.find("commander"), std::string::npos) << message;  // its link to the window left out
     ASSERT_EQ(setupForms(*window).size(), 1u);
     EXPECT_EQ(setupForms(*window)[0]->setup()->name, "Brawler");
+    const QRect inside = setupForms(*window)[0]->parentWidget()->geometry();
+    const QSize area = window->workspace()->viewport()->size();
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(inside)) << inside.x() << "," << inside.y();
     EXPECT_EQ(setupForms(*window)[0]->damageProfile()->name, "Omni");
     {
         // The rows and columns of the window left out go with it.

@@ -141,6 +141,53 @@ TEST(CharacterEditorTest, ImplantDropPlacesAndTheReplaceQuestion) {
     EXPECT_FALSE(ImplantDropQuestion({P::SlotNode, &d.db.implants[2], ""}, d.ada, filter));  // on its slot: no question
 }
 
+// A group level is one step; undoing it restores each skill's own level and
+// leaves alone a skill changed elsewhere in between.
+TEST(CharacterEditorTest, EditsUndoAndRedoOnlyWhatTheyChanged) {
+    EditorData d;  // Ada: Gunnery 3, Navigation 0, Small Hybrid Turret 5
+    const std::size_t gunneryGroup[] = {0, 2};
+    const CharacterEdit group = SkillLevelsEdit(d.db, d.ada, gunneryGroup, 5, true);
+    EXPECT_EQ(group.caption, "Set all to level 5");
+    ASSERT_EQ(group.levels.size(), 1u);  // the turret skill is at 5 already
+    EXPECT_EQ(group.levels[0].skill, 0u);
+    ApplyCharacterEdit(d.ada, group, false);
+    EXPECT_EQ(d.ada.skillLevels, (std::vector<std::int32_t>{5, 0, 5}));
+    EXPECT_TRUE(d.ada.modified);
+    d.ada.skillLevels[1] = 2;  // set from a setup window meanwhile
+    ApplyCharacterEdit(d.ada, group, true);
+    EXPECT_EQ(d.ada.skillLevels, (std::vector<std::int32_t>{3, 2, 5}));
+    ApplyCharacterEdit(d.ada, group, false);
+    EXPECT_EQ(d.ada.skillLevels, (std::vector<std::int32_t>{5, 2, 5}));
+
+    const std::size_t one[] = {1};
+    EXPECT_EQ(SkillLevelsEdit(d.db, d.ada, one, 4, false).caption, "Navigation to level 4");
+    EXPECT_TRUE(SkillLevelsEdit(d.db, d.ada, one, 2, false).empty());
+    EXPECT_TRUE(SkillLevelsEdit(d.db, d.ada, one, 6, false).empty());  // no such level
+    const std::size_t outside[] = {7};
+    EXPECT_TRUE(SkillLevelsEdit(d.db, d.ada, outside, 1, false).empty());
+
+    const TImplant& filter = d.db.implants[0];  // slot 1
+    const CharacterEdit put = ImplantEdit(d.ada, 1, &filter);
+    EXPECT_EQ(put.caption, "Implant Ocular Filter");
+    ApplyCharacterEdit(d.ada, put, false);
+    EXPECT_EQ(d.ada.implants[0], &filter);
+    EXPECT_TRUE(ImplantEdit(d.ada, 1, &filter).empty());  // already there
+    EXPECT_TRUE(ImplantEdit(d.ada, 3, &filter).empty());  // another slot's implant
+    EXPECT_TRUE(ImplantEdit(d.ada, 11, nullptr).empty());
+    const CharacterEdit take = ImplantEdit(d.ada, 1, nullptr);
+    EXPECT_EQ(take.caption, "Remove implant Ocular Filter");
+    ApplyCharacterEdit(d.ada, take, false);
+    ApplyCharacterEdit(d.ada, take, true);
+    EXPECT_EQ(d.ada.implants[0], &filter);
+
+    const std::vector<std::int32_t> before = d.ada.skillLevels;
+    d.ada.skillLevels = {1, 2, 0};
+    const CharacterEdit import = LevelsChangedEdit(d.ada, before);
+    EXPECT_EQ(import.levels.size(), 2u);
+    ApplyCharacterEdit(d.ada, import, true);
+    EXPECT_EQ(d.ada.skillLevels, before);
+}
+
 TEST(CharacterEditorTest, ImportPageAndDialog) {
     EXPECT_FALSE(ConnectEnabled("", ""));
     EXPECT_FALSE(ConnectEnabled("123", ""));

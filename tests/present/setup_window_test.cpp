@@ -58,6 +58,14 @@ TEST(SetupWindowRules, ColumnWidthsFollowTheirModes) {
     EXPECT_EQ(slotColumnWidths(in)[0], 164);
     in.widestCell[6] = 25;
     EXPECT_EQ(slotColumnWidths(in)[6], 42);
+    // Too narrow a list: the claiming column keeps its text and the list
+    // scrolls sideways (the heat column is not pushed out of view).
+    in.settings[0] = -2;
+    in.groupView = false;
+    in.listWidth = 200;
+    const auto narrow = slotColumnWidths(in);
+    EXPECT_EQ(narrow[0], 120 + 44);
+    EXPECT_EQ(narrow[6], 42);
 
     // The column menu: one claiming column at a time.
     std::array<int, kSlotColumns> settings{-2, -1, -1, -1, -1, 100, -1};

@@ -148,11 +148,13 @@ TEST(ShipComparisonTest, ColumnMenuHideAddMoveAndWidthsOutliveTheWindow) {
         const ShipColumnMenu first = t.columnMenu(0);
         EXPECT_FALSE(first.hideEnabled);
         EXPECT_FALSE(first.moveLeftEnabled);
+        EXPECT_TRUE(first.moveRightEnabled);  // Name moves like the others
         EXPECT_TRUE(first.resizeChecked);
         EXPECT_FALSE(first.fixedChecked);
         EXPECT_TRUE(t.columnMenu(1).moveRightEnabled);
-        EXPECT_FALSE(t.columnMenu(1).moveLeftEnabled);
+        EXPECT_TRUE(t.columnMenu(1).moveLeftEnabled);
         EXPECT_FALSE(t.columnMenu(30).moveRightEnabled);
+        EXPECT_EQ(t.iconColumn(), 0);
 
         // Hide "Calibration" (5th), then add it back right of "Speed" (right-clicked).
         ASSERT_EQ(t.columns()[4], 5);
@@ -174,6 +176,15 @@ TEST(ShipComparisonTest, ColumnMenuHideAddMoveAndWidthsOutliveTheWindow) {
         EXPECT_EQ(t.columns()[1], 3);
         EXPECT_EQ(t.columns()[2], 2);
         EXPECT_EQ(t.rows()[0].cells[1], "150");
+        // "CPU" left of Name and back: the icon goes with Name.
+        const std::string name = t.rows()[0].cells[0];
+        t.moveColumn(1, -1);
+        EXPECT_EQ(t.columns()[0], 3);
+        EXPECT_EQ(t.rows()[0].cells[1], name);
+        EXPECT_EQ(t.iconColumn(), 1);
+        EXPECT_TRUE(t.columnMenu(1).hideEnabled);
+        t.moveColumn(0, +1);
+        EXPECT_EQ(t.columns()[0], 1);
         t.setFixedWidth(2, 44);
         t.hideColumn(3);  // "Power"
     }

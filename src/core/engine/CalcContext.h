@@ -13,10 +13,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/characters/Character.h"
@@ -170,6 +172,14 @@ template <typename Entry>
 float FirstPlainValue(const std::vector<Entry>& entries, std::int32_t id) {
     const Entry* e = FirstPlainEntry(entries, id);
     return e != nullptr ? e->value : 0.0f;
+}
+
+// Whether two entry lists hold the same bytes: equal lists for certain (a
+// float compared bit for bit), though equal lists that differ in padding
+// bytes are taken as different, which only costs a recomputation.
+inline bool SameEntries(const std::vector<TItemAttribute>& a, const std::vector<TItemAttribute>& b) {
+    static_assert(std::is_trivially_copyable_v<TItemAttribute>);
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TItemAttribute)) == 0;
 }
 
 struct TModuleCopy {
@@ -374,6 +384,7 @@ private:
     // none), as the last run left it; shipAttribute checks it before use.
     std::vector<std::int32_t> shipAttributePlace;
     std::size_t shipAttributesAtPlacing = 0;  // the list's length when placed
+    std::uint64_t placedPlan = 0;  // the number of the run's ship plan the places were copied from
 
     void addReferrer(TCalcContext* other);
     void dropReferrer(TCalcContext* other);
@@ -416,6 +427,10 @@ void ResetDroneActivity(TSetup& setup);
 // and benchmarks).
 void ComputeOffenseFigures(TCalcContext& context);
 void ComputeRepairFigures(TCalcContext& context);
+// Both of the above in their order, reading the modules' entries once.
+// `sameEntriesAs` (when given) names for each slot an earlier slot whose
+// module copy holds the same entries, or the slot itself.
+void ComputeFigures(TCalcContext& context, const std::array<std::uint8_t, kSlotCount>* sameEntriesAs = nullptr);
 void SimulateHeat(TCalcContext& context);
 
 // The heat simulation over a calculated context, step by step, for the heat

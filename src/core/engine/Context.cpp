@@ -105,6 +105,8 @@ void TCalcContext::forgetContext(TCalcContext* other) {
 float TCalcContext::shipAttribute(std::int32_t id) const {
     if (id < 0) return 0.0f;
     const auto i = static_cast<std::size_t>(id);
+    // The places cover every identifier of the list they were made for.
+    if (i >= shipAttributePlace.size() && shipAttributesAtPlacing == shipAttributes.size()) return 0.0f;
     if (i < shipAttributePlace.size()) {
         const std::int32_t k = shipAttributePlace[i];
         if (k < 0) {

@@ -1,9 +1,8 @@
 // The engine run: every step in its fixed order over one calculation context.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 
 #include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
@@ -89,6 +88,13 @@ std::array<float, kImplantSlots> implantSetFactors(const ImplantSet& implants) {
         const TImplant* imp = implants[k];
         if (imp == nullptr || imp->groupKey[0] == 0) continue;
         const std::uint32_t g = imp->groupKey[0];
+        // Implants of one set share its factor.
+        std::size_t same = 0;
+        while (same < k && (implants[same] == nullptr || implants[same]->groupKey[0] != g)) ++same;
+        if (same < k) {
+            factors[k] = factors[same];
+            continue;
+        }
         float f = 1.0f;
         for (const TImplant* other : implants) {
             if (other == nullptr) continue;
@@ -104,7 +110,7 @@ std::array<float, kImplantSlots> implantSetFactors(const ImplantSet& implants) {
 // A skill or implant modifier aimed at an item entry the index or
 // ModuleEntryTakes selected: s is the skill level (1 for implants), percent
 // the source's percentage factor of v.
-void applyAimedModifier(ModifierKind kind, LD s, LD v, LD percent, float& target) {
+[[gnu::always_inline]] inline void applyAimedModifier(ModifierKind kind, LD s, LD v, LD percent, float& target) {
     const LD t = target;
     switch (kind) {
         case Plain: target = toF(t + s * v); break;
@@ -148,22 +154,44 @@ struct ImplantOnItems {
     float setFactor;
 };
 
-// Whether two entry lists hold the same bytes: equal lists for certain (a
-// float compared bit for bit), though equal lists that differ in padding
-// bytes are taken as different, which only costs a recomputation.
-bool sameEntries(const std::vector<TItemAttribute>& a, const std::vector<TItemAttribute>& b) {
-    static_assert(std::is_trivially_copyable_v<TItemAttribute>);
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TItemAttribute)) == 0;
-}
+// The layout of a ship's attribute list: each identifier's places in it
+// (the first, then each next one; -1: none), which places skills act on and
+// where the mass is. It depends only on the ship's identifiers and the skill
+// index, so a thread keeps the last one it made.
+struct ShipPlan {
+    const TShip* ship = nullptr;
+    std::uint64_t index = 0;   // the serial of the index it was made with
+    std::uint64_t number = 0;  // no other plan of the process has it
+    std::vector<std::int32_t> ids;
+    std::vector<std::int32_t> place;      // by identifier: the first place
+    std::vector<std::int32_t> nextPlace;  // by place
+    std::vector<std::int32_t> massPlaces;  // in list order
+    bool skillsPlaced = false;             // the two below are made at the first run with a character
+    std::vector<std::uint8_t> skilled;     // by place: whether skills act on it
+    std::vector<std::int32_t> skilledPlaces;  // in list order
+};
+std::atomic<std::uint64_t> planNumbers{0};
+
+struct SlotContribution {
+    std::int32_t attribute;
+    Contribution contribution;
+};
 
 // Buffers a run fills and empties, kept per thread so that a run allocates
 // nothing once they have grown.
 struct RunScratch {
+    // Per attribute identifier: its contributions, valid only where stamp
+    // holds this run's number (the run's first contribution clears it).
     std::vector<std::vector<Contribution>> buckets;
-    std::vector<std::uint8_t> marks;  // 1: a base attribute
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t run = 0;
     std::vector<std::uint32_t> ownSkillsAt;  // per attribute: where in its bucket its own skills go
+    std::vector<std::int32_t> touched;       // the identifiers with a bucket this run, in order of first use
+    std::vector<std::int32_t> places;        // the ship attribute places the composition works on
+    std::vector<std::uint32_t> acting;       // entry positions the module modifier step acts with
+    std::vector<SlotContribution> given;     // what each worked slot gave to the ship attributes
     std::vector<ImplantOnItems> implantOnItems;
-    std::vector<std::int32_t> nextPlace;  // per ship attribute: the next place of its identifier, -1 none
+    ShipPlan plan;
 };
 
 }  // namespace
@@ -181,10 +209,13 @@ struct EngineRun {
     std::array<float, kImplantSlots> setFactors{};
     RunScratch& scratch;
     std::vector<std::vector<Contribution>>& buckets;
-    std::vector<std::uint8_t>& marks;
     // The effective implants' effects aimed at items (not the ship), in
     // implant order, then effect order.
     std::vector<ImplantOnItems>& implantOnItems;
+    // Per slot: the slot worked on for it (itself, or an earlier slot of its class).
+    std::array<std::uint8_t, kSlotCount> same{};
+    std::array<std::uint8_t, kSlotCount> workedSlots{};
+    std::size_t workedCount = 0;
 
     EngineRun(TCalcContext& context, RunScratch& s)
         : c(context),
@@ -196,7 +227,6 @@ struct EngineRun {
           character(skillDb != nullptr ? context.character : nullptr),
           scratch(s),
           buckets(s.buckets),
-          marks(s.marks),
           implantOnItems(s.implantOnItems) {}
 
     const std::vector<TSkill>* skills() const { return skillDb != nullptr ? &skillDb->skills : nullptr; }
@@ -249,6 +279,55 @@ struct EngineRun {
         }
     }
 
+    // Slots holding the same module with the same charge in the same state
+    // come out of every step below with the same entries: each step rewrites
+    // a slot's module and charge by what they are and by the state alone.
+    // The first such slot (its class's own) is worked on for all of them;
+    // the others read its entries and take a copy of them before the figures.
+    void classifySlots() {
+        // The worked slots by module: an open table on the module's address
+        // leads to the first, and each leads to the next of that module.
+        constexpr std::size_t kTable = 2 * kSlotCount;
+        constexpr std::uint8_t kNone = 0xff;
+        std::array<std::uint8_t, kTable> first;
+        first.fill(kNone);
+        std::array<std::uint8_t, kSlotCount> next;
+        workedCount = 0;
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            same[i] = static_cast<std::uint8_t>(i);
+            const TModule* module = c.moduleCopies[i].module;
+            if (module == nullptr) continue;
+            std::size_t h = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(module) >> 4) *
+                                                     0x9E3779B97F4A7C15ull >> 58) % kTable;
+            while (first[h] != kNone && c.moduleCopies[first[h]].module != module) h = (h + 1) % kTable;
+            std::uint8_t* link = &first[h];
+            while (*link != kNone) {
+                const std::size_t j = *link;
+                if (c.chargeCopies[j].charge == c.chargeCopies[i].charge &&
+                    setup.slots[j].moduleState == setup.slots[i].moduleState) {
+                    same[i] = static_cast<std::uint8_t>(j);
+                    break;
+                }
+                link = &next[j];
+            }
+            if (same[i] != i) continue;
+            *link = static_cast<std::uint8_t>(i);
+            next[i] = kNone;
+            workedSlots[workedCount++] = static_cast<std::uint8_t>(i);
+        }
+    }
+    // The worked slots holding a module, in slot order.
+    std::span<const std::uint8_t> workedModules() const { return {workedSlots.data(), workedCount}; }
+    bool worked(std::size_t i) const { return same[i] == i; }
+
+    void copyClassEntries() {
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            if (worked(i)) continue;
+            c.moduleCopies[i].entries = c.moduleCopies[same[i]].entries;
+            if (c.chargeCopies[i].charge != nullptr) c.chargeCopies[i].entries = c.chargeCopies[same[i]].entries;
+        }
+    }
+
     void buildDroneCopies() {
         auto inSetup = [&](const TDrone* d) {
             for (const auto& sd : setup.drones) {
@@ -270,10 +349,22 @@ struct EngineRun {
 
     // ---- step 6: skills and implants onto charges ----
 
+    // Every charge copy still holds its record's entries here, so a charge
+    // loaded in several slots comes out the same in each: the first computes.
     void chargesFromSkillsAndImplants() {
+        std::array<std::size_t, kSlotCount> done{};  // the slots computed so far
+        std::size_t doneCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             if (c.moduleCopies[i].module == nullptr || c.chargeCopies[i].charge == nullptr) continue;
             TChargeCopy& ch = c.chargeCopies[i];
+            if (!worked(i)) continue;  // takes its class's entries at the end
+            std::size_t n = 0;
+            while (n < doneCount && c.chargeCopies[done[n]].charge != ch.charge) ++n;
+            if (n < doneCount) {
+                ch.entries = c.chargeCopies[done[n]].entries;
+                continue;
+            }
+            done[doneCount++] = i;
             if (character != nullptr) {
                 for (const TSkillTouch& t : chargeTouches(i, *ch.charge)) {
                     const LD s = skillLevel(character, t.skillIndex);
@@ -308,9 +399,9 @@ struct EngineRun {
             if (linked && character == nullptr) continue;
             const LD s = linked ? skillLevel(character, b.selector) : 1;
             const LD v = b.value;
-            for (std::size_t i = 0; i < kSlotCount; ++i) {
+            for (const std::size_t i : workedModules()) {
                 TModuleCopy& m = c.moduleCopies[i];
-                if (m.module == nullptr || !TargetsMatch(m.module->groups, b.targets)) continue;
+                if (!TargetsMatch(m.module->groups, b.targets)) continue;
                 for (auto& t : m.entries) {
                     if (t.attribute != b.attribute || isOverloadEntry(t)) continue;
                     const LD tv = t.value;
@@ -344,7 +435,9 @@ struct EngineRun {
             }
             for (std::size_t i = 0; i < kSlotCount; ++i) {
                 TChargeCopy& ch = c.chargeCopies[i];
-                if (c.moduleCopies[i].module == nullptr || ch.charge == nullptr ||
+                // Only Percent changes a charge (any other kind is told, each
+                // slot for itself).
+                if (c.moduleCopies[i].module == nullptr || ch.charge == nullptr || (b.kind == Percent && !worked(i)) ||
                     !TargetsMatch(ch.charge->groups, b.targets)) {
                     continue;
                 }
@@ -436,10 +529,10 @@ struct EngineRun {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             sameAs[i] = i;
             const TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr) continue;
+            if (m.module == nullptr || !worked(i)) continue;
             for (std::size_t n = 0; n < ownCount; ++n) {
                 const std::size_t j = own[n];
-                if (c.moduleCopies[j].module == m.module && sameEntries(c.moduleCopies[j].entries, m.entries)) {
+                if (c.moduleCopies[j].module == m.module && SameEntries(c.moduleCopies[j].entries, m.entries)) {
                     sameAs[i] = j;
                     break;
                 }
@@ -449,6 +542,7 @@ struct EngineRun {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
+            if (!worked(i)) continue;  // takes its class's entries at the end
             if (sameAs[i] == i) {
                 skillsAndImplantsOntoModule(i, m);
             } else {
@@ -457,7 +551,7 @@ struct EngineRun {
         }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr) continue;
+            if (m.module == nullptr || !worked(i)) continue;
             chargeOntoModule(c.chargeCopies[i], m);
             if (setup.slots[i].moduleState == kStateOverloaded) overloadOntoOwnEntries(m);
         }
@@ -530,51 +624,70 @@ struct EngineRun {
         return t <= 1.0f ? toF(1.0L - (1.0L - t) * v) : toF(1.0L + (t - 1.0L) * v);
     }
 
+    // Which entries of a slot act here depends on their kinds, targets and
+    // conditions and on the slot's state: the worked slot of a class notes
+    // them, the other slots of the class act with the same ones.
     void moduleModifiersOntoItems() {
+        std::vector<std::uint32_t>& acting = scratch.acting;
+        acting.clear();
+        std::array<std::uint32_t, kSlotCount> actingFrom{}, actingEnd{};
         for (std::size_t src = 0; src < kSlotCount; ++src) {
             if (c.moduleCopies[src].module == nullptr) continue;
             const std::uint8_t st = setup.slots[src].moduleState;
             if (st == kStateOffline) continue;
-            for (std::size_t n = 0; n < c.moduleCopies[src].entries.size(); ++n) {
-                const TItemAttribute& entry = c.moduleCopies[src].entries[n];
+            const std::vector<TItemAttribute>& entries = c.moduleCopies[same[src]].entries;
+            if (!worked(src)) {
+                for (std::uint32_t k = actingFrom[same[src]]; k < actingEnd[same[src]]; ++k) {
+                    moduleModifierOntoItems(entries[acting[k]]);
+                }
+                continue;
+            }
+            actingFrom[src] = static_cast<std::uint32_t>(acting.size());
+            for (std::size_t n = 0; n < entries.size(); ++n) {
+                const TItemAttribute& entry = entries[n];
                 if (entry.kind >= StrongestLink && entry.kind <= StrongestRescale) c.shipHasFleetBonuses = true;
                 if (isPlain(entry) || isShipTargets(entry.targets) || !itemConditionPasses(entry.condition, st)) {
                     continue;
                 }
-                const TItemAttribute e = entry;  // a copy: the pass may rewrite the entry
-                const LD v = e.value;
-                switch (e.kind) {
-                    case AddOrMultiply:
-                    case Percent:
-                    case Fleet:
-                    case Rescale:
-                        applyModuleModifier(e, v);
-                        break;
-                    case Stacked:
-                    case StackedModifier:
-                        if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
-                            StackAdd(g->chain, e.value);
-                        }
-                        break;
-                    case StrongestLink:
-                    case StrongestModifierLink:
-                    case StrongestRescale:
-                        if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
-                            StrongestMerge(g->strongest, e.value);
-                        }
-                        break;
-                    default:
-                        message(kEngineModifierMessage);
-                        break;
-                }
+                acting.push_back(static_cast<std::uint32_t>(n));
+                moduleModifierOntoItems(entry);
             }
+            actingEnd[src] = static_cast<std::uint32_t>(acting.size());
+        }
+    }
+
+    void moduleModifierOntoItems(const TItemAttribute& entry) {
+        const TItemAttribute e = entry;  // a copy: the pass may rewrite the entry
+        const LD v = e.value;
+        switch (e.kind) {
+            case AddOrMultiply:
+            case Percent:
+            case Fleet:
+            case Rescale:
+                applyModuleModifier(e, v);
+                break;
+            case Stacked:
+            case StackedModifier:
+                if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
+                    StackAdd(g->chain, e.value);
+                }
+                break;
+            case StrongestLink:
+            case StrongestModifierLink:
+            case StrongestRescale:
+                if (TEffectGroup* g = FindOrCreateGroup(c.groups, e.attribute, e.targets, e.kind)) {
+                    StrongestMerge(g->strongest, e.value);
+                }
+                break;
+            default:
+                message(kEngineModifierMessage);
+                break;
         }
     }
 
     void applyModuleModifier(const TItemAttribute& e, LD v) {
-        for (std::size_t j = 0; j < kSlotCount; ++j) {
+        for (const std::size_t j : workedModules()) {
             TModuleCopy& m = c.moduleCopies[j];
-            if (m.module == nullptr) continue;
             if (TargetsMatch(m.module->groups, e.targets)) {
                 for (auto& t : m.entries) {
                     if (t.attribute != e.attribute || isOverloadEntry(t)) continue;
@@ -627,8 +740,9 @@ struct EngineRun {
             for (const auto& e : c.projectedModuleEntries(p)) {
                 if (e.condition != ModifierCondition::Projected || isShipTargets(e.targets)) continue;
                 if (e.kind == Percent) {
-                    for (auto& m : c.moduleCopies) {
-                        if (m.module == nullptr || !TargetsMatch(m.module->groups, e.targets)) continue;
+                    for (const std::size_t i : workedModules()) {
+                        TModuleCopy& m = c.moduleCopies[i];
+                        if (!TargetsMatch(m.module->groups, e.targets)) continue;
                         // The first modifier entry of the attribute; an overload entry
                         // found there is never rewritten.
                         for (auto& t : m.entries) {
@@ -660,9 +774,9 @@ struct EngineRun {
     // ---- step 13: overload kind OverloadStacked ----
 
     void overloadStacked() {
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
+        for (const std::size_t i : workedModules()) {
             TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr || setup.slots[i].moduleState != kStateOverloaded) continue;
+            if (setup.slots[i].moduleState != kStateOverloaded) continue;
             const auto& record = m.module->entries;
             for (std::size_t n = 0; n < record.size(); ++n) {
                 const TItemAttribute& bonus = record[n];
@@ -701,9 +815,8 @@ struct EngineRun {
                 g->strongest = 1.0f;
             }
             const LD factor = static_cast<LD>(StackFactor(g->chain)) * g->scale;
-            for (std::size_t i = 0; i < kSlotCount; ++i) {
-                TModuleCopy& m = c.moduleCopies[i];
-                if (m.module == nullptr || !TargetsMatch(m.module->groups, g->targets)) continue;
+            auto onModule = [&](std::size_t i, TModuleCopy& m) {
+                if (!TargetsMatch(m.module->groups, g->targets)) return;
                 if (setup.slots[i].moduleState == kStateOverloaded) {
                     bool skip = false;
                     for (const auto& t : m.entries) {
@@ -712,7 +825,7 @@ struct EngineRun {
                             break;
                         }
                     }
-                    if (skip) continue;
+                    if (skip) return;
                 }
                 for (auto& t : m.entries) {
                     if (t.attribute != g->attribute || isOverloadEntry(t)) continue;
@@ -734,10 +847,24 @@ struct EngineRun {
                             break;
                     }
                 }
+            };
+            // A kind without arithmetic here changes nothing and is told for
+            // every entry it meets, in every slot (of a class: as its worked
+            // slot's entries are).
+            const bool told = g->kind != Percent && g->kind != Stacked && g->kind != StrongestLink &&
+                              g->kind != StackedModifier && g->kind != StrongestModifierLink &&
+                              g->kind != StrongestRescale;
+            if (told) {
+                for (std::size_t i = 0; i < kSlotCount; ++i) {
+                    if (c.moduleCopies[i].module != nullptr) onModule(i, c.moduleCopies[same[i]]);
+                }
+            } else {
+                for (const std::size_t i : workedModules()) onModule(i, c.moduleCopies[i]);
             }
             if (!isShipTargets(g->targets)) {
-                for (auto& ch : c.chargeCopies) {
-                    if (ch.charge == nullptr || !TargetsMatch(ch.charge->groups, g->targets)) continue;
+                for (std::size_t i = 0; i < kSlotCount; ++i) {
+                    TChargeCopy& ch = c.chargeCopies[i];
+                    if (ch.charge == nullptr || !worked(i) || !TargetsMatch(ch.charge->groups, g->targets)) continue;
                     for (auto& t : ch.entries) {
                         if (t.attribute == g->attribute) t.value = toF(t.value * factor);
                     }
@@ -749,9 +876,17 @@ struct EngineRun {
     // ---- step 15: ship attributes ----
 
     void push(std::int32_t a, Op op, float v, float s = 1.0f) {
-        if (a < 0 || static_cast<std::size_t>(a) >= buckets.size()) return;
-        if (marks[static_cast<std::size_t>(a)] == 0) return;  // not a base attribute of this ship
-        buckets[static_cast<std::size_t>(a)].push_back(Contribution{op, v, s});
+        const std::vector<std::int32_t>& place = scratch.plan.place;
+        if (a < 0 || static_cast<std::size_t>(a) >= place.size()) return;
+        const auto i = static_cast<std::size_t>(a);
+        if (place[i] < 0) return;  // not a base attribute of this ship
+        if (scratch.stamp[i] != scratch.run) {
+            scratch.stamp[i] = scratch.run;
+            buckets[i].clear();
+            scratch.ownSkillsAt[i] = 0;  // set when the own skills' place is reached
+            scratch.touched.push_back(a);
+        }
+        buckets[i].push_back(Contribution{op, v, s});
     }
 
     void gatherCharacterFleet(const TCharacter* who) {
@@ -823,12 +958,11 @@ struct EngineRun {
             gather(c.projectedDroneEntries(p));
         }
         // 3. own skills: composeShip reads them from the index at this point
-        // of each bucket (they are many, and a bucket copy of each costs).
-        for (const TShipAttribute& base : setup.ship->attributes) {
-            if (base.attribute >= 0) {
-                scratch.ownSkillsAt[static_cast<std::size_t>(base.attribute)] =
-                    static_cast<std::uint32_t>(buckets[static_cast<std::size_t>(base.attribute)].size());
-            }
+        // of each bucket (they are many, and a bucket copy of each costs); a
+        // bucket begun after this point has them first.
+        for (const std::int32_t a : scratch.touched) {
+            scratch.ownSkillsAt[static_cast<std::size_t>(a)] =
+                static_cast<std::uint32_t>(buckets[static_cast<std::size_t>(a)].size());
         }
         // 4. own implants
         for (std::size_t k = 0; k < kImplantSlots; ++k) {
@@ -850,12 +984,28 @@ struct EngineRun {
             if (b.kind == Percent) push(b.attribute, Op::BonusPercent, b.value, s);
             if (b.kind == Fleet) push(b.attribute, Op::FleetFactor, toF(bonusPercent(s, b.value)));
         }
-        // 6. own modules and charges
+        // 6. own modules and charges; the other slots of a class give what
+        // its worked slot gave.
+        std::vector<SlotContribution>& given = scratch.given;
+        given.clear();
+        std::array<std::uint32_t, kSlotCount> givenFrom{}, givenEnd{};
+        auto give = [&](std::int32_t a, Op op, float v, float s = 1.0f) {
+            given.push_back({a, Contribution{op, v, s}});
+            push(a, op, v, s);
+        };
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             const TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
             const std::uint8_t st = setup.slots[i].moduleState;
             if (st == kStateOffline) continue;
+            if (!worked(i)) {
+                for (std::uint32_t k = givenFrom[same[i]]; k < givenEnd[same[i]]; ++k) {
+                    const SlotContribution& x = given[k];
+                    push(x.attribute, x.contribution.op, x.contribution.v, x.contribution.s);
+                }
+                continue;
+            }
+            givenFrom[i] = static_cast<std::uint32_t>(given.size());
             for (const auto& e : m.entries) {
                 // Plain entries (most of them) contribute nothing.
                 if (isPlain(e) || !isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
@@ -865,71 +1015,138 @@ struct EngineRun {
                 // ModifierPercent an unstacked resistance, InactiveScaling a stacked
                 // resistance, ModifierScaling the propulsion bonus, StrongestLink a fleet link.
                 switch (e.kind) {
-                    case AddOrMultiply: push(e.attribute, Op::Add, e.value); break;
-                    case Percent: push(e.attribute, Op::Multiply, e.value); break;
-                    case Stacked: push(e.attribute, Op::StackBonus, e.value); break;
-                    case BonusScaling: push(e.attribute, Op::StackSecond, e.value); break;
-                    case ModifierPercent: push(e.attribute, Op::Resist, e.value); break;
-                    case InactiveScaling: push(e.attribute, Op::StackResist, e.value); break;
-                    case ModifierScaling: push(e.attribute, Op::Propulsion, e.value, m.attribute(kw.thrust)); break;
-                    case StrongestLink: push(e.attribute, Op::FleetLink, e.value); break;
-                    case StrongestResistLink: push(e.attribute, Op::ResistLink, e.value); break;
+                    case AddOrMultiply: give(e.attribute, Op::Add, e.value); break;
+                    case Percent: give(e.attribute, Op::Multiply, e.value); break;
+                    case Stacked: give(e.attribute, Op::StackBonus, e.value); break;
+                    case BonusScaling: give(e.attribute, Op::StackSecond, e.value); break;
+                    case ModifierPercent: give(e.attribute, Op::Resist, e.value); break;
+                    case InactiveScaling: give(e.attribute, Op::StackResist, e.value); break;
+                    case ModifierScaling: give(e.attribute, Op::Propulsion, e.value, m.attribute(kw.thrust)); break;
+                    case StrongestLink: give(e.attribute, Op::FleetLink, e.value); break;
+                    case StrongestResistLink: give(e.attribute, Op::ResistLink, e.value); break;
                     default: break;
                 }
             }
             for (const auto& ce : c.chargeCopies[i].entries) {
-                if (ce.kind == Percent) push(ce.attribute, Op::Multiply, ce.value);
+                if (ce.kind == Percent) give(ce.attribute, Op::Multiply, ce.value);
             }
+            givenEnd[i] = static_cast<std::uint32_t>(given.size());
         }
+    }
+
+    // The thread's ship plan for this ship, made again when the ship, its
+    // identifiers or the index differ; the context keeps a copy of the
+    // places for its lookups after the run.
+    const ShipPlan& planShip(const TShip& ship) {
+        ShipPlan& plan = scratch.plan;
+        const std::vector<TShipAttribute>& list = ship.attributes;
+        bool same = plan.ship == &ship && plan.index == index.serial() && plan.ids.size() == list.size();
+        if (same) {
+            std::int32_t differ = 0;
+            for (std::size_t k = 0; k < list.size(); ++k) differ |= plan.ids[k] ^ list[k].attribute;
+            same = differ == 0;
+        }
+        if (!same) {
+            std::int32_t maxId = -1;
+            for (const auto& base : list) maxId = std::max(maxId, base.attribute);
+            plan.place.assign(static_cast<std::size_t>(maxId + 1), -1);
+            plan.nextPlace.assign(list.size(), -1);
+            plan.massPlaces.clear();
+            plan.ids.resize(list.size());
+            for (std::size_t k = list.size(); k-- > 0;) {
+                const std::int32_t id = list[k].attribute;
+                plan.ids[k] = id;
+                if (id < 0) continue;
+                const auto a = static_cast<std::size_t>(id);
+                plan.nextPlace[k] = plan.place[a];
+                plan.place[a] = static_cast<std::int32_t>(k);
+            }
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                if (list[k].attribute == kw.mass && kw.mass >= 0) plan.massPlaces.push_back(static_cast<std::int32_t>(k));
+            }
+            plan.skillsPlaced = false;
+            plan.ship = &ship;
+            plan.index = index.serial();
+            plan.number = ++planNumbers;
+        }
+        if (character != nullptr && !plan.skillsPlaced) {
+            plan.skilled.assign(list.size(), 0);
+            plan.skilledPlaces.clear();
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                if (list[k].attribute < 0 || index.shipEffects(list[k].attribute).empty()) continue;
+                plan.skilled[k] = 1;
+                plan.skilledPlaces.push_back(static_cast<std::int32_t>(k));
+            }
+            plan.skillsPlaced = true;
+        }
+        if (c.placedPlan != plan.number) {
+            c.shipAttributePlace = plan.place;
+            c.placedPlan = plan.number;
+        }
+        return plan;
     }
 
     void composeShip() {
         const TShip& ship = *setup.ship;
-        // Buckets: one per attribute identifier of the base list (capacity marks them).
-        std::int32_t maxId = -1;
-        for (const auto& base : ship.attributes) maxId = std::max(maxId, base.attribute);
-        if (buckets.size() < static_cast<std::size_t>(maxId + 1)) {
-            buckets.resize(static_cast<std::size_t>(maxId + 1));
-            marks.resize(static_cast<std::size_t>(maxId + 1), 0);
-            scratch.ownSkillsAt.resize(static_cast<std::size_t>(maxId + 1), 0);
-        }
-        // Each base attribute: an empty bucket, its mark, and its places in
-        // the list (the first, then each next one). Until the list is
-        // composed, shipAttribute does not trust the places.
+        // Until the list is composed, shipAttribute does not trust the places.
         c.shipAttributesAtPlacing = static_cast<std::size_t>(-1);
-        std::fill(marks.begin(), marks.end(), 0);
-        std::vector<std::int32_t>& place = c.shipAttributePlace;
-        place.assign(buckets.size(), -1);
-        scratch.nextPlace.assign(ship.attributes.size(), -1);
-        for (std::size_t k = ship.attributes.size(); k-- > 0;) {
-            if (ship.attributes[k].attribute < 0) continue;
-            const auto a = static_cast<std::size_t>(ship.attributes[k].attribute);
-            buckets[a].clear();
-            marks[a] = 1;
-            scratch.nextPlace[k] = place[a];
-            place[a] = static_cast<std::int32_t>(k);
+        const ShipPlan& plan = planShip(ship);
+        // Buckets: one per attribute identifier, current where stamped with this run.
+        const std::size_t ids = plan.place.size();
+        if (buckets.size() < ids) {
+            buckets.resize(ids);
+            scratch.stamp.resize(ids, 0);
+            scratch.ownSkillsAt.resize(ids, 0);
         }
+        if (++scratch.run == 0) {
+            std::fill(scratch.stamp.begin(), scratch.stamp.end(), 0);
+            scratch.run = 1;
+        }
+        scratch.touched.clear();
         gatherShipSources();
 
-        c.shipAttributes.resize(ship.attributes.size());
-        float mass = ship.attribute(kw.mass);
-        TStackingChain bonusChain, secondChain, resistChain;
-        for (std::size_t k = 0; k < ship.attributes.size(); ++k) {
-            const TShipAttribute& base = ship.attributes[k];
-            const std::vector<TSkillRef>* ownSkills =
-                character != nullptr && base.attribute >= 0 ? &index.shipEffects(base.attribute) : nullptr;
-            if (ownSkills != nullptr && ownSkills->empty()) ownSkills = nullptr;
-            const bool bucketEmpty = base.attribute < 0 || buckets[static_cast<std::size_t>(base.attribute)].empty();
-            if (bucketEmpty && ownSkills == nullptr) {
-                // Nothing acts on it: the formula below gives the base value
-                // itself (-0 as +0) when it is finite.
-                if (std::isfinite(base.value)) {
-                    const float v = base.value == 0.0f ? 0.0f : base.value;
-                    c.shipAttributes[k] = TShipAttribute{base.attribute, v};
-                    if (base.attribute == kw.mass && kw.mass >= 0) mass = v;
-                    continue;
-                }
+        // First every attribute as if nothing acted on it: the formula below
+        // gives the base value itself (-0 as +0) when it is finite. Then, in
+        // list order, the places something acts on and those not finite.
+        const std::size_t count = ship.attributes.size();
+        c.shipAttributes.resize(count);
+        std::vector<std::int32_t>& work = scratch.places;
+        work.clear();
+        bool allFinite = true;
+        const TShipAttribute* const from = ship.attributes.data();
+        TShipAttribute* const to = c.shipAttributes.data();
+        for (std::size_t k = 0; k < count; ++k) {
+            const float v = from[k].value;
+            to[k] = TShipAttribute{from[k].attribute, v == 0.0f ? 0.0f : v};
+            allFinite = allFinite & std::isfinite(v);
+        }
+        for (std::size_t k = 0; !allFinite && k < count; ++k) {
+            if (!std::isfinite(ship.attributes[k].value)) work.push_back(static_cast<std::int32_t>(k));
+        }
+        if (character != nullptr) work.insert(work.end(), plan.skilledPlaces.begin(), plan.skilledPlaces.end());
+        for (const std::int32_t a : scratch.touched) {
+            for (std::int32_t k = plan.place[static_cast<std::size_t>(a)]; k >= 0;
+                 k = plan.nextPlace[static_cast<std::size_t>(k)]) {
+                work.push_back(k);
             }
+        }
+        std::sort(work.begin(), work.end());
+        work.erase(std::unique(work.begin(), work.end()), work.end());
+        // The mass as the propulsion bonus reads it: the first base value,
+        // then each mass place's result once the list has passed it.
+        float mass = ship.attribute(kw.mass);
+        std::size_t massesPassed = 0;
+        TStackingChain bonusChain, secondChain, resistChain;
+        for (const std::int32_t place : work) {
+            const auto k = static_cast<std::size_t>(place);
+            for (; massesPassed < plan.massPlaces.size() && plan.massPlaces[massesPassed] < place; ++massesPassed) {
+                mass = c.shipAttributes[static_cast<std::size_t>(plan.massPlaces[massesPassed])].value;
+            }
+            const TShipAttribute& base = ship.attributes[k];
+            const bool inBucket =
+                base.attribute >= 0 && scratch.stamp[static_cast<std::size_t>(base.attribute)] == scratch.run;
+            const bool skilled = character != nullptr && plan.skilled[k] != 0;
+            const std::vector<TSkillRef>* ownSkills = skilled ? &index.shipEffects(base.attribute) : nullptr;
             float added = 0.0f, multiplier = 1.0f, resist = 1.0f;
             float fleetFactor = 1.0f, fleetLink = 1.0f, resistLink = 1.0f;
             bool bonusUsed = false, secondUsed = false, resistUsed = false;
@@ -961,8 +1178,9 @@ struct EngineRun {
                 // The bucket, with the own skills in their place (the index
                 // keeps their order).
                 const auto a = static_cast<std::size_t>(base.attribute);
-                const std::vector<Contribution>& bucket = buckets[a];
-                const std::size_t split = ownSkills != nullptr ? scratch.ownSkillsAt[a] : bucket.size();
+                const std::span<const Contribution> bucket =
+                    inBucket ? std::span<const Contribution>(buckets[a]) : std::span<const Contribution>();
+                const std::size_t split = ownSkills != nullptr && inBucket ? scratch.ownSkillsAt[a] : bucket.size();
                 for (std::size_t n = 0; n < split; ++n) apply(bucket[n]);
                 if (ownSkills != nullptr) {
                     for (const TSkillRef& ref : *ownSkills) {
@@ -1041,19 +1259,19 @@ struct EngineRun {
                 const LD v = e.value;
                 if (isShipTargets(e.targets)) {
                     // Every place of the attribute (a base list may name one twice).
-                    if (e.attribute < 0 || static_cast<std::size_t>(e.attribute) >= c.shipAttributePlace.size()) {
+                    const ShipPlan& plan = scratch.plan;
+                    if (e.attribute < 0 || static_cast<std::size_t>(e.attribute) >= plan.place.size()) {
                         continue;
                     }
-                    for (std::int32_t k = c.shipAttributePlace[static_cast<std::size_t>(e.attribute)]; k >= 0;
-                         k = scratch.nextPlace[static_cast<std::size_t>(k)]) {
+                    for (std::int32_t k = plan.place[static_cast<std::size_t>(e.attribute)]; k >= 0;
+                         k = plan.nextPlace[static_cast<std::size_t>(k)]) {
                         TShipAttribute& a = c.shipAttributes[static_cast<std::size_t>(k)];
                         a.value = toF(a.value * v);
                     }
                     continue;
                 }
-                for (std::size_t i = 0; i < kSlotCount; ++i) {
+                for (const std::size_t i : workedModules()) {
                     TModuleCopy& m = c.moduleCopies[i];
-                    if (m.module == nullptr) continue;
                     if (TargetsMatch(m.module->groups, e.targets)) {
                         for (auto& t : m.entries) {
                             if (t.attribute == e.attribute && isPlain(t) && !isOverloadEntry(t))
@@ -1132,6 +1350,7 @@ struct EngineRun {
         refreshLayout();                                  // 1
         buildCopies();                                    // 2
         normaliseStates();                                // 3
+        classifySlots();
         buildDroneCopies();                               // 4
         c.shipHasFleetBonuses = false;                    // 5
         c.hasCommanders = false;
@@ -1159,9 +1378,9 @@ struct EngineRun {
         composeShip();                                    // 15
         boosters();                                       // 16
         drones();                                         // 17
+        copyClassEntries();
         for (std::size_t i = 0; i < kSlotCount; ++i) c.moduleStates[i] = setup.slots[i].moduleState;
-        ComputeOffenseFigures(c);                         // 18
-        ComputeRepairFigures(c);                          // 19
+        ComputeFigures(c, &same);                         // 18, 19
         SimulateHeat(c);                                  // 20
         c.groups.clear();
     }

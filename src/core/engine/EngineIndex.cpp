@@ -1,10 +1,17 @@
 #include "core/engine/EngineIndex.h"
 
+#include <atomic>
+
 #include "core/characters/SkillDatabase.h"
 
 namespace zentyr {
 
-TEngineIndex::TEngineIndex(const TSkillDatabase* skills, const AttributeKeywords& keywords) : skills_(skills) {
+namespace {
+std::atomic<std::uint64_t> indexSerials{0};
+}  // namespace
+
+TEngineIndex::TEngineIndex(const TSkillDatabase* skills, const AttributeKeywords& keywords)
+    : serial_(++indexSerials), skills_(skills) {
     if (skills == nullptr) return;
     for (std::size_t i = 0; i < skills->skills.size(); ++i) {
         const auto skillIndex = static_cast<std::int32_t>(i);

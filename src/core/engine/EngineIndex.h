@@ -70,7 +70,11 @@ public:
     // Every effect on the limit-raising attribute, in skill order.
     const std::vector<TSkillRef>& limitEffects() const { return limit_; }
 
+    // A number no other index of this process has (an address may be reused).
+    std::uint64_t serial() const { return serial_; }
+
 private:
+    std::uint64_t serial_;
     const TSkillDatabase* skills_;
     std::vector<std::vector<TSkillRef>> ship_;  // by attribute identifier
     std::vector<TSkillRef> none_;

@@ -25,22 +25,56 @@ float plainValue(std::span<const TItemAttribute> entries, std::int32_t id) {
     return 0.0f;
 }
 
-}  // namespace
+// Each active module's plain entries as both figure steps read them, in one
+// pass: for the offense, the sum of its damage values and the last value of
+// each other role; for the repairs, the first value of each repair role, of
+// the activation cost and of the cycle time.
+enum { kArmor, kShield, kHull, kCost, kCycle };
+constexpr std::array<std::uint16_t, 5> kRepairRoles = {TEngineData::kRoleArmorRepair, TEngineData::kRoleShieldBoost,
+                                                       TEngineData::kRoleHullRepair, TEngineData::kRoleActivation,
+                                                       TEngineData::kRoleDuration};
 
-void ComputeOffenseFigures(TCalcContext& c) {
+struct ModuleReadings {
+    struct Offense {
+        float D = 0.0f, T = 0.0f, DM = 0.0f, A = 0.0f, K = 0.0f, Y = 0.0f;
+        bool repairer = false;
+    };
+    std::array<bool, kSlotCount> active{};
+    std::array<Offense, kSlotCount> offense;
+    std::array<std::array<float, 5>, kSlotCount> repair{};
+};
+
+void readModules(const TCalcContext& c, ModuleReadings& r, const std::array<std::uint8_t, kSlotCount>* sameEntriesAs) {
+    constexpr std::uint16_t kRepairRead =
+        TEngineData::kRoleRepair | TEngineData::kRoleActivation | TEngineData::kRoleDuration;
     const TEngineData& data = c.data();
-    const AttributeKeywords& kw = data.keywords();
-    TCalcFigures& f = c.figures;
-    f = TCalcFigures{};
     const TSetup& setup = *c.setup;
-
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const TModuleCopy& m = c.moduleCopies[i];
         if (m.module == nullptr) continue;
         const std::uint8_t st = setup.slots[i].moduleState;
         if (st != kStateActive && st != kStateOverloaded) continue;
+        r.active[i] = true;
+        // The readings depend on the entries alone: a module fitted in several
+        // slots usually has the same entries in each.
+        std::size_t j = 0;
+        if (sameEntriesAs != nullptr) {
+            j = (*sameEntriesAs)[i];
+        } else {
+            while (j < i && !(r.active[j] && c.moduleCopies[j].module == m.module &&
+                              SameEntries(c.moduleCopies[j].entries, m.entries))) {
+                ++j;
+            }
+        }
+        if (j < i) {
+            r.offense[i] = r.offense[j];
+            r.repair[i] = r.repair[j];
+            continue;
+        }
         float D = 0.0f, T = 0.0f, DM = 0.0f, A = 0.0f, K = 0.0f, Y = 0.0f;
         bool repairer = false;
+        std::array<float, 5>& firsts = r.repair[i];
+        std::uint16_t seen = 0;  // the repair roles whose first entry was read
         for (const auto& e : m.entries) {
             if (e.kind != ModifierKind::Plain) continue;
             const std::uint16_t role = data.figureRole(e.attribute);
@@ -53,7 +87,29 @@ void ComputeOffenseFigures(TCalcContext& c) {
             K = (role & TEngineData::kRoleCapacity) ? v : K;
             Y = (role & TEngineData::kRoleOreYield) ? v : Y;
             repairer = repairer || (role & TEngineData::kRoleRepair) != 0;
+            const std::uint16_t first = role & kRepairRead & ~seen;
+            if (first != 0) {
+                for (std::size_t k = 0; k < kRepairRoles.size(); ++k) {
+                    if (first & kRepairRoles[k]) firsts[k] = v;
+                }
+                seen |= first;
+            }
         }
+        r.offense[i] = ModuleReadings::Offense{D, T, DM, A, K, Y, repairer};
+    }
+}
+
+void offenseFigures(TCalcContext& c, const ModuleReadings& r) {
+    const TEngineData& data = c.data();
+    const AttributeKeywords& kw = data.keywords();
+    TCalcFigures& f = c.figures;
+    f = TCalcFigures{};
+    const TSetup& setup = *c.setup;
+
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (!r.active[i]) continue;
+        const TModuleCopy& m = c.moduleCopies[i];
+        const auto [D, T, DM, A, K, Y, repairer] = r.offense[i];
         if (T == 0.0f) continue;
         const TChargeCopy& ch = c.chargeCopies[i];
         const bool charged = ch.charge != nullptr;
@@ -185,7 +241,7 @@ void ComputeOffenseFigures(TCalcContext& c) {
     f.jamChance = toF(1.0L - f.jamFactor);
 }
 
-void ComputeRepairFigures(TCalcContext& c) {
+void repairFigures(TCalcContext& c, const ModuleReadings& r) {
     const AttributeKeywords& kw = c.data().keywords();
     TCalcFigures& f = c.figures;
     const LD recharge = c.shipAttribute(kw.capRecharge);
@@ -194,35 +250,9 @@ void ComputeRepairFigures(TCalcContext& c) {
     f.repairAvailable = toF(peakRecharge + f.capGain - f.capUse + f.repairersCapUse);
     const float avail = f.repairAvailable;
 
-    // Each active module's repair amounts, activation cost and cycle time,
-    // read in one pass over its entries.
-    enum { kArmor, kShield, kHull, kCost, kCycle };
-    constexpr std::array<std::uint16_t, 5> kRoles = {TEngineData::kRoleArmorRepair, TEngineData::kRoleShieldBoost,
-                                                     TEngineData::kRoleHullRepair, TEngineData::kRoleActivation,
-                                                     TEngineData::kRoleDuration};
-    constexpr std::uint16_t kRead =
-        TEngineData::kRoleRepair | TEngineData::kRoleActivation | TEngineData::kRoleDuration;
-    const TEngineData& data = c.data();
-    std::array<std::array<float, 5>, kSlotCount> values{};
-    std::array<bool, kSlotCount> active{};
-    for (std::size_t i = 0; i < kSlotCount; ++i) {
-        const TModuleCopy& m = c.moduleCopies[i];
-        if (m.module == nullptr) continue;
-        const std::uint8_t st = c.setup->slots[i].moduleState;
-        if (st != kStateActive && st != kStateOverloaded) continue;
-        active[i] = true;
-        // The first plain entry of each.
-        std::uint16_t seen = 0;
-        for (const auto& e : m.entries) {
-            if (e.kind != ModifierKind::Plain) continue;
-            const std::uint16_t role = data.figureRole(e.attribute) & kRead & ~seen;
-            if (role == 0) continue;
-            for (std::size_t k = 0; k < kRoles.size(); ++k) {
-                if (role & kRoles[k]) values[i][k] = e.value;
-            }
-            seen |= role;
-        }
-    }
+    // Each active module's repair amounts, activation cost and cycle time.
+    const std::array<bool, kSlotCount>& active = r.active;
+    const std::array<std::array<float, 5>, kSlotCount>& values = r.repair;
     TRepairAllocator alloc;
     auto allocate = [&](int kind, float& sustained, float& peak) {
         AllocReset(alloc);
@@ -243,6 +273,27 @@ void ComputeRepairFigures(TCalcContext& c) {
         addTo(f.shieldSustained, passive);
         addTo(f.shieldPeak, passive);
     }
+}
+
+}  // namespace
+
+void ComputeOffenseFigures(TCalcContext& c) {
+    ModuleReadings r;
+    readModules(c, r, nullptr);
+    offenseFigures(c, r);
+}
+
+void ComputeRepairFigures(TCalcContext& c) {
+    ModuleReadings r;
+    readModules(c, r, nullptr);
+    repairFigures(c, r);
+}
+
+void ComputeFigures(TCalcContext& c, const std::array<std::uint8_t, kSlotCount>* sameEntriesAs) {
+    ModuleReadings r;
+    readModules(c, r, sameEntriesAs);
+    offenseFigures(c, r);
+    repairFigures(c, r);
 }
 
 // The heat simulation runs from one cycle start to the next instead of step

@@ -85,7 +85,9 @@ struct TOptions {
     std::int32_t setupsWidth = 670;
     std::int32_t setupsHeight = 440;
     bool setupsShowSlotGroups = false;
-    std::array<std::int32_t, 7> setupsColumnSizes{-2, -1, -1, -1, -1, 100, -1};
+    // Name claims the space, the others fit their text (-1). The charge
+    // column too: a fixed width would cut charge names in a larger font.
+    std::array<std::int32_t, 7> setupsColumnSizes{-2, -1, -1, -1, -1, -1, -1};
     bool setupsDuplicateInNew = false;
     std::string setupsImageSavePath;
 

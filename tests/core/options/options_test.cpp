@@ -97,7 +97,7 @@ TEST(OptionsFileTest, ReadingRules) {
         std::string text;
         Check check;
     };
-    const std::array<std::int32_t, 7> defaultSizes{-2, -1, -1, -1, -1, 100, -1};
+    const std::array<std::int32_t, 7> defaultSizes{-2, -1, -1, -1, -1, -1, -1};
     const Case cases[] = {
         {"main_x=300\r\n", [](const TOptions& o) { EXPECT_EQ(o.mainX, 300); }},
         {"main_x =300\r\nMain_Y=100\r\n", [](const TOptions& o) { EXPECT_EQ(o.mainX, 200); }},
@@ -110,7 +110,7 @@ TEST(OptionsFileTest, ReadingRules) {
         {"ModuleSort=powergrid\r\n", [](const TOptions& o) { EXPECT_EQ(o.moduleSort, kModuleSortPowergrid); }},
         {"ModuleSort=name\r\nModuleSort=Size\r\n", [](const TOptions& o) { EXPECT_EQ(o.moduleSort, kModuleSortName); }},
         {"Setups_ColumnSizes=10,20\r\n",
-         [](const TOptions& o) { EXPECT_EQ(o.setupsColumnSizes, (std::array<std::int32_t, 7>{10, 20, -1, -1, -1, 100, -1})); }},
+         [](const TOptions& o) { EXPECT_EQ(o.setupsColumnSizes, (std::array<std::int32_t, 7>{10, 20, -1, -1, -1, -1, -1})); }},
         {"SETUPS_COLUMNSIZES=1,2,3,4,5,6,7,8,9\r\n",
          [](const TOptions& o) { EXPECT_EQ(o.setupsColumnSizes, (std::array<std::int32_t, 7>{1, 2, 3, 4, 5, 6, 7})); }},
         // Unknown keys, blank lines and lone LF / CR line ends.
@@ -209,7 +209,7 @@ TEST(OptionsFileTest, MissingFileGivesDefaultsThatAreSavedAtClose) {
     std::string text = dir.read("config.ini");
     EXPECT_EQ(text.substr(0, 46), "Main_X=200\r\nMain_Y=100\r\nMain_Width=770\r\nMain_H");
     EXPECT_NE(text.find("\r\nFittingPanel_LowColor=190,185,110\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\r\nSetups_ColumnSizes=-2,-1,-1,-1,-1,100,-1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nSetups_ColumnSizes=-2,-1,-1,-1,-1,-1,-1\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nModuleSort=Default\r\n"), std::string::npos);
     EXPECT_EQ(text.find("Setups_ImageSavePath"), std::string::npos);
     EXPECT_TRUE(text.ends_with("\r\nConnectionNotification=1\r\n"));
