@@ -39,8 +39,8 @@ void BM_ParametersPanel(benchmark::State& state) {
     f.ship.mass = 100000000;
     f.cpuUsed = 340;
     f.powerUsed = 850;
-    f.figures.dpsTotal = 600;
-    f.figures.dpsTurret = 600;
+    f.figures.totalDps = 600;
+    f.figures.turretDps = 600;
     f.figures.capUse = 30;
     for (auto _ : state) {
         TPanelView view = BuildParametersPanel(f);

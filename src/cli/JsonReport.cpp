@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "cli/JsonWriter.h"
-#include "present/Exports.h"
 #include "cli/Run.h"
 #include "core/characters/Character.h"
 #include "core/characters/SkillDatabase.h"
@@ -248,15 +247,12 @@ void writeFigures(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     const TCalcContext& c = *r.context;
     const TCalcFigures& f = c.figures;
     w.beginObject();
-    const auto figures = EngineFigureList(f);
-    for (const auto& [name, value] : figures) {
-        w.key(name);
-        w.number(value);
+    for (const TCalcFigureField& field : calcFigureFields()) {
+        if (!field.exported) continue;
+        w.key(field.name);
+        if (field.real != nullptr) w.number(f.*field.real);
+        else w.integer(f.*field.integer);
     }
-    w.key("sensor_type");
-    w.integer(f.sensorType);
-    w.key("jam_chance");
-    w.number(f.jamChance);
     w.endObject();
 }
 

@@ -15,8 +15,8 @@ namespace zentyr::cli {
 
 namespace {
 
-std::string panelText(const TPanelView& panel, const char* name) {
-    const TPanelItem* item = panel.find(name);
+std::string panelText(const TPanelView& panel, PanelControl control) {
+    const TPanelItem* item = panel.find(panelControlName(control));
     return item && item->text ? *item->text : std::string();
 }
 
@@ -41,7 +41,7 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
     const TCalcContext& c = *r.context;
     const TSetup& setup = *r.setup;
     const TPanelView& p = r.panel;
-    auto t = [&](const char* name) { return panelText(p, name); };
+    auto t = [&](PanelControl control) { return panelText(p, control); };
     out += "[" + setup.ship->name + ", " + setup.name + "]  Character: " +
            (c.character ? c.character->name : std::string("[Without skills]")) + "\n\n";
 
@@ -79,7 +79,7 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
     out += power + "\n";
     out += "  " + t(controls::Label_Drones) + "   Bandwidth: " + t(controls::Label_Bandwidth) + "\n";
     out += "\n" + t(controls::GroupBox_Hitpoints) + "\n";
-    auto layer = [&](const char* caption, const char* label, const std::array<const char*, 4>* resists) {
+    auto layer = [&](const char* caption, PanelControl label, const std::array<PanelControl, 4>* resists) {
         std::string line = std::string("  ") + caption + t(label);
         if (resists != nullptr) {
             const auto& r = *resists;
@@ -96,7 +96,7 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
     out += "\n" + t(controls::GroupBox_Firepower) + "\n";
     out += std::string("  ") + (p.firepowerShowsYield ? "Yield per minute" : "DPS") +
            t(controls::Label_DPS) + "   Volley" + t(controls::Label_Volley) + "\n";
-    if (const TPanelItem* dps = p.find(controls::Label_DPS); dps && dps->hint && !dps->hint->empty()) {
+    if (const TPanelItem* dps = p.find(panelControlName(controls::Label_DPS)); dps && dps->hint && !dps->hint->empty()) {
         out += lines(*dps->hint, "    ");
     }
     out += "\n" + t(controls::GroupBox_Targeting) + "\n";

@@ -19,40 +19,40 @@ namespace zentyr {
 
 namespace {
 
-QLabel* image(QWidget* parent, const ImageLists& images, const char* name, int icon, int size = kPanelIconSize) {
+QLabel* image(QWidget* parent, const ImageLists& images, PanelControl name, int icon, int size = kPanelIconSize) {
     auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
+    l->setObjectName(QString::fromLatin1(panelControlName(name)));
     l->setFixedSize(size, size);
     l->setPixmap(images.big(icon).pixmap(size, size));
     l->setProperty("iconSize", size);
     return l;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const char* text = "") {
+QLabel* makeLabel(QWidget* parent, PanelControl name, const char* text = "") {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
+    l->setObjectName(QString::fromLatin1(panelControlName(name)));
     return l;
 }
 
-QProgressBar* bar(QWidget* parent, const char* name) {
+QProgressBar* bar(QWidget* parent, PanelControl name) {
     auto* b = new QProgressBar(parent);
-    b->setObjectName(QString::fromLatin1(name));
+    b->setObjectName(QString::fromLatin1(panelControlName(name)));
     b->setRange(0, 100);
     b->setTextVisible(false);
     b->setFixedHeight(8);
     return b;
 }
 
-QGroupBox* group(QWidget* parent, const char* name, const char* caption) {
+QGroupBox* group(QWidget* parent, PanelControl name, const char* caption) {
     auto* g = new QGroupBox(QString::fromLatin1(caption), parent);
-    g->setObjectName(QString::fromLatin1(name));
+    g->setObjectName(QString::fromLatin1(panelControlName(name)));
     return g;
 }
 
 // Icon + label rows inside a small group box.
 QGroupBox* lines(
-    QWidget* parent, const ImageLists& images, const char* name, const char* caption,
-    std::initializer_list<std::pair<std::pair<const char*, int>, std::initializer_list<const char*>>> rows) {
+    QWidget* parent, const ImageLists& images, PanelControl name, const char* caption,
+    std::initializer_list<std::pair<std::pair<PanelControl, int>, std::initializer_list<PanelControl>>> rows) {
     QGroupBox* g = group(parent, name, caption);
     auto* grid = new QGridLayout(g);
     grid->setContentsMargins(4, 2, 4, 2);
@@ -63,7 +63,7 @@ QGroupBox* lines(
         grid->addWidget(image(g, images, row.first.first, row.first.second, kPanelSmallIconSize), r, 0);
         auto* texts = new QHBoxLayout;
         texts->setSpacing(6);
-        for (const char* n : row.second) texts->addWidget(makeLabel(g, n));
+        for (PanelControl n : row.second) texts->addWidget(makeLabel(g, n));
         texts->addStretch(1);
         grid->addLayout(texts, r, 1);
         ++r;
@@ -89,9 +89,9 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
     {
         auto* hard = new QHBoxLayout;
         hard->setSpacing(2);
-        const std::pair<const char*, int> icons[] = {
+        const std::pair<PanelControl, int> icons[] = {
             {controls::Image_Turrets, 0}, {controls::Image_Launchers, 1}, {controls::Image_Calibration, 2}};
-        const char* labels[] = {controls::Label_Turrets, controls::Label_Launchers, controls::Label_Calibration};
+        const PanelControl labels[] = {controls::Label_Turrets, controls::Label_Launchers, controls::Label_Calibration};
         for (int i = 0; i < 3; ++i) {
             hard->addWidget(image(GroupBox_Resources, images, icons[i].first, icons[i].second));
             hard->addWidget(makeLabel(GroupBox_Resources, labels[i]));
@@ -100,7 +100,7 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
         hard->addStretch(1);
         res->addLayout(hard, 0, 0, 1, 3);
     }
-    auto resource = [&](int row, const char* img, int icon, const char* text, const char* progress, const char* imp) {
+    auto resource = [&](int row, PanelControl img, int icon, PanelControl text, PanelControl progress, PanelControl imp) {
         res->addWidget(image(GroupBox_Resources, images, img, icon), row, 0);
         auto* stack = new QVBoxLayout;
         stack->setSpacing(1);
@@ -143,14 +143,14 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
         grid->setContentsMargins(4, 2, 4, 2);
         grid->setHorizontalSpacing(6);
         grid->setVerticalSpacing(1);
-        const std::pair<const char*, int> heads[] = {{controls::Image_EM, 9},
+        const std::pair<PanelControl, int> heads[] = {{controls::Image_EM, 9},
                                                      {controls::Image_Thermal, 10},
                                                      {controls::Image_Kinetic, 11},
                                                      {controls::Image_Explosive, 12}};
         for (int i = 0; i < 4; ++i)
             grid->addWidget(image(hp, images, heads[i].first, heads[i].second, 16), 0, 2 + i, Qt::AlignCenter);
-        const char* layerImages[] = {controls::Image_Shield, controls::Image_Armor, controls::Image_Structure};
-        const char* layerLabels[] = {controls::Label_Shield, controls::Label_Armor, controls::Label_Structure};
+        const PanelControl layerImages[] = {controls::Image_Shield, controls::Image_Armor, controls::Image_Structure};
+        const PanelControl layerLabels[] = {controls::Label_Shield, controls::Label_Armor, controls::Label_Structure};
         const int icons[] = {6, 7, 8};
         for (int r = 0; r < 3; ++r) {
             grid->addWidget(image(hp, images, layerImages[r], icons[r], kPanelSmallIconSize), r + 1, 0);
@@ -201,7 +201,7 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     params->addLayout(columns);
-    for (const char* n : {controls::Label_Signature, controls::Label_Cargohold, controls::Label_Price,
+    for (PanelControl n : {controls::Label_Signature, controls::Label_Cargohold, controls::Label_Price,
                           controls::Label_FleetCom, controls::Label_WingCom, controls::Label_SquadCom}) {
         QLabel* line = makeLabel(GroupBox_Parameters, n);
         if (std::find(controls::Label_Commanders.begin(), controls::Label_Commanders.end(), n) !=
@@ -213,14 +213,14 @@ TParametersPanel::TParametersPanel(const ImageLists& images, QWidget* parent) : 
     column->addWidget(GroupBox_Parameters, 1);
 
     // Right-click menus sit on these; the window connects them.
-    for (const char* n : {controls::GroupBox_Defence, controls::Image_Defence, controls::Label_SustainableTank,
+    for (PanelControl n : {controls::GroupBox_Defence, controls::Image_Defence, controls::Label_SustainableTank,
                           controls::Label_ReinforcedTank, controls::Image_ScanRes, controls::Label_ScanResolution})
-        findChild<QWidget*>(QString::fromLatin1(n))->setContextMenuPolicy(Qt::CustomContextMenu);
+        findChild<QWidget*>(QString::fromLatin1(panelControlName(n)))->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-QLabel* TParametersPanel::label(const char* name) const {
-    QLabel* found = findChild<QLabel*>(QString::fromLatin1(name));
-    Q_ASSERT_X(found != nullptr, "TParametersPanel::label", name);
+QLabel* TParametersPanel::label(PanelControl control) const {
+    QLabel* found = findChild<QLabel*>(QString::fromLatin1(panelControlName(control)));
+    Q_ASSERT_X(found != nullptr, "TParametersPanel::label", panelControlName(control));
     return found;
 }
 

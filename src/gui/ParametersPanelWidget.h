@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "present/PanelControls.h"
 #include "present/ParametersPanel.h"
 
 class QGroupBox;
@@ -27,7 +28,7 @@ public:
 
     QGroupBox* resources() const { return GroupBox_Resources; }
     QGroupBox* parameters() const { return GroupBox_Parameters; }
-    QLabel* label(const char* name) const;
+    QLabel* label(PanelControl control) const;
     // The width the panel needs to show its widest texts (panelSampleTexts) whole, in its own font.
     int leastWidth();
 

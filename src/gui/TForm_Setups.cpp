@@ -175,14 +175,14 @@ void TForm_Setups::connectSlotList() {
 
 void TForm_Setups::connectPanelMouse() {
     // The panel's mouse: suggestion clicks, menus and the custom hints.
-    for (const char* n : {controls::Label_CPUImp, controls::Label_PGImp}) panel_->label(n)->installEventFilter(this);
-    for (const char* n : {controls::GroupBox_Defence, controls::Image_Defence, controls::Label_SustainableTank,
+    for (PanelControl n : {controls::Label_CPUImp, controls::Label_PGImp}) panel_->label(n)->installEventFilter(this);
+    for (PanelControl n : {controls::GroupBox_Defence, controls::Image_Defence, controls::Label_SustainableTank,
                           controls::Label_ReinforcedTank})
-        if (QWidget* w = panel_->findChild<QWidget*>(QString::fromLatin1(n)))
+        if (QWidget* w = panel_->findChild<QWidget*>(QString::fromLatin1(panelControlName(n))))
             connect(w, &QWidget::customContextMenuRequested, this,
                     [this, w](const QPoint& p) { showDamageProfileMenu(w->mapToGlobal(p)); });
-    for (const char* n : {controls::Image_ScanRes, controls::Label_ScanResolution})
-        if (QWidget* w = panel_->findChild<QWidget*>(QString::fromLatin1(n)))
+    for (PanelControl n : {controls::Image_ScanRes, controls::Label_ScanResolution})
+        if (QWidget* w = panel_->findChild<QWidget*>(QString::fromLatin1(panelControlName(n))))
             connect(w, &QWidget::customContextMenuRequested, this,
                     [this, w](const QPoint& p) { showLockSpeedMenu(w->mapToGlobal(p)); });
 }
@@ -260,7 +260,7 @@ void TForm_Setups::slotDropped(int from, int to, bool rightDrag, QPoint globalPo
 }
 
 void TForm_Setups::colourHardpointLabels(bool turretsRed, bool launchersRed) {
-    const std::pair<const char*, bool> labels[] = {{controls::Label_Turrets, turretsRed},
+    const std::pair<PanelControl, bool> labels[] = {{controls::Label_Turrets, turretsRed},
                                                    {controls::Label_Launchers, launchersRed}};
     for (const auto& [name, red] : labels) {
         QLabel* l = panel_->label(name);

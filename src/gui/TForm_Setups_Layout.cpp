@@ -82,9 +82,9 @@ void TForm_Setups::buildWorkArea() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(0);
-    auto button = [&](const char* name, const char* caption, SecondaryMode mode) {
+    auto button = [&](PanelControl name, const char* caption, SecondaryMode mode) {
         auto* b = new QPushButton(QString::fromLatin1(caption), workArea_);
-        b->setObjectName(QString::fromLatin1(name));
+        b->setObjectName(QString::fromLatin1(panelControlName(name)));
         b->setCheckable(true);
         b->setProperty("mode", static_cast<int>(mode));
         connect(b, &QPushButton::clicked, this, &TForm_Setups::toggleButtonClicked);
@@ -170,7 +170,7 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     auto* inset = new QHBoxLayout(bevel);
     inset->setContentsMargins(1, 1, 1, 1);
     Shape_Requirements = new QWidget(bevel);
-    Shape_Requirements->setObjectName(QString::fromLatin1(controls::Shape_Requirements));
+    Shape_Requirements->setObjectName(QString::fromLatin1(panelControlName(controls::Shape_Requirements)));
     Shape_Requirements->setAutoFillBackground(true);
     QPalette red = Shape_Requirements->palette();
     red.setColor(QPalette::Window, QColor(255, 0, 0));

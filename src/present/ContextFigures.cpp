@@ -92,33 +92,6 @@ TShipFigures shipFigures(const TCalcContext& c, const TPanelKeywords& k) {
     return s;
 }
 
-TEngineFigures engineFigures(const TCalcContext& context) {
-    const TCalcFigures& f = context.figures;
-    TEngineFigures g;
-    g.dpsTotal = f.totalDps;
-    g.dpsTurret = f.turretDps;
-    g.dpsMissile = f.missileDps;
-    g.dpsDrone = f.droneDps;
-    g.volleyTurret = f.turretVolley;
-    g.volleyMissile = f.missileVolley;
-    g.volleyPlain = f.plainVolley;
-    g.miningTotal = f.miningTotal;
-    g.miningModules = f.miningModules;
-    g.miningDrones = f.miningDrones;
-    g.capUse = f.capUse;
-    g.capGain = f.capGain;
-    g.shieldSustained = f.shieldSustained;
-    g.shieldPeak = f.shieldPeak;
-    g.armorSustained = f.armorSustained;
-    g.armorPeak = f.armorPeak;
-    g.hullSustained = f.hullSustained;
-    g.hullPeak = f.hullPeak;
-    g.sensorStrength = f.sensorStrength;
-    g.sensorType = f.sensorType;
-    g.jamChance = f.jamChance;
-    return g;
-}
-
 TCommanderLine commanderLine(const TCalcContext& context, int level) {
     TCommanderLine line;
     const TCommander& commander = context.commander(level);
@@ -182,7 +155,7 @@ TPanelFacts panelFacts(const TCalcContext& context, const TPanelSources& sources
     const TPanelKeywords& k = *sources.keywords;
     TPanelFacts f;
     f.ship = shipFigures(context, k);
-    f.figures = engineFigures(context);
+    f.figures = context.figures;
     const TResourceUse use = resourceUse(context, k);
     f.cpuUsed = use.cpu;
     f.powerUsed = use.power;

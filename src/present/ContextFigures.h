@@ -48,7 +48,6 @@ struct TPanelSources {
 
 // The computed ship values of the context.
 TShipFigures shipFigures(const TCalcContext& context, const TPanelKeywords& keywords);
-TEngineFigures engineFigures(const TCalcContext& context);
 // The commander line of a level (0 fleet, 1 wing, 2 squad).
 TCommanderLine commanderLine(const TCalcContext& context, int level);
 // The percentage implants (kind 2, no target) of the character on one attribute.

@@ -62,21 +62,6 @@ std::string DoomsdayCsv(const TDoomsdayTest& test) {
     return out;
 }
 
-std::array<std::pair<std::string_view, float>, 19> EngineFigureList(const TCalcFigures& f) {
-    return {{
-        {"dps_total", f.totalDps},           {"dps_turret", f.turretDps},
-        {"dps_missile", f.missileDps},       {"dps_drone", f.droneDps},
-        {"volley_turret", f.turretVolley},   {"volley_missile", f.missileVolley},
-        {"volley_plain", f.plainVolley},     {"mining_total", f.miningTotal},
-        {"mining_modules", f.miningModules}, {"mining_drones", f.miningDrones},
-        {"cap_use", f.capUse},               {"cap_gain", f.capGain},
-        {"shield_sustained", f.shieldSustained}, {"shield_peak", f.shieldPeak},
-        {"armor_sustained", f.armorSustained},   {"armor_peak", f.armorPeak},
-        {"hull_sustained", f.hullSustained},     {"hull_peak", f.hullPeak},
-        {"sensor_strength", f.sensorStrength},
-    }};
-}
-
 std::string SetupFiguresCsv(const TCalcContext& context, const TPanelKeywords& keywords) {
     std::string out;
     CsvWriter csv(out);
@@ -93,11 +78,16 @@ std::string SetupFiguresCsv(const TCalcContext& context, const TPanelKeywords& k
         {"structure", static_cast<float>(ship.structure)}, {"speed", static_cast<float>(ship.speed)},
     };
     for (const auto& [name, value] : shipRows) row(name, value);
-    for (const auto& [name, value] : EngineFigureList(context.figures)) row(name, value);
-    csv.text("sensor_type");
-    csv.integer(context.figures.sensorType);
-    csv.endRow();
-    row("jam_chance", context.figures.jamChance);
+    for (const TCalcFigureField& field : calcFigureFields()) {
+        if (!field.exported) continue;
+        if (field.real != nullptr) {
+            row(field.name, context.figures.*field.real);
+        } else {
+            csv.text(field.name);
+            csv.integer(context.figures.*field.integer);
+            csv.endRow();
+        }
+    }
     const TSetupCapacitor cap = CapacitorCurveOf(context, keywords);
     csv.text("cap_lasts");
     if (cap.curve.lasts) csv.integer(*cap.curve.lasts);

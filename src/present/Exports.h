@@ -5,10 +5,7 @@
 // heat curves' tables are in CapHeatGraph.h. Every table is CSV (see
 // core/util/Csv.h): a header row, then one row per line of the table.
 
-#include <array>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 namespace zentyr {
@@ -16,7 +13,6 @@ namespace zentyr {
 class TCalcContext;
 class TDoomsdayTest;
 class TDpsGraph;
-struct TCalcFigures;
 struct TPanelKeywords;
 
 // The header and the rows' cells as they are (texts, numbers as shown).
@@ -31,9 +27,6 @@ std::string DpsGraphCsv(const TDpsGraph& graph, bool shownOnly);
 // ("Ship - Setup shield", ...).
 std::string DoomsdayCsv(const TDoomsdayTest& test);
 
-// The engine's figures by their names in the calculator's JSON ("dps_total",
-// "cap_use", ...), in its order.
-std::array<std::pair<std::string_view, float>, 19> EngineFigureList(const TCalcFigures& figures);
 // A setup's figures, one per row ("figure", "value"): the ship's capacitor,
 // recharge time, hit points and speed, the engine's figures, the sensor type,
 // the jam chance, and the capacitor's "lasts" seconds or "stable at" percent.

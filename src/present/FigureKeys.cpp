@@ -1,6 +1,8 @@
 #include "present/FigureKeys.h"
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "core/engine/CalcContext.h"
 #include "core/util/Numbers.h"
@@ -56,8 +58,9 @@ constexpr std::string_view kOther = "Other";
 using F = const TFigureFacts&;
 constexpr TBetter H = TBetter::Higher, L = TBetter::Lower, N = TBetter::None;
 
-// The keys of the calculator's "figures" object are ranking keys with the
-// engine's float (single = true); the panel's other figures follow the panel.
+// A row without `read` is the engine figure of the same name
+// (kCalcFigureFields, core/engine/CalcFigures.h); the panel's other figures
+// follow the panel.
 const TFigureKey kKeys[] = {
     // key, label, group, better, single, ranks, decimals, unit, read
     {"turrets_left", "Turret hardpoints left", kResources, H, true, false, 0, "", [](F f) { return f.ship.turrets; }},
@@ -101,35 +104,28 @@ const TFigureKey kKeys[] = {
     {"capacitor", "Capacitor", kCapacitor, H, true, false, 0, "", [](F f) { return f.ship.capacitor; }},
     {"cap_recharge_time", "Capacitor recharge time", kCapacitor, L, true, false, 1, "s",
      [](F f) { return f.ship.capRecharge; }},
-    {"cap_use", "Capacitor use", kCapacitor, L, true, true, 2, "/s", [](F f) { return f.figures.capUse; }},
-    {"cap_gain", "Capacitor gain", kCapacitor, H, true, true, 2, "/s", [](F f) { return f.figures.capGain; }},
+    {"cap_use", "Capacitor use", kCapacitor, L, true, true, 2, "/s", nullptr},
+    {"cap_gain", "Capacitor gain", kCapacitor, H, true, true, 2, "/s", nullptr},
     {"cap_stable", "Capacitor stable at", kCapacitor, H, false, true, 1, "%", capStable},
     {"cap_lasts", "Capacitor lasts", kCapacitor, H, false, true, 0, "s", capLasts},
 
-    {"dps_total", "DPS", kFirepower, H, true, true, 1, "", [](F f) { return f.figures.dpsTotal; }},
-    {"dps_turret", "Turret DPS", kFirepower, H, true, true, 1, "", [](F f) { return f.figures.dpsTurret; }},
-    {"dps_missile", "Missile DPS", kFirepower, H, true, true, 1, "", [](F f) { return f.figures.dpsMissile; }},
-    {"dps_drone", "Drone DPS", kFirepower, H, true, true, 1, "", [](F f) { return f.figures.dpsDrone; }},
-    {"volley_turret", "Turret volley", kFirepower, H, true, true, 1, "", [](F f) { return f.figures.volleyTurret; }},
-    {"volley_missile", "Missile volley", kFirepower, H, true, true, 1, "",
-     [](F f) { return f.figures.volleyMissile; }},
-    {"volley_plain", "Other volley", kFirepower, H, true, true, 1, "", [](F f) { return f.figures.volleyPlain; }},
-    {"mining_total", "Ore yield per minute", kFirepower, H, true, true, 1, "",
-     [](F f) { return f.figures.miningTotal; }},
-    {"mining_modules", "Miners yield per minute", kFirepower, H, true, true, 1, "",
-     [](F f) { return f.figures.miningModules; }},
-    {"mining_drones", "Drone yield per minute", kFirepower, H, true, true, 1, "",
-     [](F f) { return f.figures.miningDrones; }},
+    {"dps_total", "DPS", kFirepower, H, true, true, 1, "", nullptr},
+    {"dps_turret", "Turret DPS", kFirepower, H, true, true, 1, "", nullptr},
+    {"dps_missile", "Missile DPS", kFirepower, H, true, true, 1, "", nullptr},
+    {"dps_drone", "Drone DPS", kFirepower, H, true, true, 1, "", nullptr},
+    {"volley_turret", "Turret volley", kFirepower, H, true, true, 1, "", nullptr},
+    {"volley_missile", "Missile volley", kFirepower, H, true, true, 1, "", nullptr},
+    {"volley_plain", "Other volley", kFirepower, H, true, true, 1, "", nullptr},
+    {"mining_total", "Ore yield per minute", kFirepower, H, true, true, 1, "", nullptr},
+    {"mining_modules", "Miners yield per minute", kFirepower, H, true, true, 1, "", nullptr},
+    {"mining_drones", "Drone yield per minute", kFirepower, H, true, true, 1, "", nullptr},
 
-    {"shield_sustained", "Shield sustained repair", kDefence, H, true, true, 1, "hp/s",
-     [](F f) { return f.figures.shieldSustained; }},
-    {"shield_peak", "Shield peak repair", kDefence, H, true, true, 1, "hp/s", [](F f) { return f.figures.shieldPeak; }},
-    {"armor_sustained", "Armor sustained repair", kDefence, H, true, true, 1, "hp/s",
-     [](F f) { return f.figures.armorSustained; }},
-    {"armor_peak", "Armor peak repair", kDefence, H, true, true, 1, "hp/s", [](F f) { return f.figures.armorPeak; }},
-    {"hull_sustained", "Structure sustained repair", kDefence, H, true, true, 1, "hp/s",
-     [](F f) { return f.figures.hullSustained; }},
-    {"hull_peak", "Structure peak repair", kDefence, H, true, true, 1, "hp/s", [](F f) { return f.figures.hullPeak; }},
+    {"shield_sustained", "Shield sustained repair", kDefence, H, true, true, 1, "hp/s", nullptr},
+    {"shield_peak", "Shield peak repair", kDefence, H, true, true, 1, "hp/s", nullptr},
+    {"armor_sustained", "Armor sustained repair", kDefence, H, true, true, 1, "hp/s", nullptr},
+    {"armor_peak", "Armor peak repair", kDefence, H, true, true, 1, "hp/s", nullptr},
+    {"hull_sustained", "Structure sustained repair", kDefence, H, true, true, 1, "hp/s", nullptr},
+    {"hull_peak", "Structure peak repair", kDefence, H, true, true, 1, "hp/s", nullptr},
 
     {"lock_range", "Lock range", kTargeting, H, true, true, 0, "m", [](F f) { return f.ship.targetingRange; }},
     {"scan_resolution", "Scan resolution", kTargeting, H, true, true, 1, "mm",
@@ -138,11 +134,9 @@ const TFigureKey kKeys[] = {
      [](F f) {
          return static_cast<double>(targetCount(f.ship.maxTargets, f.hasCharacter ? f.targetingSkillLevels : 0));
      }},
-    {"sensor_strength", "Sensor strength", kTargeting, H, true, true, 1, "",
-     [](F f) { return f.figures.sensorStrength; }},
-    {"sensor_type", "Sensor type", kTargeting, N, false, false, 0, "",
-     [](F f) { return static_cast<double>(f.figures.sensorType); }},
-    {"jam_chance", "Jam chance", kTargeting, L, true, true, 1, "%", [](F f) { return f.figures.jamChance; }, 100},
+    {"sensor_strength", "Sensor strength", kTargeting, H, true, true, 1, "", nullptr},
+    {"sensor_type", "Sensor type", kTargeting, N, false, false, 0, "", nullptr},
+    {"jam_chance", "Jam chance", kTargeting, L, true, true, 1, "%", nullptr, 100},
 
     {"max_velocity", "Speed", kMobility, H, true, true, 0, "m/s", [](F f) { return f.ship.speed; }},
     {"align_time", "Align time", kMobility, L, false, true, 2, "s",
@@ -162,7 +156,7 @@ TFigureFacts figureFacts(const TCalcContext& context, const TFigureSources& sour
     const TPanelKeywords& k = *sources.keywords;
     TFigureFacts f;
     f.ship = shipFigures(context, k);
-    f.figures = engineFigures(context);
+    f.figures = context.figures;
     const TResourceUse use = resourceUse(context, k);
     f.cpuUsed = use.cpu;
     f.powerUsed = use.power;
@@ -173,10 +167,28 @@ TFigureFacts figureFacts(const TCalcContext& context, const TFigureSources& sour
     return f;
 }
 
-std::span<const TFigureKey> figureKeys() { return kKeys; }
+namespace {
+
+// kKeys with each engine figure's row pointing at its field.
+const std::vector<TFigureKey>& resolvedKeys() {
+    static const std::vector<TFigureKey> keys = [] {
+        std::vector<TFigureKey> out(std::begin(kKeys), std::end(kKeys));
+        for (TFigureKey& key : out) {
+            if (key.read != nullptr) continue;
+            for (const TCalcFigureField& field : calcFigureFields())
+                if (field.exported && field.name == key.key) key.field = &field;
+        }
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
+
+std::span<const TFigureKey> figureKeys() { return resolvedKeys(); }
 
 const TFigureKey* findFigureKey(std::string_view key) {
-    for (const TFigureKey& k : kKeys)
+    for (const TFigureKey& k : resolvedKeys())
         if (k.key == key) return &k;
     return nullptr;
 }

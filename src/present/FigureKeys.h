@@ -38,7 +38,7 @@ struct TFigureSources {
 // The facts every figure is computed from, read once per calculated setup.
 struct TFigureFacts {
     TShipFigures ship;
-    TEngineFigures figures;
+    TCalcFigures figures;
     double cpuUsed = 0, powerUsed = 0;
     bool hasCharacter = false;
     int targetingSkillLevels = 0;
@@ -60,9 +60,12 @@ struct TFigureKey {
     int decimals = 1;
     // The unit after a value in texts ("m/s"), or "".
     std::string_view unit;
+    // Null for an engine figure: `field` reads it.
     double (*read)(const TFigureFacts& facts) = nullptr;
     // Texts show the value times this (a fraction as a percentage).
     double textScale = 1;
+    // The engine figure of the same name, for a key without `read`.
+    const TCalcFigureField* field = nullptr;
 };
 
 // Every key, in the order of the panel's groups.
@@ -72,7 +75,9 @@ const TFigureKey* findFigureKey(std::string_view key);
 // The keys to rank by, comma-separated, for messages and the usage text.
 std::string rankingKeyList();
 
-inline double figureValue(const TFigureKey& key, const TFigureFacts& facts) { return key.read(facts); }
+inline double figureValue(const TFigureKey& key, const TFigureFacts& facts) {
+    return key.field != nullptr ? key.field->value(facts.figures) : key.read(facts);
+}
 
 // Whether `a` is better than `b` for the key. A value that is not a number is
 // worse than any number.

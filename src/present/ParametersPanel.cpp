@@ -104,33 +104,35 @@ std::string fmt(double value, int decimals) { return formatTrimmed(value, decima
 
 std::string percent1(double fraction) { return fmt(fraction * 100.0, 1) + "%"; }
 
-void setLabel(TPanelView& view, std::string_view name, std::string text) { view.item(name).text = std::move(text); }
+TPanelItem& item(TPanelView& view, PanelControl control) { return view.item(panelControlName(control)); }
 
-void setHint(TPanelView& view, std::initializer_list<std::string_view> names, const std::string& hint) {
-    for (auto name : names) view.item(name).hint = hint;
+void setLabel(TPanelView& view, PanelControl control, std::string text) { item(view, control).text = std::move(text); }
+
+void setHint(TPanelView& view, std::initializer_list<PanelControl> controls, const std::string& hint) {
+    for (PanelControl control : controls) item(view, control).hint = hint;
 }
 
 void resource(TPanelView& view, bool cpu, double used, double output, const TPanelFacts& facts) {
-    const char* label = cpu ? controls::Label_CPU : controls::Label_Powergrid;
-    const char* bar = cpu ? controls::ProgressBar_CPU : controls::ProgressBar_Powergrid;
-    const char* imp = cpu ? controls::Label_CPUImp : controls::Label_PGImp;
-    TPanelItem& text = view.item(label);
+    const PanelControl label = cpu ? controls::Label_CPU : controls::Label_Powergrid;
+    const PanelControl bar = cpu ? controls::ProgressBar_CPU : controls::ProgressBar_Powergrid;
+    const PanelControl imp = cpu ? controls::Label_CPUImp : controls::Label_PGImp;
+    TPanelItem& text = item(view, label);
     text.text = fmt(used, 2) + " / " + fmt(output, 2);
     text.colour = used > output ? TTextColour::Red : TTextColour::Normal;
-    view.item(bar).value = resourceBarPosition(used, output);
+    item(view, bar).value = resourceBarPosition(used, output);
     int percent = 0;
     if (used > output) {
         const auto& percents = cpu ? facts.cpuImplantPercents : facts.powerImplantPercents;
         const double base = facts.hasCharacter ? implantFreeOutput(output, percents) : output;
         percent = implantSuggestion(used, output, base);
     }
-    TPanelItem& suggestion = view.item(imp);
+    TPanelItem& suggestion = item(view, imp);
     suggestion.text = percent == 0 ? "" : "+" + std::to_string(percent) + "%";
     suggestion.hint = implantSuggestionHint(cpu, percent);
     (cpu ? view.cpuImplantPercent : view.powergridImplantPercent) = percent;
 }
 
-void layer(TPanelView& view, const std::array<const char*, 4>& labels, const TResists& resists) {
+void layer(TPanelView& view, const std::array<PanelControl, 4>& labels, const TResists& resists) {
     for (std::size_t i = 0; i < 4; ++i) setLabel(view, labels[i], percent1(resists[i]));
 }
 
@@ -151,25 +153,25 @@ void capacitor(TPanelView& view, const TPanelFacts& f) {
 }
 
 void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previous) {
-    const TEngineFigures& g = f.figures;
-    TPanelItem& caption = view.item(controls::GroupBox_Firepower);
-    TPanelItem& image = view.item(controls::Image_DPS);
+    const TCalcFigures& g = f.figures;
+    TPanelItem& caption = item(view, controls::GroupBox_Firepower);
+    TPanelItem& image = item(view, controls::Image_DPS);
     std::string hint;
-    if (g.dpsTotal != 0) {
+    if (g.totalDps != 0) {
         caption.text = "Firepower";
         image.icon = 17;
-        setLabel(view, controls::Label_DPS, ": " + fmt(g.dpsTotal, 0));
-        hint = "Total DPS: " + fmt(g.dpsTotal, 1);
-        if (g.dpsTurret > 0) hint += "\r\nTurret DPS: " + fmt(g.dpsTurret, 1);
-        if (g.dpsMissile > 0) hint += "\r\nMissiles DPS: " + fmt(g.dpsMissile, 1);
-        if (g.dpsDrone > 0) hint += "\r\nDrone DPS: " + fmt(g.dpsDrone, 1);
+        setLabel(view, controls::Label_DPS, ": " + fmt(g.totalDps, 0));
+        hint = "Total DPS: " + fmt(g.totalDps, 1);
+        if (g.turretDps > 0) hint += "\r\nTurret DPS: " + fmt(g.turretDps, 1);
+        if (g.missileDps > 0) hint += "\r\nMissiles DPS: " + fmt(g.missileDps, 1);
+        if (g.droneDps > 0) hint += "\r\nDrone DPS: " + fmt(g.droneDps, 1);
         std::string volley = ": 0";
-        if (g.volleyTurret != 0) {
-            volley = ": " + fmt(g.volleyTurret, 0);
-        } else if (g.volleyMissile != 0) {
-            volley = ": " + fmt(g.volleyMissile, 0);
-        } else if (g.volleyPlain != 0) {
-            volley = ": " + fmt(g.volleyPlain, 0);
+        if (g.turretVolley != 0) {
+            volley = ": " + fmt(g.turretVolley, 0);
+        } else if (g.missileVolley != 0) {
+            volley = ": " + fmt(g.missileVolley, 0);
+        } else if (g.plainVolley != 0) {
+            volley = ": " + fmt(g.plainVolley, 0);
         }
         setLabel(view, controls::Label_Volley, volley);
     } else if (g.miningTotal != 0) {
@@ -182,8 +184,8 @@ void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previou
         if (g.miningDrones > 0) hint += "\r\nDrone yield per minute: " + fmt(g.miningDrones, 1);
         setLabel(view, controls::Label_Volley, ": N/A");
     } else {
-        const TPanelItem* oldCaption = previous ? previous->find(controls::GroupBox_Firepower) : nullptr;
-        const TPanelItem* oldImage = previous ? previous->find(controls::Image_DPS) : nullptr;
+        const TPanelItem* oldCaption = previous ? previous->find(panelControlName(controls::GroupBox_Firepower)) : nullptr;
+        const TPanelItem* oldImage = previous ? previous->find(panelControlName(controls::Image_DPS)) : nullptr;
         caption.text = oldCaption && oldCaption->text ? *oldCaption->text : "Firepower";
         view.firepowerShowsYield = previous != nullptr && previous->firepowerShowsYield;
         image.icon = oldImage && oldImage->icon ? *oldImage->icon : 17;
@@ -217,14 +219,14 @@ void targeting(TPanelView& view, const TPanelFacts& f) {
 }
 
 void defence(TPanelView& view, const TPanelFacts& f, double shieldAvg, double armorAvg, double structureAvg) {
-    const TEngineFigures& g = f.figures;
+    const TCalcFigures& g = f.figures;
     const double sustained[3] = {g.shieldSustained / (1.0 - shieldAvg), g.armorSustained / (1.0 - armorAvg),
                                  g.hullSustained / (1.0 - structureAvg)};
     const double reinforced[3] = {g.shieldPeak / (1.0 - shieldAvg), g.armorPeak / (1.0 - armorAvg),
                                   g.hullPeak / (1.0 - structureAvg)};
     const TDefenceLayer shown = chooseDefenceLayer(f.defenceMode, reinforced[0], reinforced[1], reinforced[2]);
     const int i = static_cast<int>(shown);
-    TPanelItem& image = view.item(controls::Image_Defence);
+    TPanelItem& image = item(view, controls::Image_Defence);
     image.icon = shown == TDefenceLayer::Shield ? 13 : 14;
     image.hint = defenceEfficiencyTitle(shown) + " (right-click to set damage type ratio)";
     view.defenceLayer = shown;
@@ -254,26 +256,26 @@ TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous
     TPanelView view;
     const TShipFigures& s = f.ship;
 
-    TPanelItem& marker = view.item(controls::Shape_Requirements);
+    TPanelItem& marker = item(view, controls::Shape_Requirements);
     marker.colour = f.hasCharacter && !f.unmetRequirements ? TTextColour::Green : TTextColour::Red;
     marker.hint = f.unmetRequirements ? f.requirementsText : "";
 
     setLabel(view, controls::Label_Turrets, ": " + fmt(s.turrets, 0));
     setLabel(view, controls::Label_Launchers, ": " + fmt(s.launchers, 0));
-    TPanelItem& calibration = view.item(controls::Label_Calibration);
+    TPanelItem& calibration = item(view, controls::Label_Calibration);
     calibration.text = ": " + fmt(s.calibration, 0);
     calibration.colour = s.calibration < 0 ? TTextColour::Red : TTextColour::Normal;
 
     resource(view, true, f.cpuUsed, s.cpu, f);
     resource(view, false, f.powerUsed, s.power, f);
 
-    TPanelItem& drones = view.item(controls::Label_Drones);
+    TPanelItem& drones = item(view, controls::Label_Drones);
     drones.text = "Dronebay: " + fmt(f.droneVolumeUsed, 2) + " / " + fmt(s.droneBay, 2) + " m3";
     drones.colour = f.droneVolumeUsed > s.droneBay ? TTextColour::Red : TTextColour::Normal;
-    TPanelItem& bandwidth = view.item(controls::Label_Bandwidth);
+    TPanelItem& bandwidth = item(view, controls::Label_Bandwidth);
     bandwidth.text = fmt(f.bandwidthUsed, 2) + " / " + fmt(s.droneBandwidth, 2);
     bandwidth.colour = f.bandwidthUsed > s.droneBandwidth ? TTextColour::Red : TTextColour::Normal;
-    view.item(controls::ProgressBar_Drones).value = bandwidthBarPosition(f.bandwidthUsed, s.droneBandwidth);
+    item(view, controls::ProgressBar_Drones).value = bandwidthBarPosition(f.bandwidthUsed, s.droneBandwidth);
     setHint(view, {controls::Label_Bandwidth, controls::ProgressBar_Drones, controls::Image_Drones},
             "Used bandwidth / Available bandwidth\r\nDrone control range: " +
                 std::to_string(roundToInt(s.droneRange)) + " m");
@@ -320,7 +322,7 @@ TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous
     setLabel(view, controls::Label_WingCom, commanderText(f.wing, "WC - ", "Wing Commander - right click to set"));
     setLabel(view, controls::Label_SquadCom, commanderText(f.squad, "SC - ", "Squad Commander - right click to set"));
 
-    TPanelItem& button = view.item(controls::SpeedButton_ActiveDrones);
+    TPanelItem& button = item(view, controls::SpeedButton_ActiveDrones);
     if (s.droneBay > 0 && s.droneBandwidth > 0) {
         const std::int64_t maximum = roundToInt(s.maxDrones);
         button.text = "Active drones: " + std::to_string(f.activeDrones) + " / " + std::to_string(maximum);

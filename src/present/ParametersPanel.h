@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/CalcFigures.h"
 #include "present/Figures.h"
 
 namespace zentyr {
@@ -65,18 +66,6 @@ struct TShipFigures {
     double warpSpeed = 0, warpCapacitorNeed = 0, cargo = 0;
 };
 
-// The engine totals of one run.
-struct TEngineFigures {
-    double dpsTotal = 0, dpsTurret = 0, dpsMissile = 0, dpsDrone = 0;
-    double volleyTurret = 0, volleyMissile = 0, volleyPlain = 0;
-    double miningTotal = 0, miningModules = 0, miningDrones = 0;
-    double capUse = 0, capGain = 0;
-    double shieldSustained = 0, shieldPeak = 0, armorSustained = 0, armorPeak = 0;
-    double hullSustained = 0, hullPeak = 0;
-    double sensorStrength = 0;
-    int sensorType = 0;
-    double jamChance = 0;
-};
 
 // A commander line: a setup (ship, setup and its pilot), a character alone, or none.
 struct TCommanderLine {
@@ -88,7 +77,7 @@ struct TCommanderLine {
 
 struct TPanelFacts {
     TShipFigures ship;
-    TEngineFigures figures;
+    TCalcFigures figures;
     // Sums over the slots whose module is not offline.
     double cpuUsed = 0, powerUsed = 0;
     // The drone list's used volume and used bandwidth, and the launched count.

@@ -656,7 +656,7 @@ TEST(PreferencesGui, ReloadTimeInDpsReachesEverySetupWindow) {
     TForm_Setups* w = test::importExample(*p.window, p.prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->context()->dpsIncludeReloads);
-    const std::string withReloads = panelTexts(*w)[controls::Label_DPS];
+    const std::string withReloads = panelTexts(*w)[panelControlName(controls::Label_DPS)];
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<TForm_Preferences*>(QApplication::activeModalWidget());
@@ -671,7 +671,7 @@ TEST(PreferencesGui, ReloadTimeInDpsReachesEverySetupWindow) {
     ASSERT_TRUE(seen);
     EXPECT_FALSE(p.window->session().options.dpsIncludeReloads);
     EXPECT_FALSE(w->context()->dpsIncludeReloads);
-    const std::string withoutReloads = panelTexts(*w)[controls::Label_DPS];
+    const std::string withoutReloads = panelTexts(*w)[panelControlName(controls::Label_DPS)];
     EXPECT_FALSE(withReloads.empty());
     EXPECT_NE(withoutReloads, withReloads);  // railguns with slugs reload
     EXPECT_EQ(w->slotList()->groupView(), p.window->session().options.setupsShowSlotGroups);

@@ -203,7 +203,7 @@ TEST_F(SetupWindowGuiTest, TheFirstLayoutCutsNothing) {
     for (QGroupBox* g : panel->findChildren<QGroupBox*>())
         EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title()) + 8) << g->title().toStdString();
     // The effective-HP line sits right under the hitpoints group, above the capacitor.
-    QLabel* ehp = panel->label("GroupBox_Hitpoints");
+    QLabel* ehp = panel->label(controls::GroupBox_Hitpoints);
     auto* hitpoints = panel->findChild<QGroupBox*>(QStringLiteral("GroupBox_Resistances"));
     auto* capacitor = panel->findChild<QGroupBox*>(QStringLiteral("GroupBox_Capacitor"));
     ASSERT_NE(hitpoints, nullptr);
@@ -271,7 +271,7 @@ TEST_F(SetupWindowGuiTest, NoSlotCellIsCutWithTheHeatColumnAndTheSecondaryListOp
 TEST_F(SetupWindowGuiTest, EveryPanelControlNameIsOneWidget) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
-    for (const char* name : controls::kPanelControls) {
+    for (const char* name : kPanelControlNames) {
         EXPECT_EQ(w->findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1) << name;
     }
 }
@@ -283,7 +283,7 @@ TEST_F(SetupWindowGuiTest, ARenamedCommanderSetupShowsInTheWindowItCommands) {
     TForm_Setups* b = importExample(*window, prompter, "Warden - Fleet Command.txt");
     ASSERT_TRUE(a && b);
     ASSERT_TRUE(a->document()->setCommanderDocument(kFleetCommander, b->document()));
-    auto* line = a->findChild<QLabel*>(QString::fromLatin1(controls::Label_FleetCom));
+    auto* line = a->findChild<QLabel*>(QString::fromLatin1(panelControlName(controls::Label_FleetCom)));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().contains(QStringLiteral("Fleet Command"))) << line->text().toStdString();
     b->document()->rename("Renamed Fleet");

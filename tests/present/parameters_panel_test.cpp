@@ -171,11 +171,11 @@ TEST(ParametersPanel, CapacitorLines) {
 
 TEST(ParametersPanel, FirepowerAndYield) {
     TPanelFacts f = cruiser();
-    f.figures.dpsTotal = 250;
-    f.figures.dpsTurret = 150;
-    f.figures.dpsMissile = 100;
-    f.figures.volleyTurret = 900;
-    f.figures.volleyMissile = 600;
+    f.figures.totalDps = 250;
+    f.figures.turretDps = 150;
+    f.figures.missileDps = 100;
+    f.figures.turretVolley = 900;
+    f.figures.missileVolley = 600;
     TPanelView view = BuildParametersPanel(f);
     EXPECT_EQ(text(view, "GroupBox_Firepower"), "Firepower");
     EXPECT_EQ(view.find("Image_DPS")->icon, 17);
@@ -302,14 +302,14 @@ TEST(ParametersPanel, WritesOnlyNamedControls) {
         const TPanelView view = BuildParametersPanel(f);
         std::set<std::string> seen;
         for (const TPanelItem& item : view.items()) {
-            EXPECT_NE(std::find(controls::kPanelControls.begin(), controls::kPanelControls.end(), item.name),
-                      controls::kPanelControls.end())
+            EXPECT_NE(std::find(std::begin(kPanelControlNames), std::end(kPanelControlNames), item.name),
+                      std::end(kPanelControlNames))
                 << item.name;
             EXPECT_TRUE(seen.insert(item.name).second) << item.name;
         }
     }
-    const std::set<std::string> unique(controls::kPanelControls.begin(), controls::kPanelControls.end());
-    EXPECT_EQ(unique.size(), controls::kPanelControls.size());
+    const std::set<std::string> unique(std::begin(kPanelControlNames), std::end(kPanelControlNames));
+    EXPECT_EQ(unique.size(), kPanelControlCount);
 }
 
 TEST(ParametersPanel, ShipDescriptionHint) {

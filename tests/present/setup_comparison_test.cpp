@@ -60,10 +60,30 @@ TEST(FigureKeys, TextsDeltasAndColours) {
     EXPECT_EQ(rankingKeyList().find("sensor_type"), std::string::npos);
 }
 
+// Every exported engine figure is a key that reads its own member (a row
+// left out or named apart from its field would read nothing), and every other
+// key has its reader.
+TEST(FigureKeys, EveryEngineFigureIsAKeyReadingItsMember) {
+    for (const TFigureKey& k : figureKeys()) EXPECT_TRUE(k.read != nullptr || k.field != nullptr) << k.key;
+    for (const TCalcFigureField& field : calcFigureFields()) {
+        SCOPED_TRACE(field.name);
+        const TFigureKey* k = findFigureKey(field.name);
+        if (!field.exported) {
+            EXPECT_EQ(k, nullptr);
+            continue;
+        }
+        ASSERT_NE(k, nullptr);
+        TFigureFacts facts;
+        if (field.real != nullptr) facts.figures.*field.real = 12.5f;
+        else facts.figures.*field.integer = 3;
+        EXPECT_EQ(figureValue(*k, facts), field.real != nullptr ? 12.5 : 3.0);
+    }
+}
+
 TEST(SetupComparison, TableTextAndCsvCarryEveryRowAndTheDifferences) {
     TFigureFacts a, b;
-    a.figures.dpsTotal = 80.0f;
-    b.figures.dpsTotal = 92.5f;
+    a.figures.totalDps = 80.0f;
+    b.figures.totalDps = 92.5f;
     a.ship.speed = 300;
     b.ship.speed = 250;
     const TFigureFacts columns[] = {a, b};

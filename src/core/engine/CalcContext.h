@@ -23,6 +23,7 @@
 
 #include "core/characters/Character.h"
 #include "core/characters/SkillRecords.h"
+#include "core/engine/CalcFigures.h"
 #include "core/itemdb/ItemTypes.h"
 #include "core/itemdb/Items.h"
 #include "core/itemdb/Keywords.h"
@@ -248,32 +249,7 @@ struct TProjectedEffect {
 // ---------------------------------------------------------------------------
 // Figures
 
-struct TCalcFigures {
-    float totalDps = 0.0f;
-    float turretDps = 0.0f;
-    float missileDps = 0.0f;
-    float droneDps = 0.0f;
-    float turretVolley = 0.0f;
-    float missileVolley = 0.0f;
-    float plainVolley = 0.0f;
-    float miningTotal = 0.0f;    // per minute
-    float miningModules = 0.0f;  // per minute
-    float miningDrones = 0.0f;   // per minute
-    float capUse = 0.0f;         // per second
-    float capGain = 0.0f;        // per second
-    float repairersCapUse = 0.0f;  // the repairers' share of capUse
-    float shieldSustained = 0.0f;
-    float shieldPeak = 0.0f;
-    float armorSustained = 0.0f;
-    float armorPeak = 0.0f;
-    float hullSustained = 0.0f;
-    float hullPeak = 0.0f;
-    float sensorStrength = 0.0f;
-    std::int32_t sensorType = 0;  // 1 gravimetric, 2 ladar, 3 magnetometric, 4 radar; 0 before the first run
-    float jamFactor = 1.0f;
-    float jamChance = 0.0f;
-    float repairAvailable = 0.0f;  // capacitor per second left to the repairers
-};
+// TCalcFigures and the table of its members by name: core/engine/CalcFigures.h.
 
 // ---------------------------------------------------------------------------
 // What the engine reads besides the setup: the skill database (null: no

@@ -60,14 +60,11 @@ std::uint64_t digestOf(const TCalcContext& c) {
     for (const TDroneCopy& copy : c.droneCopies) {
         for (const auto& e : copy.entries) d.add(e);
     }
-    const TCalcFigures& f = c.figures;
-    for (float v : {f.totalDps, f.turretDps, f.missileDps, f.droneDps, f.turretVolley, f.missileVolley, f.plainVolley,
-                    f.miningTotal, f.miningModules, f.miningDrones, f.capUse, f.capGain, f.repairersCapUse,
-                    f.shieldSustained, f.shieldPeak, f.armorSustained, f.armorPeak, f.hullSustained, f.hullPeak,
-                    f.sensorStrength, f.jamFactor, f.jamChance, f.repairAvailable}) {
-        d.add(v);
-    }
-    d.add(f.sensorType);
+    // Every figure, the floats first, then the integers.
+    for (const TCalcFigureField& field : calcFigureFields())
+        if (field.real != nullptr) d.add(c.figures.*field.real);
+    for (const TCalcFigureField& field : calcFigureFields())
+        if (field.integer != nullptr) d.add(c.figures.*field.integer);
     d.add(c.shipHasFleetBonuses);
     for (const std::string& m : c.messages) d.add(m.data(), m.size());
     for (const auto& sd : c.setup->drones) d.add(sd.active);
