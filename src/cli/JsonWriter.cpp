@@ -110,22 +110,6 @@ void JsonWriter::appendInteger(std::int64_t value) {
     pos_ = std::to_chars(p, p + 24, value).ptr;
 }
 
-namespace {
-
-// The texts of recently written floats that are not whole, by bit pattern. A
-// batch writes the same stored values over and over (a module's entries in
-// every setup that fits it), and the shortest-digits search costs far more
-// than a look here.
-struct FloatText {
-    std::uint32_t bits;
-    std::uint8_t length;  // 0: unused
-    char text[11];
-};
-constexpr unsigned kFloatTextBits = 12;
-thread_local FloatText floatTexts[std::size_t{1} << kFloatTextBits];
-
-}  // namespace
-
 void JsonWriter::number(float value) {
     separate();
     if (!std::isfinite(value)) {
@@ -133,25 +117,7 @@ void JsonWriter::number(float value) {
         return;
     }
     char* p = room(kRoundTripNumberRoom);
-    if (value >= -16777216.0f && value <= 16777216.0f && value == static_cast<float>(static_cast<std::int32_t>(value))) {
-        pos_ = writeRoundTripNumber(p, value);
-        return;
-    }
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    FloatText& cached = floatTexts[(bits * 0x9E3779B1u) >> (32 - kFloatTextBits)];
-    if (cached.bits == bits && cached.length != 0) {
-        std::memcpy(p, cached.text, sizeof cached.text);
-        pos_ = p + cached.length;
-        return;
-    }
     pos_ = writeRoundTripNumber(p, value);
-    const auto length = static_cast<std::size_t>(pos_ - p);
-    if (length <= sizeof cached.text) {
-        cached.bits = bits;
-        cached.length = static_cast<std::uint8_t>(length);
-        std::memcpy(cached.text, p, sizeof cached.text);
-    }
 }
 
 void JsonWriter::number(double value) {

@@ -3,9 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace zentyr {
 
@@ -287,67 +285,6 @@ std::optional<std::string> base64Decode(std::string_view text) {
 
 namespace {
 
-// The shortest text of a float that is not whole, 0.01 <= |value| < 2^24,
-// when it has at most 9 decimals, without the general conversion (which
-// writes such floats in fixed notation with the same digits). The shortest
-// text has the fewest decimals k at which a decimal lies in the range of
-// reals that read back as the value, the nearest such decimal (halves to
-// even). With k decimals the nearest candidate is the value times 10^k
-// rounded, which is in the range or else, while the range reaches less than
-// half a unit of 10^-k to either side, no candidate is. Everything here is
-// exact in double: the value times 10^k has at most 24 + 21 bits and the
-// range's ends are powers of two times 10^k. Returns the end of the text,
-// nullptr when the general conversion must decide.
-char* shortFloatFraction(char* buffer, float value) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    const float magnitude = std::fabs(value);
-    if (!(magnitude >= 0.01f && magnitude < 16777216.0f)) return nullptr;
-    std::uint32_t bits;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const std::uint64_t exponent = bits >> 23;  // biased; the value's unit is 2^(exponent - 150)
-    const bool powerOfTwo = (bits & 0x7FFFFFu) == 0;
-    // An even significand reads the range's ends back as itself.
-    const bool endsInside = (bits & 1u) == 0;
-    const std::uint64_t halfUnitBits = (exponent - 151 + 1023) << 52;
-    double halfUp, halfDown;
-    std::memcpy(&halfUp, &halfUnitBits, sizeof halfUp);
-    halfDown = powerOfTwo ? halfUp / 2 : halfUp;  // a power of two has a closer lower neighbour
-    const double exact = magnitude;
-    for (int k = 1; k <= 9; ++k) {
-        const double scaled = exact * kTens[k];
-        if (!(scaled < 0x1p52)) return nullptr;
-        // Rounded to whole, halves to even, by the addition's own rounding.
-        const double nearest = (scaled + 0x1p52) - 0x1p52;
-        const double up = halfUp * kTens[k], down = halfDown * kTens[k];
-        const double off = nearest - scaled;
-        const bool inside = off >= 0 ? off < up || (off == up && endsInside)
-                                     : -off < down || (-off == down && endsInside);
-        if (!inside) {
-            if (up >= 0.5 || down >= 0.5) return nullptr;
-            continue;
-        }
-        // The digits, then the point put in before the last k.
-        char digits[24];
-        const auto count =
-            static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(nearest)).ptr - digits);
-        char* p = buffer;
-        if (value < 0) *p++ = '-';
-        if (count <= k) {
-            *p++ = '0';
-            *p++ = '.';
-            for (int i = count; i < k; ++i) *p++ = '0';
-            std::memcpy(p, digits, static_cast<std::size_t>(count));
-            return p + count;
-        }
-        std::memcpy(p, digits, static_cast<std::size_t>(count - k));
-        p += count - k;
-        *p++ = '.';
-        std::memcpy(p, digits + count - k, static_cast<std::size_t>(k));
-        return p + k;
-    }
-    return nullptr;
-}
-
 template <typename T>
 char* writeRoundTrip(char* buffer, T value) {
     char* const end = buffer + kRoundTripNumberRoom;
@@ -359,9 +296,6 @@ char* writeRoundTrip(char* buffer, T value) {
         *p++ = '.';
         *p++ = '0';
         return p;
-    }
-    if constexpr (std::is_same_v<T, float>) {
-        if (char* text = shortFloatFraction(buffer, value)) return text;
     }
     char* p = std::to_chars(buffer, end, value).ptr;
     bool fractionOrExponent = false;

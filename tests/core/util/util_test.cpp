@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -199,32 +198,6 @@ TEST(NumbersTest, FewDecimalsWriteTheGeneralConversionsDigits) {
                         << std::hexfloat << signedValue << " " << decimals;
                 }
             }
-        }
-    }
-}
-
-// Floats with few decimals take a shortcut past the general shortest
-// conversion; the text must be the general conversion's: every float of a
-// stride through the whole range the shortcut takes, both signs, and the
-// ends of that range, powers of two (a closer lower neighbour) and floats
-// whose range holds two decimals of the fewest places at the same distance.
-TEST(NumbersTest, FloatTextsAreTheGeneralShortestConversions) {
-    auto general = [](float value) {
-        char buffer[64];
-        std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-        if (text.find_first_of(".e") == std::string::npos) text += ".0";
-        return text;
-    };
-    std::vector<float> values = {0.01f, std::nextafter(0.01f, 0.0f), 0.1f, 0.2f, 0.35f, 1.112f, 0.724375f,
-                                 2097152.25f, 4194304.5f, 8388607.5f, std::nextafter(16777216.0f, 0.0f), 1e-5f, 3e7f};
-    for (int e = -7; e <= 24; ++e) values.push_back(std::ldexp(1.0f, e));
-    const std::uint32_t first = std::bit_cast<std::uint32_t>(0.005f), last = std::bit_cast<std::uint32_t>(2e7f);
-    for (std::uint32_t bits = first; bits < last; bits += 997) values.push_back(std::bit_cast<float>(bits));
-    for (float value : values) {
-        for (float signedValue : {value, -value}) {
-            std::string text;
-            appendRoundTripNumber(text, signedValue);
-            ASSERT_EQ(text, general(signedValue)) << std::hexfloat << signedValue;
         }
     }
 }
