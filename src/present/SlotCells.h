@@ -5,22 +5,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/itemdb/ItemTypes.h"
 
 namespace zentyr {
 
-// The computed values one row needs. Values absent from the working copies read 0.
+// The computed values one row needs. Values absent from the working copies
+// read 0. The names are the item records' own.
 struct TSlotFacts {
     SlotKind kind = SlotKind::None;
     ModuleState state = ModuleState::Online;
     bool hasModule = false;
-    std::string moduleName;
+    std::string_view moduleName;
     std::int32_t moduleIcon = -1;
     bool canActivate = false;
     double cpu = 0, power = 0, duration = 0, activation = 0, capacity = 0, optimal = 0, falloff = 0;
     bool hasCharge = false;
-    std::string chargeName;
+    std::string_view chargeName;
     double chargeVolume = 0;
     // The charge copy's VELOCITY and FLIGHTTIME, when it has both.
     bool chargeHasFlight = false;
