@@ -66,7 +66,7 @@ struct BatchFixture {
     std::string makeBatch() const {
         std::vector<std::vector<const TModule*>> byKind(6);
         for (const TModule& m : data->modules.modules()) {
-            if (m.slotKind >= 1 && m.slotKind <= 5) byKind[m.slotKind].push_back(&m);
+            if (IsModuleSlotKind(m.slotKind)) byKind[SlotKindIndex(m.slotKind)].push_back(&m);
         }
         const auto drones = data->modules.drones();
         const auto ids = slotAttributeIds(data->keywords);

@@ -99,7 +99,7 @@ struct Universe {
             ship.bonuses.push_back(bonus);
         }
 
-        auto makeModule = [&](std::uint8_t slotKind, std::uint32_t group,
+        auto makeModule = [&](SlotKind slotKind, std::uint32_t group,
                               std::vector<TItemAttribute> extra) -> TModule& {
             TModule& m = modules.emplace_back();
             m.name = "Module " + std::to_string(modules.size());
@@ -162,7 +162,7 @@ struct Universe {
         data = std::make_unique<TEngineData>(&skills, kw);
         setup = std::make_unique<TSetup>("Full", &ship);
         LayoutShipSlots(*setup, kw);
-        const std::uint8_t state = overloadAll ? ModuleState::Overloaded : ModuleState::Active;
+        const ModuleState state = overloadAll ? ModuleState::Overloaded : ModuleState::Active;
         int i = 0;
         for (; i < 8; ++i) setup->slots[i] = TSlot{SlotKind::Low, state, i % 2 ? &plate : &damageMod, nullptr};
         for (; i < 16; ++i) setup->slots[i] = TSlot{SlotKind::Medium, state, i % 2 ? &hardener : &booster, nullptr};

@@ -61,7 +61,7 @@ void BM_HeatPageEveryStepOfAnHour(benchmark::State& state) {
     constexpr int kSteps = 36000;
     for (int kind = 1; kind <= 3; ++kind) {
         THeatRackCurve rack;
-        rack.kind = kind;
+        rack.kind = kModuleSlotKinds[static_cast<std::size_t>(kind - 1)];
         for (int t = 0; t < kSteps; ++t)
             rack.points.push_back({t * 0.1f, static_cast<float>(100 * (1 - std::exp(-0.0013 * kind * t)))});
         c.heat.racks.push_back(std::move(rack));

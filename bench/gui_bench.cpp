@@ -131,7 +131,7 @@ struct Program {
         Session& s = window->session();
         std::vector<std::vector<const TModule*>> byKind(6);
         for (const TModule& m : s.modules.modules())
-            if (m.slotKind >= 1 && m.slotKind <= 5) byKind[m.slotKind].push_back(&m);
+            if (IsModuleSlotKind(m.slotKind)) byKind[SlotKindIndex(m.slotKind)].push_back(&m);
         const auto ids = slotAttributeIds(s.keywords);
         std::vector<const TShip*> ships;
         for (const TShip& ship : s.ships.ships()) ships.push_back(&ship);

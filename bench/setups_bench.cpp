@@ -73,7 +73,7 @@ struct Universe {
         for (int i = 0; i < kModules; ++i) {
             TModule m;
             m.name = numbered("Module", i);
-            m.slotKind = static_cast<std::uint8_t>(1 + i % 4);
+            m.slotKind = kModuleSlotKinds[static_cast<std::size_t>(i % 4)];
             if (m.slotKind == SlotKind::High && i % 3 == 0) {
                 m.entries.push_back(
                     {kChargeGroup, float(100 + i % 50), ModifierKind::Plain, ModifierCondition::Online, {}});

@@ -33,7 +33,7 @@ struct SuggestFixture {
     std::unique_ptr<cli::CalcData> data;
     std::unique_ptr<cli::SetupRun> run;
     int slot = -1;
-    std::uint8_t kind = 0;
+    SlotKind kind = SlotKind::None;
     std::size_t candidates = 0;
     std::size_t modulesOfKind = 0;
     TCandidateSources sources;
@@ -57,15 +57,15 @@ struct SuggestFixture {
         // The slot kind with the most modules.
         std::array<std::size_t, 6> perKind{};
         for (const TModule& m : data->modules.modules())
-            if (m.slotKind >= 1 && m.slotKind <= 5) ++perKind[m.slotKind];
-        kind = static_cast<std::uint8_t>(std::max_element(perKind.begin() + 1, perKind.end()) - perKind.begin());
+            if (IsModuleSlotKind(m.slotKind)) ++perKind[SlotKindIndex(m.slotKind)];
+        kind = kModuleSlotKinds[static_cast<std::size_t>(std::max_element(perKind.begin() + 1, perKind.end()) - perKind.begin() - 1)];
 
         // A battleship (the first of its class; else the heaviest ship) with every slot fitted.
         const auto ids = slotAttributeIds(data->keywords);
         const TShip* ship = nullptr;
         for (const TShip& s : data->ships.ships()) {
             const std::string& cls = data->ships.classNames().name(s.className);
-            if (cls.find("Battleship") != std::string::npos && shipSlotCount(s, ids[kind - 1]) > 0) {
+            if (cls.find("Battleship") != std::string::npos && shipSlotCount(s, ids[ModuleSlotIndex(kind)]) > 0) {
                 ship = &s;
                 break;
             }
@@ -80,7 +80,7 @@ struct SuggestFixture {
         // charge and the state a fresh fit gets.
         std::vector<std::vector<const TModule*>> byKind(6);
         for (const TModule& m : data->modules.modules())
-            if (m.slotKind >= 1 && m.slotKind <= 5) byKind[m.slotKind].push_back(&m);
+            if (IsModuleSlotKind(m.slotKind)) byKind[SlotKindIndex(m.slotKind)].push_back(&m);
         cli::CalcOptions options;
         cli::RunEnvironment env;
         run = cli::runSetup(*data, options, env, "[" + ship->name + ", Bench]\r\n");
@@ -90,7 +90,7 @@ struct SuggestFixture {
         for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
             TSlot& place = setup.slots[static_cast<std::size_t>(i)];
             if (place.slotKind == SlotKind::None) continue;
-            std::vector<const TModule*> pool = byKind[place.slotKind];
+            std::vector<const TModule*> pool = byKind[SlotKindIndex(place.slotKind)];
             std::shuffle(pool.begin(), pool.end(), random);
             const TModuleDropSources drop = dropSourcesOf(context, sources);
             for (const TModule* m : pool) {
@@ -112,7 +112,7 @@ struct SuggestFixture {
             const std::size_t n = slotCandidates(context, i, sources).size();
             if (slot < 0 || n > candidates) slot = i, candidates = n;
         }
-        modulesOfKind = byKind[kind].size();
+        modulesOfKind = byKind[SlotKindIndex(kind)].size();
     }
     ~SuggestFixture() {
         run.reset();
@@ -139,7 +139,7 @@ void BM_SuggestRankSlot(benchmark::State& state) {
         benchmark::DoNotOptimize(ranking);
     }
     state.counters["candidates"] = static_cast<double>(f.candidates);
-    state.counters["slot_kind"] = f.kind;
+    state.counters["slot_kind"] = SlotKindCode(f.kind);
     state.counters["modules_of_kind"] = static_cast<double>(f.modulesOfKind);
 }
 BENCHMARK(BM_SuggestRankSlot)->Unit(benchmark::kMillisecond);
