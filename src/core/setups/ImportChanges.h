@@ -63,9 +63,14 @@ public:
                                      const AttributeKeywords& keywords) const;
 
 private:
+    // An item that may become a change: a module entry (a change only when
+    // it is left out or its charge is unknown) or a change known at once.
+    // Kept small, as an import adds one per module.
     struct Item {
         std::size_t entry = kNoEntry;  // index into entries_, or kNoEntry for a change known at once
-        ImportChange change;
+        ImportChange::Kind kind = ImportChange::Kind::UnknownModule;
+        std::uint8_t slotKind = 0;
+        std::string name;  // a change's name; for an entry, the unknown charge's name (empty: none)
     };
     static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
     std::vector<TSlot> entries_;
