@@ -41,13 +41,16 @@ std::uint64_t foldedWord(std::uint64_t word) {
 }
 
 // Up to eight bytes of `text` from `at` as one word, zeros after the end.
-// Folding works on each byte apart, so the byte order does not matter.
+// Folding works on each byte apart, so the byte order does not matter (a
+// short word's is fixed: equal names still give equal words).
 std::uint64_t wordAt(std::string_view text, std::size_t at) {
     std::uint64_t word = 0;
     if (text.size() - at >= 8) {
         std::memcpy(&word, text.data() + at, 8);
     } else {
-        std::memcpy(&word, text.data() + at, text.size() - at);
+        for (std::size_t b = 0; at + b < text.size(); ++b) {
+            word |= std::uint64_t{static_cast<unsigned char>(text[at + b])} << (8 * b);
+        }
     }
     return word;
 }
