@@ -55,10 +55,11 @@ std::unique_ptr<CalcData> CalcData::load(const std::filesystem::path& dataDir) {
 namespace {
 
 std::string_view trimmed(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = line.find_last_not_of(" \t\r\n");
-    return line.substr(first, last - first + 1);
+    // A loop, not find_first_not_of: that tests each character with a library call.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
 }
 
 bool isHeaderLine(std::string_view line) {
