@@ -25,8 +25,7 @@ std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& opti
     if (previous && previous->context && previous->environment == &env) {
         run->context = std::move(previous->context);
         run->context->setup = nullptr;
-        // The drone copies keep the order they were added in: a fresh
-        // context's order is the new setup's.
+        // The drone copies as a fresh context makes them, in the new setup's order.
         run->context->droneCopies.clear();
     }
     previous.reset();  // frees the previous setup
