@@ -94,9 +94,12 @@ void ImportedItems::addSurplus(const TModule& module) {
 }
 
 std::vector<ImportChange> ImportedItems::layOut(TSetup& setup, const TChargeDatabase& charges,
-                                                const AttributeKeywords& keywords) const {
+                                                const AttributeKeywords& keywords,
+                                                const SlotModifierTable* slotModifiers) const {
     std::vector<int> places;
-    if (setup.ship != nullptr) setup.slots = LayoutImportedSlots(*setup.ship, entries_, keywords, &places);
+    if (setup.ship != nullptr) {
+        setup.slots = LayoutImportedSlots(*setup.ship, entries_, keywords, &places, slotModifiers);
+    }
     places.resize(entries_.size(), -1);
     setup.loadDefaultCharges(charges, keywords);
     std::vector<ImportChange> changes;

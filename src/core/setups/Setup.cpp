@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_set>
 
@@ -137,24 +138,52 @@ std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const Attrib
     });
 }
 
+SlotModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords) {
+    const auto ids = slotAttributeIds(keywords);
+    SlotModifiers modifiers{};
+    // The first modifier entry of each slot attribute, in one pass.
+    std::array<bool, 5> found{};
+    for (const TItemAttribute& attribute : module.entries) {
+        if (attribute.kind == ModifierKind::Plain) continue;
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (found[k] || ids[k] < 0 || attribute.attribute != ids[k]) continue;
+            found[k] = true;
+            modifiers[k] = roundValue(attribute.value);
+        }
+    }
+    return modifiers;
+}
+
+SlotModifierTable::SlotModifierTable(const TModuleDatabase& modules, const AttributeKeywords& keywords)
+    : modules_(modules.modules()), at_(modules_.size(), 0) {
+    for (std::size_t m = 0; m < modules_.size(); ++m) {
+        const SlotModifiers modifiers = ImportSlotModifiers(modules_[m], keywords);
+        if (modifiers == SlotModifiers{}) continue;
+        values_.push_back(modifiers);
+        at_[m] = static_cast<std::uint32_t>(values_.size());
+    }
+}
+
+const SlotModifiers* SlotModifierTable::find(const TModule& module) const {
+    static constexpr SlotModifiers kNone{};
+    const std::less<const TModule*> before;
+    if (modules_.empty() || before(&module, modules_.data()) || !before(&module, modules_.data() + modules_.size())) {
+        return nullptr;
+    }
+    const std::uint32_t at = at_[static_cast<std::size_t>(&module - modules_.data())];
+    return at == 0 ? &kNone : &values_[at - 1];
+}
+
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
-                                                  const AttributeKeywords& keywords, std::vector<int>* places) {
+                                                  const AttributeKeywords& keywords, std::vector<int>* places,
+                                                  const SlotModifierTable* table) {
     if (places != nullptr) places->assign(entries.size(), -1);
     // Each entry's slot modifiers, found once for every settling round.
-    const auto ids = slotAttributeIds(keywords);
-    std::vector<std::array<std::int64_t, 5>> modifiers(entries.size());
+    std::vector<SlotModifiers> modifiers(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
         if (entries[e].module == nullptr) continue;
-        // The first modifier entry of each slot attribute, in one pass.
-        std::array<bool, 5> found{};
-        for (const TItemAttribute& attribute : entries[e].module->entries) {
-            if (attribute.kind == ModifierKind::Plain) continue;
-            for (std::size_t k = 0; k < ids.size(); ++k) {
-                if (found[k] || ids[k] < 0 || attribute.attribute != ids[k]) continue;
-                found[k] = true;
-                modifiers[e][k] = roundValue(attribute.value);
-            }
-        }
+        const SlotModifiers* known = table != nullptr ? table->find(*entries[e].module) : nullptr;
+        modifiers[e] = known != nullptr ? *known : ImportSlotModifiers(*entries[e].module, keywords);
     }
     std::array<std::int64_t, 5> entriesOfKind{};
     for (const TSlot& entry : entries) {

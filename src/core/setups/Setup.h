@@ -29,6 +29,7 @@ class TShipDatabase;
 class TModuleDatabase;
 class TChargeDatabase;
 class ItemNameIndex;
+class SlotModifierTable;
 
 inline constexpr std::size_t kSlotCount = 32;
 inline constexpr std::size_t kImplantPlaces = 10;
@@ -67,6 +68,8 @@ struct SetupsContext {
     const AttributeKeywords& keywords;
     // Optional: answers the name lookups from hash tables (see ItemNames.h).
     const ItemNameIndex* names = nullptr;
+    // Optional: the modules' slot modifiers found once (see SlotModifierTable).
+    const SlotModifierTable* slotModifiers = nullptr;
 };
 
 struct TSetup {
@@ -129,9 +132,32 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords);
 // kind are taken in order while capacity remains (the rest are dropped), then
 // empty online slots fill the remaining capacity. Later places are kind 0.
 // `places`, when given, gets each entry's slot place, or -1 for an entry left out.
+// `table`, when given, answers the modifiers of the modules it holds.
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
                                                   const AttributeKeywords& keywords,
-                                                  std::vector<int>* places = nullptr);
+                                                  std::vector<int>* places = nullptr,
+                                                  const SlotModifierTable* table = nullptr);
+
+// The slot modifiers of an imported module as LayoutImportedSlots reads them,
+// kind by kind (low, med, high, rig, subsystem): the rounded value of its
+// first modifier (non-zero kind) on each slot attribute, 0 when none.
+using SlotModifiers = std::array<std::int64_t, 5>;
+SlotModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords);
+
+// ImportSlotModifiers of every module of a database, found once, so that an
+// import need not read the entries of each module it lays out. The database
+// must outlive the table and must not change while it is used.
+class SlotModifierTable {
+public:
+    SlotModifierTable(const TModuleDatabase& modules, const AttributeKeywords& keywords);
+    // Null for a module that is not the database's.
+    const SlotModifiers* find(const TModule& module) const;
+
+private:
+    std::span<const TModule> modules_;
+    std::vector<std::uint32_t> at_;  // by module: 0 for no modifier, else 1 + its place in values_
+    std::vector<SlotModifiers> values_;
+};
 
 // The slot capacities of a list of fitted modules, kind by kind (low, med,
 // high, rig, subsystem): the ship's slot counts plus the slot modifiers of

@@ -322,6 +322,40 @@ TEST(ClipboardText, DroppedSubsystemAddsNoSlotsAndTheRoundTripKeepsTheSetup) {
     EXPECT_EQ(slotsOf(*second.setup), slotsOf(*first.setup));
 }
 
+// The table of the modules' slot modifiers answers as their entries do, and
+// an import through it lays out the same slots.
+TEST(ClipboardText, SlotModifierTableLaysOutAsTheEntriesDo) {
+    SetupsWorld w;
+    const SlotModifierTable table(w.modules, w.keywords);
+    int withModifiers = 0;
+    for (const TModule& m : w.modules.modules()) {
+        const SlotModifiers* found = table.find(m);
+        ASSERT_NE(found, nullptr) << m.name;
+        EXPECT_EQ(*found, ImportSlotModifiers(m, w.keywords)) << m.name;
+        withModifiers += *found != SlotModifiers{};
+    }
+    EXPECT_EQ(withModifiers, 2);
+    const TModule copy = w.modules.modules()[0];  // not the database's record
+    EXPECT_EQ(table.find(copy), nullptr);
+
+    SetupsContext withTable = *w.context;
+    withTable.slotModifiers = &table;
+    for (const char* text : {"[Tengu, T]\r\nSub Offensive\r\nSub Defensive\r\nGyrostabilizer\r\nGyrostabilizer\r\n"
+                             "Gyrostabilizer\r\nGyrostabilizer\r\nAutocannon\r\nAutocannon\r\nAutocannon\r\n",
+                             "[Rifter, R]\r\nSub Defensive\r\nGyrostabilizer\r\nGyrostabilizer\r\nGyrostabilizer\r\n"
+                             "Gyrostabilizer\r\n"}) {
+        SCOPED_TRACE(text);
+        const auto header = ReadSetupTextHeader(text, *w.context);
+        ASSERT_TRUE(header && header->ship);
+        TSetupCache store;
+        const ClipboardImport plain = ImportSetupText(store, *w.context, *header, text);
+        const ClipboardImport tabled = ImportSetupText(store, withTable, *header, text);
+        ASSERT_TRUE(plain.setup && tabled.setup);
+        EXPECT_EQ(slotsOf(*tabled.setup), slotsOf(*plain.setup));
+        EXPECT_EQ(tabled.changes.size(), plain.changes.size());
+    }
+}
+
 TEST(ClipboardText, NamesWithControlCharactersAreRefused) {
     SetupsWorld w;
     TSetupCache store;
