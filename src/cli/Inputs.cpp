@@ -41,10 +41,10 @@ std::unique_ptr<CalcData> CalcData::load(const std::filesystem::path& dataDir) {
     data->ships = TShipDatabase::load(file("Ships.dat"), itemContext);
     data->keywords = ResolveAttributeKeywords(data->attributeNames, data->itemGroups);
     data->names = std::make_unique<ItemNameIndex>(data->ships, data->modules, data->charges);
-    data->slotModifiers = std::make_unique<SlotModifierTable>(data->modules, data->keywords);
+    data->moduleTable = std::make_unique<ModuleImportTable>(data->modules, data->charges, data->keywords);
     data->setups = std::make_unique<SetupsContext>(SetupsContext{data->ships, data->modules, data->charges, data->skills,
                                                                  data->keywords, data->names.get(),
-                                                                 data->slotModifiers.get()});
+                                                                 data->moduleTable.get()});
     data->engine = std::make_unique<TEngineData>(&data->skills, data->keywords, &data->attributeNames);
     data->panelKeywords = std::make_unique<TPanelKeywords>(ResolvePanelKeywords(data->attributeNames));
     for (const auto& name : data->attributeNames.names()) data->attributeJson.push_back(JsonWriter::quoted(name));

@@ -243,7 +243,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
     }
 
     TSetup* setup = store.createSetup(UniqueImportName(store, &ship, setupName), ship, context.keywords);
-    result.changes = items.layOut(*setup, context.charges, context.keywords, context.slotModifiers);
+    result.changes = items.layOut(*setup, context.charges, context.keywords, context.moduleTable);
     for (const auto& d : drones) setup->drones.push_back(d);
     setup->modified = true;
     result.setup = setup;

@@ -95,13 +95,13 @@ void ImportedItems::addSurplus(const TModule& module) {
 
 std::vector<ImportChange> ImportedItems::layOut(TSetup& setup, const TChargeDatabase& charges,
                                                 const AttributeKeywords& keywords,
-                                                const SlotModifierTable* slotModifiers) const {
+                                                const ModuleImportTable* table) const {
     std::vector<int> places;
     if (setup.ship != nullptr) {
-        setup.slots = LayoutImportedSlots(*setup.ship, entries_, keywords, &places, slotModifiers);
+        setup.slots = LayoutImportedSlots(*setup.ship, entries_, keywords, &places, table);
     }
     places.resize(entries_.size(), -1);
-    setup.loadDefaultCharges(charges, keywords);
+    setup.loadDefaultCharges(charges, keywords, table);
     std::vector<ImportChange> changes;
     for (const Item& item : items_) {
         if (item.entry == kNoEntry) {

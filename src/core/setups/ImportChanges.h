@@ -60,7 +60,7 @@ public:
     // Lays the entries out on `setup` (LayoutImportedSlots), loads the default
     // charges, and returns the changes in the order the items were met.
     std::vector<ImportChange> layOut(TSetup& setup, const TChargeDatabase& charges, const AttributeKeywords& keywords,
-                                     const SlotModifierTable* slotModifiers = nullptr) const;
+                                     const ModuleImportTable* table = nullptr) const;
 
 private:
     // An item that may become a change: a module entry (a change only when

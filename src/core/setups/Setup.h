@@ -29,7 +29,7 @@ class TShipDatabase;
 class TModuleDatabase;
 class TChargeDatabase;
 class ItemNameIndex;
-class SlotModifierTable;
+class ModuleImportTable;
 
 inline constexpr std::size_t kSlotCount = 32;
 inline constexpr std::size_t kImplantPlaces = 10;
@@ -68,8 +68,8 @@ struct SetupsContext {
     const AttributeKeywords& keywords;
     // Optional: answers the name lookups from hash tables (see ItemNames.h).
     const ItemNameIndex* names = nullptr;
-    // Optional: the modules' slot modifiers found once (see SlotModifierTable).
-    const SlotModifierTable* slotModifiers = nullptr;
+    // Optional: what imports read of each module, found once (see ModuleImportTable).
+    const ModuleImportTable* moduleTable = nullptr;
 };
 
 struct TSetup {
@@ -106,10 +106,10 @@ struct TSetup {
     std::int64_t droneBayUsed(std::int32_t volumeId) const;
     // Sum over launched stacks of count x round(drone BANDWIDTH).
     std::int64_t bandwidthUsed(std::int32_t bandwidthId) const;
-    // Every slot with a module and no charge whose module has a non-zero
-    // rounded CHARGEGROUP and a CAPACITY attribute gets the first charge (file
-    // order) of that charge group.
-    void loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords);
+    // Every slot with a module and no charge gets the module's DefaultCharge
+    // (from `table` when it holds the module).
+    void loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords,
+                            const ModuleImportTable* table = nullptr);
 };
 
 // A copy of a setup outside any store: name, ship, slots, drones, implants,
@@ -136,7 +136,7 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords);
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
                                                   const AttributeKeywords& keywords,
                                                   std::vector<int>* places = nullptr,
-                                                  const SlotModifierTable* table = nullptr);
+                                                  const ModuleImportTable* table = nullptr);
 
 // The slot modifiers of an imported module as LayoutImportedSlots reads them,
 // kind by kind (low, med, high, rig, subsystem): the rounded value of its
@@ -144,19 +144,32 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
 using SlotModifiers = std::array<std::int64_t, 5>;
 SlotModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords);
 
-// ImportSlotModifiers of every module of a database, found once, so that an
-// import need not read the entries of each module it lays out. The database
-// must outlive the table and must not change while it is used.
-class SlotModifierTable {
+// The charge loaded into a module without one: the first charge (file order)
+// of the module's charge group, when the module has a non-zero rounded
+// CHARGEGROUP and a CAPACITY attribute; null otherwise.
+const TCharge* DefaultCharge(const TModule& module, const TChargeDatabase& charges, const AttributeKeywords& keywords);
+
+// What an import reads of each module of a database (ImportSlotModifiers and
+// DefaultCharge), found once, so that an import need not read the entries of
+// each module it lays out. The databases must outlive the table and must not
+// change while it is used.
+class ModuleImportTable {
 public:
-    SlotModifierTable(const TModuleDatabase& modules, const AttributeKeywords& keywords);
+    ModuleImportTable(const TModuleDatabase& modules, const TChargeDatabase& charges,
+                      const AttributeKeywords& keywords);
     // Null for a module that is not the database's.
-    const SlotModifiers* find(const TModule& module) const;
+    const SlotModifiers* slotModifiers(const TModule& module) const;
+    // Nothing for a module that is not the database's.
+    std::optional<const TCharge*> defaultCharge(const TModule& module) const;
 
 private:
+    // The module's place in the database; nothing when it is not the database's.
+    std::optional<std::size_t> placeOf(const TModule& module) const;
+
     std::span<const TModule> modules_;
-    std::vector<std::uint32_t> at_;  // by module: 0 for no modifier, else 1 + its place in values_
-    std::vector<SlotModifiers> values_;
+    std::vector<std::uint32_t> modifiersAt_;  // by module: 0 for none, else 1 + its place in modifiers_
+    std::vector<SlotModifiers> modifiers_;
+    std::vector<const TCharge*> defaultCharges_;  // by module
 };
 
 // The slot capacities of a list of fitted modules, kind by kind (low, med,

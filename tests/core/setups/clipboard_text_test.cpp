@@ -322,26 +322,33 @@ TEST(ClipboardText, DroppedSubsystemAddsNoSlotsAndTheRoundTripKeepsTheSetup) {
     EXPECT_EQ(slotsOf(*second.setup), slotsOf(*first.setup));
 }
 
-// The table of the modules' slot modifiers answers as their entries do, and
-// an import through it lays out the same slots.
-TEST(ClipboardText, SlotModifierTableLaysOutAsTheEntriesDo) {
+// The table of what imports read of each module answers as the module's
+// entries do, and an import through it lays out the same slots and charges.
+TEST(ClipboardText, ModuleImportTableAnswersAsTheEntriesDo) {
     SetupsWorld w;
-    const SlotModifierTable table(w.modules, w.keywords);
-    int withModifiers = 0;
+    const ModuleImportTable table(w.modules, w.charges, w.keywords);
+    int withModifiers = 0, withCharge = 0;
     for (const TModule& m : w.modules.modules()) {
-        const SlotModifiers* found = table.find(m);
-        ASSERT_NE(found, nullptr) << m.name;
-        EXPECT_EQ(*found, ImportSlotModifiers(m, w.keywords)) << m.name;
+        SCOPED_TRACE(m.name);
+        const SlotModifiers* found = table.slotModifiers(m);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(*found, ImportSlotModifiers(m, w.keywords));
         withModifiers += *found != SlotModifiers{};
+        const auto charge = table.defaultCharge(m);
+        ASSERT_TRUE(charge.has_value());
+        EXPECT_EQ(*charge, DefaultCharge(m, w.charges, w.keywords));
+        withCharge += *charge != nullptr;
     }
     EXPECT_EQ(withModifiers, 2);
+    EXPECT_EQ(withCharge, 1);  // the launcher has no capacity
     const TModule copy = w.modules.modules()[0];  // not the database's record
-    EXPECT_EQ(table.find(copy), nullptr);
+    EXPECT_EQ(table.slotModifiers(copy), nullptr);
+    EXPECT_FALSE(table.defaultCharge(copy).has_value());
 
     SetupsContext withTable = *w.context;
-    withTable.slotModifiers = &table;
+    withTable.moduleTable = &table;
     for (const char* text : {"[Tengu, T]\r\nSub Offensive\r\nSub Defensive\r\nGyrostabilizer\r\nGyrostabilizer\r\n"
-                             "Gyrostabilizer\r\nGyrostabilizer\r\nAutocannon\r\nAutocannon\r\nAutocannon\r\n",
+                             "Gyrostabilizer\r\nGyrostabilizer\r\nAutocannon\r\nAutocannon\r\nLauncher\r\n",
                              "[Rifter, R]\r\nSub Defensive\r\nGyrostabilizer\r\nGyrostabilizer\r\nGyrostabilizer\r\n"
                              "Gyrostabilizer\r\n"}) {
         SCOPED_TRACE(text);
