@@ -156,9 +156,9 @@ std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const Attrib
     });
 }
 
-SlotModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords) {
+SlotCountModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords) {
     const auto ids = slotAttributeIds(keywords);
-    SlotModifiers modifiers{};
+    SlotCountModifiers modifiers{};
     // The first modifier entry of each slot attribute, in one pass.
     std::array<bool, 5> found{};
     for (const TItemAttribute& attribute : module.entries) {
@@ -182,8 +182,8 @@ ModuleImportTable::ModuleImportTable(const TModuleDatabase& modules, const TChar
         if (const std::int32_t group = defaultChargeGroup(modules_[m], keywords); group != 0) {
             if (auto first = firstOfGroup.find(group); first != firstOfGroup.end()) defaultCharges_[m] = first->second;
         }
-        const SlotModifiers modifiers = ImportSlotModifiers(modules_[m], keywords);
-        if (modifiers == SlotModifiers{}) continue;
+        const SlotCountModifiers modifiers = ImportSlotModifiers(modules_[m], keywords);
+        if (modifiers == SlotCountModifiers{}) continue;
         modifiers_.push_back(modifiers);
         modifiersAt_[m] = static_cast<std::uint32_t>(modifiers_.size());
     }
@@ -197,8 +197,8 @@ std::optional<std::size_t> ModuleImportTable::placeOf(const TModule& module) con
     return static_cast<std::size_t>(&module - modules_.data());
 }
 
-const SlotModifiers* ModuleImportTable::slotModifiers(const TModule& module) const {
-    static constexpr SlotModifiers kNone{};
+const SlotCountModifiers* ModuleImportTable::slotModifiers(const TModule& module) const {
+    static constexpr SlotCountModifiers kNone{};
     const auto m = placeOf(module);
     if (!m) return nullptr;
     const std::uint32_t at = modifiersAt_[*m];
@@ -216,10 +216,10 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
                                                   const ModuleImportTable* table) {
     if (places != nullptr) places->assign(entries.size(), -1);
     // Each entry's slot modifiers, found once for every settling round.
-    std::vector<SlotModifiers> modifiers(entries.size());
+    std::vector<SlotCountModifiers> modifiers(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
         if (entries[e].module == nullptr) continue;
-        const SlotModifiers* known = table != nullptr ? table->slotModifiers(*entries[e].module) : nullptr;
+        const SlotCountModifiers* known = table != nullptr ? table->slotModifiers(*entries[e].module) : nullptr;
         modifiers[e] = known != nullptr ? *known : ImportSlotModifiers(*entries[e].module, keywords);
     }
     std::array<std::int64_t, 5> entriesOfKind{};

@@ -141,8 +141,8 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
 // The slot modifiers of an imported module as LayoutImportedSlots reads them,
 // kind by kind (low, med, high, rig, subsystem): the rounded value of its
 // first modifier (non-zero kind) on each slot attribute, 0 when none.
-using SlotModifiers = std::array<std::int64_t, 5>;
-SlotModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords);
+using SlotCountModifiers = std::array<std::int64_t, 5>;
+SlotCountModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords);
 
 // The charge loaded into a module without one: the first charge (file order)
 // of the module's charge group, when the module has a non-zero rounded
@@ -158,7 +158,7 @@ public:
     ModuleImportTable(const TModuleDatabase& modules, const TChargeDatabase& charges,
                       const AttributeKeywords& keywords);
     // Null for a module that is not the database's.
-    const SlotModifiers* slotModifiers(const TModule& module) const;
+    const SlotCountModifiers* slotModifiers(const TModule& module) const;
     // Nothing for a module that is not the database's.
     std::optional<const TCharge*> defaultCharge(const TModule& module) const;
 
@@ -168,7 +168,7 @@ private:
 
     std::span<const TModule> modules_;
     std::vector<std::uint32_t> modifiersAt_;  // by module: 0 for none, else 1 + its place in modifiers_
-    std::vector<SlotModifiers> modifiers_;
+    std::vector<SlotCountModifiers> modifiers_;
     std::vector<const TCharge*> defaultCharges_;  // by module
 };
 

@@ -330,10 +330,10 @@ TEST(ClipboardText, ModuleImportTableAnswersAsTheEntriesDo) {
     int withModifiers = 0, withCharge = 0;
     for (const TModule& m : w.modules.modules()) {
         SCOPED_TRACE(m.name);
-        const SlotModifiers* found = table.slotModifiers(m);
+        const SlotCountModifiers* found = table.slotModifiers(m);
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(*found, ImportSlotModifiers(m, w.keywords));
-        withModifiers += *found != SlotModifiers{};
+        withModifiers += *found != SlotCountModifiers{};
         const auto charge = table.defaultCharge(m);
         ASSERT_TRUE(charge.has_value());
         EXPECT_EQ(*charge, DefaultCharge(m, w.charges, w.keywords));
