@@ -12,9 +12,9 @@ constexpr std::size_t kShownNameMax = 80;
 // A message box lists at most this many changes, then how many more there are.
 constexpr std::size_t kMessageLinesMax = 20;
 
-std::string_view slotKindName(std::uint8_t kind) {
+std::string_view slotKindName(SlotKind kind) {
     static constexpr std::array<std::string_view, 5> kNames = {"low", "medium", "high", "rig", "subsystem"};
-    return kind >= kSlotLow && kind <= kSlotSubsystem ? kNames[kind - kSlotLow] : std::string_view("matching");
+    return IsModuleSlotKind(kind) ? kNames[ModuleSlotIndex(kind)] : std::string_view("matching");
 }
 
 std::string inQuotes(std::string_view name) { return "\"" + ShownImportName(name) + "\""; }
@@ -76,17 +76,17 @@ std::string ImportChangesMessage(std::span<const ImportedSetupChanges> setups) {
 void ImportedItems::addModule(const TSlot& entry, std::string_view unknownCharge) {
     if (items_.empty()) items_.reserve(kSlotCount);
     if (entries_.empty()) entries_.reserve(kSlotCount);
-    items_.push_back(Item{entries_.size(), ImportChange::Kind::UnknownCharge, 0, std::string(unknownCharge)});
+    items_.push_back(Item{entries_.size(), ImportChange::Kind::UnknownCharge, SlotKind::None, std::string(unknownCharge)});
     entries_.push_back(entry);
 }
 
-void ImportedItems::addEmptySlot(std::uint8_t slotKind) {
+void ImportedItems::addEmptySlot(SlotKind slotKind) {
     if (entries_.empty()) entries_.reserve(kSlotCount);
-    entries_.push_back(TSlot{slotKind, kStateOnline, nullptr, nullptr});
+    entries_.push_back(TSlot{slotKind, ModuleState::Online, nullptr, nullptr});
 }
 
 void ImportedItems::addUnknown(ImportChange::Kind kind, std::string_view name) {
-    items_.push_back(Item{kNoEntry, kind, 0, std::string(name)});
+    items_.push_back(Item{kNoEntry, kind, SlotKind::None, std::string(name)});
 }
 
 void ImportedItems::addSurplus(const TModule& module) {
