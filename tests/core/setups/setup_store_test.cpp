@@ -179,7 +179,8 @@ TEST(ItemNameIndex, AnswersLikeTheDatabaseScans) {
     EXPECT_EQ(twinNames.module("\x9A" "ABER \xE9MITTER array ii"), &twins.modules()[2]);
     EXPECT_EQ(twinNames.module("\x9A" "ABER \xE9MITTER array i"), nullptr);
     // The signs next to the letters ('@' '[' before, '`' '{' after) do not fold.
-    TModuleDatabase signs({test::SetupsWorld::module("Mark `z{", 4, {}), test::SetupsWorld::module("Mark @Z[", 5, {})},
+    TModuleDatabase signs({test::SetupsWorld::module("Mark `z{", SlotKind::Rig, {}),
+                           test::SetupsWorld::module("Mark @Z[", SlotKind::Subsystem, {})},
                           {});
     ItemNameIndex signNames(w.ships, signs, w.charges);
     EXPECT_EQ(signNames.module("MARK `Z{"), &signs.modules()[0]);
