@@ -35,15 +35,17 @@ struct BlockOutput {
 };
 
 // Runs `texts`, the setups from input index `first` on, into `block`.
+// `last` is the thread's last run, whose context the next run takes over.
 void runBlock(const CalcOptions& options, const CalcData& data, const RunEnvironment& env,
-              const std::vector<std::string>& texts, std::size_t first, BlockOutput& block) {
+              const std::vector<std::string>& texts, std::size_t first, BlockOutput& block,
+              std::unique_ptr<SetupRun>& last) {
     try {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const std::size_t index = first + i;
             if (!options.json && index > 0) block.out += '\n';
             try {
-                const auto run = runSetup(data, options, env, texts[i]);
-                writeReport(block.out, data, options, *run);
+                last = runSetup(data, options, env, texts[i], std::move(last));
+                writeReport(block.out, data, options, *last);
             } catch (const CalcError& e) {
                 block.err += "zentyr-calc: setup " + std::to_string(index) + ": " + e.message + "\n";
                 if (options.json) writeJsonErrorLine(block.out, index, e.message);
@@ -73,9 +75,10 @@ int runInOneThread(const CalcOptions& options, const CalcData& data, const RunEn
     BlockOutput block;
     std::vector<std::string> one(1);
     std::size_t index = 0;
+    std::unique_ptr<SetupRun> last;
     auto runOne = [&](std::string& text) {
         one[0] = std::move(text);
-        runBlock(options, data, env, one, index++, block);
+        runBlock(options, data, env, one, index++, block, last);
         err << block.err;
         block.err.clear();
         if (block.failed) status = kExitError;
@@ -123,6 +126,7 @@ int runInThreads(unsigned jobs, const CalcOptions& options, const CalcData& data
 
     auto work = [&](const RunEnvironment& ownEnv) {
         std::vector<std::string> texts;
+        std::unique_ptr<SetupRun> last;
         while (true) {
             std::size_t b;
             {
@@ -145,7 +149,7 @@ int runInThreads(unsigned jobs, const CalcOptions& options, const CalcData& data
                 if (finished.size() < nextBlock - written) finished.resize(nextBlock - written);
             }
             BlockOutput result;
-            runBlock(options, data, ownEnv, texts, b * kBlockSetups, result);
+            runBlock(options, data, ownEnv, texts, b * kBlockSetups, result, last);
             {
                 std::lock_guard lock(mutex);
                 result.done = true;

@@ -22,6 +22,7 @@
 namespace zentyr {
 class TEngineData;
 class ItemNameIndex;
+class ModuleImportTable;
 struct SetupsContext;
 struct TPanelKeywords;
 }  // namespace zentyr
@@ -118,6 +119,7 @@ struct CalcData {
     TShipDatabase ships;
     AttributeKeywords keywords;
     std::unique_ptr<ItemNameIndex> names;
+    std::unique_ptr<ModuleImportTable> moduleTable;
     std::unique_ptr<SetupsContext> setups;
     std::unique_ptr<TEngineData> engine;
     std::unique_ptr<TPanelKeywords> panelKeywords;

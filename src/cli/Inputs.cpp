@@ -41,8 +41,10 @@ std::unique_ptr<CalcData> CalcData::load(const std::filesystem::path& dataDir) {
     data->ships = TShipDatabase::load(file("Ships.dat"), itemContext);
     data->keywords = ResolveAttributeKeywords(data->attributeNames, data->itemGroups);
     data->names = std::make_unique<ItemNameIndex>(data->ships, data->modules, data->charges);
-    data->setups = std::make_unique<SetupsContext>(
-        SetupsContext{data->ships, data->modules, data->charges, data->skills, data->keywords, data->names.get()});
+    data->moduleTable = std::make_unique<ModuleImportTable>(data->modules, data->charges, data->keywords);
+    data->setups = std::make_unique<SetupsContext>(SetupsContext{data->ships, data->modules, data->charges, data->skills,
+                                                                 data->keywords, data->names.get(),
+                                                                 data->moduleTable.get()});
     data->engine = std::make_unique<TEngineData>(&data->skills, data->keywords, &data->attributeNames);
     data->panelKeywords = std::make_unique<TPanelKeywords>(ResolvePanelKeywords(data->attributeNames));
     for (const auto& name : data->attributeNames.names()) data->attributeJson.push_back(JsonWriter::quoted(name));
@@ -55,10 +57,11 @@ std::unique_ptr<CalcData> CalcData::load(const std::filesystem::path& dataDir) {
 namespace {
 
 std::string_view trimmed(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = line.find_last_not_of(" \t\r\n");
-    return line.substr(first, last - first + 1);
+    // A loop, not find_first_not_of: that tests each character with a library call.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
 }
 
 bool isHeaderLine(std::string_view line) {

@@ -98,6 +98,7 @@ RunEnvironment prepareEnvironment(const CalcData& data, const CalcOptions& optio
 // One setup imported, put in the states the options ask for and calculated,
 // with its requirements text and panel when the report shows them.
 struct SetupRun {
+    const RunEnvironment* environment = nullptr;  // the environment the context is linked to
     TSetupCache store;
     TSetup* setup = nullptr;
     // What the import left out or replaced, one line per item; reported
@@ -115,9 +116,12 @@ struct SetupRun {
     SetupRun(const SetupRun&) = delete;
     SetupRun& operator=(const SetupRun&) = delete;
 };
-// Raises CalcError (nothing is written then).
+// Raises CalcError (nothing is written then). A `previous` run in the same
+// environment, no longer needed, lends the new one its context: the context's
+// buffers and its links to the commanders and projections are kept, and the
+// results are those of a fresh context.
 std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& options, const RunEnvironment& env,
-                                   std::string_view text);
+                                   std::string_view text, std::unique_ptr<SetupRun> previous = nullptr);
 
 // --- reports (TextReport.cpp, JsonReport.cpp) --------------------------------
 

@@ -19,8 +19,16 @@ SetupRun::~SetupRun() {
 }
 
 std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& options, const RunEnvironment& env,
-                                   std::string_view text) {
+                                   std::string_view text, std::unique_ptr<SetupRun> previous) {
     auto run = std::make_unique<SetupRun>();
+    run->environment = &env;
+    if (previous && previous->context && previous->environment == &env) {
+        run->context = std::move(previous->context);
+        run->context->setup = nullptr;
+        // The drone copies as a fresh context makes them, in the new setup's order.
+        run->context->droneCopies.clear();
+    }
+    previous.reset();  // frees the previous setup
     std::vector<ImportChange> changes;
     TSetup* setup = importSetup(data, run->store, text, &changes);
     run->setup = setup;
@@ -49,26 +57,31 @@ std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& opti
             if (copy && copy->effects[entry].value == 1.0f) ToggleBoosterPenalty(*copy, entry);
     }
 
-    run->context = std::make_unique<TCalcContext>(*data.engine, setup, env.character.get());
+    if (run->context) {
+        run->context->setup = setup;
+    } else {
+        run->context = std::make_unique<TCalcContext>(*data.engine, setup, env.character.get());
+        TCalcContext& context = *run->context;
+        for (std::size_t level = 0; level < env.commanders.size(); ++level) {
+            const CommanderSource* source = env.commanders[level].get();
+            if (source == nullptr) continue;
+            if (source->context) {
+                context.setCommanderContext(static_cast<int>(level), source->context.get());
+            } else {
+                context.setCommanderCharacter(static_cast<int>(level), source->character.get());
+            }
+        }
+        std::size_t moduleIndex = 0, droneIndex = 0;
+        for (bool isModule : env.projectedIsModule) {
+            if (isModule) {
+                context.addProjectedModule(env.projectedModules[moduleIndex++]);
+            } else {
+                context.addProjectedDrone(env.projectedDrones[droneIndex++]);
+            }
+        }
+    }
     TCalcContext& context = *run->context;
     context.dpsIncludeReloads = options.reloads;
-    for (std::size_t level = 0; level < env.commanders.size(); ++level) {
-        const CommanderSource* source = env.commanders[level].get();
-        if (source == nullptr) continue;
-        if (source->context) {
-            context.setCommanderContext(static_cast<int>(level), source->context.get());
-        } else {
-            context.setCommanderCharacter(static_cast<int>(level), source->character.get());
-        }
-    }
-    std::size_t moduleIndex = 0, droneIndex = 0;
-    for (bool isModule : env.projectedIsModule) {
-        if (isModule) {
-            context.addProjectedModule(env.projectedModules[moduleIndex++]);
-        } else {
-            context.addProjectedDrone(env.projectedDrones[droneIndex++]);
-        }
-    }
     Recalculate(context);
 
     // The JSON report may ask for neither the panel nor the requirements.

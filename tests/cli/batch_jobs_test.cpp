@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
 #include "cli_fixture.h"
 #include "cli/Calculator.h"
+#include "cli/pack_calc.h"
+#include "support/temp_dir.h"
 
 namespace zentyr::cli {
 namespace {
@@ -178,6 +181,63 @@ TEST_F(BatchJobs, ReadErrorIsToldAndTheCutSetupLeftOut) {
     // The setup cut off by the failure is not calculated.
     EXPECT_EQ(out.str().find("Cut"), std::string::npos) << out.str();
 }
+
+#ifdef ZENTYR_PACK_DIR
+
+// Each setup of a batch writes what it writes alone, though a batch setup
+// takes over the calculation context of the one before it on its thread:
+// nothing of another ship, other modules and charges, drones named in
+// another order or the links to a commander may stay behind.
+TEST(BatchSetups, EachWritesWhatItWritesAlone) {
+    auto readText = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    std::vector<std::string> setups;
+    for (const char* name : {"Delver - Belt Miner.txt", "Kestrin - Brawler.txt", "Leviathan - Line Battleship.txt",
+                             "Osprey - Shield Cruiser.txt", "Paragon - Skirmisher.txt"}) {
+        setups.push_back(readText(pack::example(name)));
+    }
+    setups.push_back("[Leviathan, Drones]\r\n\r\nGriffon I x3\r\nKite I x2\r\n");
+    setups.push_back("[Leviathan, Drones turned]\r\n\r\nKite I x2\r\nGriffon I x3\r\n");
+    test::TempDir dir;
+    std::string batch;
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < setups.size(); ++k) {
+        dir.write(std::to_string(k) + ".txt", setups[k]);
+        order.push_back(k);
+    }
+    for (std::size_t k = setups.size(); k-- > 0;) order.push_back(k);  // back again: each follows others
+    for (std::size_t k : order) batch += setups[k] + "\r\n";
+    dir.write("batch.txt", batch);
+
+    const std::vector<std::vector<std::string>> variants = {
+        {"--json", "--drones-active"},
+        {"--json", "--character", pack::example("Example Pilot.chr"), "--fleet",
+         pack::example("Warden - Fleet Command.txt")},
+    };
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.back());
+        auto withBatch = variant;
+        withBatch.insert(withBatch.end(), {"--batch", (dir / "batch.txt").string()});
+        const pack::CalcRun all = pack::calc(withBatch);
+        ASSERT_EQ(all.status, 0) << all.err;
+        std::istringstream lines(all.out);
+        for (std::size_t k : order) {
+            SCOPED_TRACE(k);
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line));
+            auto alone = variant;
+            alone.push_back((dir / (std::to_string(k) + ".txt")).string());
+            const pack::CalcRun one = pack::calc(alone);
+            EXPECT_TRUE(line + "\n" == one.out) << "differs from the setup alone";
+        }
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace zentyr::cli

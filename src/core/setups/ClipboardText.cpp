@@ -27,11 +27,19 @@ std::string comparable(std::string_view text) {
     return out;
 }
 
+// Loops, not find_first_not_of / find_first_of: those test each character
+// with a library call, and every line of every setup passes here.
 std::string_view trimBlanks(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::size_t lineEndAt(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') return i;
+    }
+    return std::string_view::npos;
 }
 
 struct Header {
@@ -42,11 +50,11 @@ struct Header {
 
 std::optional<Header> parseHeader(std::string_view text) {
     text = untilNul(text);
-    std::size_t start = text.find_first_not_of(std::string_view("\t\n\r ", 4));
-    if (start == std::string_view::npos) return std::nullopt;
-    text = text.substr(start);
+    while (!text.empty() && (text.front() == '\t' || text.front() == '\n' || text.front() == '\r' || text.front() == ' ')) {
+        text.remove_prefix(1);
+    }
     if (text.size() < 6) return std::nullopt;
-    std::size_t end = text.find_first_of("\r\n");
+    std::size_t end = lineEndAt(text);
     std::string_view line = trimBlanks(text.substr(0, end));
     Header header;
     if (end != std::string_view::npos) {
@@ -235,7 +243,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
     }
 
     TSetup* setup = store.createSetup(UniqueImportName(store, &ship, setupName), ship, context.keywords);
-    result.changes = items.layOut(*setup, context.charges, context.keywords);
+    result.changes = items.layOut(*setup, context.charges, context.keywords, context.moduleTable);
     for (const auto& d : drones) setup->drones.push_back(d);
     setup->modified = true;
     result.setup = setup;

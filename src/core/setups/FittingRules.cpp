@@ -130,7 +130,16 @@ void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords) {
     std::int64_t others = 0;  // rig and subsystem places
     for (const auto& slot : setup.slots) {
         if (slot.module != nullptr) {
-            for (std::size_t k = 0; k < 3; ++k) target[k] += roundValue(slot.module->modifier(ids[k], kAddedSlotsKind));
+            // The first added-slots modifier of each count, in one pass over the entries.
+            std::array<bool, 3> found{};
+            for (const TItemAttribute& e : slot.module->entries) {
+                if (e.kind != kAddedSlotsKind) continue;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    if (found[k] || ids[k] < 0 || e.attribute != ids[k]) continue;
+                    found[k] = true;
+                    target[k] += roundValue(e.value);
+                }
+            }
         }
         if (slot.slotKind >= SlotKind::Low && slot.slotKind <= SlotKind::High) {
             ++current[ModuleSlotIndex(slot.slotKind)];

@@ -74,42 +74,42 @@ std::string ImportChangesMessage(std::span<const ImportedSetupChanges> setups) {
 }
 
 void ImportedItems::addModule(const TSlot& entry, std::string_view unknownCharge) {
-    Item item;
-    item.entry = entries_.size();
-    item.change.name = std::string(unknownCharge);
+    if (items_.empty()) items_.reserve(kSlotCount);
+    if (entries_.empty()) entries_.reserve(kSlotCount);
+    items_.push_back(Item{entries_.size(), ImportChange::Kind::UnknownCharge, SlotKind::None, std::string(unknownCharge)});
     entries_.push_back(entry);
-    items_.push_back(std::move(item));
 }
 
 void ImportedItems::addEmptySlot(SlotKind slotKind) {
+    if (entries_.empty()) entries_.reserve(kSlotCount);
     entries_.push_back(TSlot{slotKind, ModuleState::Online, nullptr, nullptr});
 }
 
 void ImportedItems::addUnknown(ImportChange::Kind kind, std::string_view name) {
-    Item item;
-    item.change.kind = kind;
-    item.change.name = std::string(name);
-    items_.push_back(std::move(item));
+    items_.push_back(Item{kNoEntry, kind, SlotKind::None, std::string(name)});
 }
 
 void ImportedItems::addSurplus(const TModule& module) {
-    Item item;
-    item.change.kind = ImportChange::Kind::SurplusModule;
-    item.change.name = module.name;
-    item.change.slotKind = module.slotKind;
-    items_.push_back(std::move(item));
+    items_.push_back(Item{kNoEntry, ImportChange::Kind::SurplusModule, module.slotKind, module.name});
 }
 
 std::vector<ImportChange> ImportedItems::layOut(TSetup& setup, const TChargeDatabase& charges,
-                                                const AttributeKeywords& keywords) const {
+                                                const AttributeKeywords& keywords,
+                                                const ModuleImportTable* table) const {
     std::vector<int> places;
-    if (setup.ship != nullptr) setup.slots = LayoutImportedSlots(*setup.ship, entries_, keywords, &places);
+    if (setup.ship != nullptr) {
+        setup.slots = LayoutImportedSlots(*setup.ship, entries_, keywords, &places, table);
+    }
     places.resize(entries_.size(), -1);
-    setup.loadDefaultCharges(charges, keywords);
+    setup.loadDefaultCharges(charges, keywords, table);
     std::vector<ImportChange> changes;
     for (const Item& item : items_) {
         if (item.entry == kNoEntry) {
-            changes.push_back(item.change);
+            ImportChange change;
+            change.kind = item.kind;
+            change.name = item.name;
+            change.slotKind = item.slotKind;
+            changes.push_back(std::move(change));
             continue;
         }
         const TSlot& entry = entries_[item.entry];
@@ -120,11 +120,11 @@ std::vector<ImportChange> ImportedItems::layOut(TSetup& setup, const TChargeData
             surplus.name = entry.module != nullptr ? entry.module->name : std::string();
             surplus.slotKind = entry.slotKind;
             changes.push_back(std::move(surplus));
-        } else if (!item.change.name.empty()) {
+        } else if (!item.name.empty()) {
             const TSlot& slot = setup.slots[static_cast<std::size_t>(place)];
             ImportChange charge;
             charge.kind = ImportChange::Kind::UnknownCharge;
-            charge.name = item.change.name;
+            charge.name = item.name;
             charge.module = entry.module != nullptr ? entry.module->name : std::string();
             if (slot.charge != nullptr) charge.replacement = slot.charge->name;
             changes.push_back(std::move(charge));

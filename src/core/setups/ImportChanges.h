@@ -59,13 +59,18 @@ public:
 
     // Lays the entries out on `setup` (LayoutImportedSlots), loads the default
     // charges, and returns the changes in the order the items were met.
-    std::vector<ImportChange> layOut(TSetup& setup, const TChargeDatabase& charges,
-                                     const AttributeKeywords& keywords) const;
+    std::vector<ImportChange> layOut(TSetup& setup, const TChargeDatabase& charges, const AttributeKeywords& keywords,
+                                     const ModuleImportTable* table = nullptr) const;
 
 private:
+    // An item that may become a change: a module entry (a change only when
+    // it is left out or its charge is unknown) or a change known at once.
+    // Kept small, as an import adds one per module.
     struct Item {
         std::size_t entry = kNoEntry;  // index into entries_, or kNoEntry for a change known at once
-        ImportChange change;
+        ImportChange::Kind kind = ImportChange::Kind::UnknownModule;
+        SlotKind slotKind = SlotKind::None;
+        std::string name;  // a change's name; for an entry, the unknown charge's name (empty: none)
     };
     static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
     std::vector<TSlot> entries_;

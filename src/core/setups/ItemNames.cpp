@@ -1,7 +1,9 @@
 #include "core/setups/ItemNames.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/itemdb/ItemDatabase.h"
 #include "core/util/Text.h"
@@ -10,7 +12,7 @@ namespace zentyr {
 
 namespace {
 
-// upperChar as a table: the hash and the comparison run per byte.
+// upperChar as a table, for the words that are not plain ASCII.
 const std::array<unsigned char, 256>& foldTable() {
     static const std::array<unsigned char, 256> table = [] {
         std::array<unsigned char, 256> t{};
@@ -20,31 +22,60 @@ const std::array<unsigned char, 256>& foldTable() {
     return table;
 }
 
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes (the first in the lowest byte) folded as upperChar folds each:
+// a word of plain ASCII at once, others through the table.
+std::uint64_t foldedWord(std::uint64_t word) {
+    if ((word & kHighBits) == 0) {
+        // The high bit of each byte from 'a' up, and of each byte above 'z'.
+        const std::uint64_t fromA = word + kEveryByte * (0x80 - 'a');
+        const std::uint64_t aboveZ = word + kEveryByte * (0x80 - 'z' - 1);
+        return word - (((fromA & ~aboveZ) & kHighBits) >> 2);
+    }
+    const auto& fold = foldTable();
+    std::uint64_t out = 0;
+    for (std::size_t b = 0; b < 8; ++b) out |= std::uint64_t{fold[(word >> (8 * b)) & 0xFF]} << (8 * b);
+    return out;
+}
+
+// Up to eight bytes of `text` from `at` as one word, zeros after the end.
+// Folding works on each byte apart, so the byte order does not matter (a
+// short word's is fixed: equal names still give equal words).
+std::uint64_t wordAt(std::string_view text, std::size_t at) {
+    std::uint64_t word = 0;
+    if (text.size() - at >= 8) {
+        std::memcpy(&word, text.data() + at, 8);
+    } else {
+        for (std::size_t b = 0; at + b < text.size(); ++b) {
+            word |= std::uint64_t{static_cast<unsigned char>(text[at + b])} << (8 * b);
+        }
+    }
+    return word;
+}
+
 }  // namespace
 
 std::uint64_t FoldedNameHash(std::string_view name) {
     // The folded bytes taken eight at a time, each word mixed in by a
     // multiply: a name costs a few multiplies, not one per byte.
-    const auto& fold = foldTable();
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
     std::size_t i = 0;
     for (; i + 8 <= name.size(); i += 8) {
-        std::uint64_t word = 0;
-        for (std::size_t b = 0; b < 8; ++b) word |= std::uint64_t{fold[static_cast<unsigned char>(name[i + b])]} << (8 * b);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h = (h ^ foldedWord(wordAt(name, i))) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
     }
-    std::uint64_t word = 0;
-    for (std::size_t b = 0; i + b < name.size(); ++b) word |= std::uint64_t{fold[static_cast<unsigned char>(name[i + b])]} << (8 * b);
+    const std::uint64_t word = i < name.size() ? foldedWord(wordAt(name, i)) : 0;
     h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
 }
 
 bool FoldedNameEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    const auto& fold = foldTable();
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && fold[static_cast<unsigned char>(a[i])] != fold[static_cast<unsigned char>(b[i])]) return false;
+    if (a == b) return true;  // the usual case: the name as the data writes it
+    for (std::size_t i = 0; i < a.size(); i += 8) {
+        if (foldedWord(wordAt(a, i)) != foldedWord(wordAt(b, i))) return false;
     }
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/characters/SkillDatabase.h"
@@ -64,18 +66,35 @@ std::int64_t TSetup::bandwidthUsed(std::int32_t bandwidthId) const {
     return sum;
 }
 
-void TSetup::loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords) {
+void TSetup::loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords,
+                                const ModuleImportTable* table) {
     for (auto& slot : slots) {
         if (slot.module == nullptr || slot.charge != nullptr) continue;
-        std::int32_t group = roundValue(slot.module->attribute(keywords.chargeGroup));
-        if (group == 0 || !moduleHasAttribute(*slot.module, keywords.capacity)) continue;
-        for (const auto& charge : charges.charges()) {
-            if (static_cast<std::int64_t>(charge.chargeGroup) == group) {
-                slot.charge = &charge;
-                break;
-            }
-        }
+        const auto known = table != nullptr ? table->defaultCharge(*slot.module) : std::nullopt;
+        slot.charge = known ? *known : DefaultCharge(*slot.module, charges, keywords);
     }
+}
+
+namespace {
+
+// The group of a module's default charge; 0 for none.
+std::int32_t defaultChargeGroup(const TModule& module, const AttributeKeywords& keywords) {
+    const std::int32_t group = roundValue(module.attribute(keywords.chargeGroup));
+    return group != 0 && moduleHasAttribute(module, keywords.capacity) ? group : 0;
+}
+
+const TCharge* firstChargeOfGroup(const TChargeDatabase& charges, std::int32_t group) {
+    for (const auto& charge : charges.charges()) {
+        if (static_cast<std::int64_t>(charge.chargeGroup) == group) return &charge;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const TCharge* DefaultCharge(const TModule& module, const TChargeDatabase& charges, const AttributeKeywords& keywords) {
+    const std::int32_t group = defaultChargeGroup(module, keywords);
+    return group != 0 ? firstChargeOfGroup(charges, group) : nullptr;
 }
 
 std::int32_t roundValue(float value) {
@@ -137,24 +156,71 @@ std::array<std::int64_t, 5> SlotCapacitiesOfKept(const TShip& ship, const Attrib
     });
 }
 
+SlotCountModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords) {
+    const auto ids = slotAttributeIds(keywords);
+    SlotCountModifiers modifiers{};
+    // The first modifier entry of each slot attribute, in one pass.
+    std::array<bool, 5> found{};
+    for (const TItemAttribute& attribute : module.entries) {
+        if (attribute.kind == ModifierKind::Plain) continue;
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (found[k] || ids[k] < 0 || attribute.attribute != ids[k]) continue;
+            found[k] = true;
+            modifiers[k] = roundValue(attribute.value);
+        }
+    }
+    return modifiers;
+}
+
+ModuleImportTable::ModuleImportTable(const TModuleDatabase& modules, const TChargeDatabase& charges,
+                                     const AttributeKeywords& keywords)
+    : modules_(modules.modules()), modifiersAt_(modules_.size(), 0), defaultCharges_(modules_.size(), nullptr) {
+    // The first charge of each group, met once instead of a scan per module.
+    std::unordered_map<std::int64_t, const TCharge*> firstOfGroup;
+    for (const auto& charge : charges.charges()) firstOfGroup.emplace(static_cast<std::int64_t>(charge.chargeGroup), &charge);
+    for (std::size_t m = 0; m < modules_.size(); ++m) {
+        if (const std::int32_t group = defaultChargeGroup(modules_[m], keywords); group != 0) {
+            if (auto first = firstOfGroup.find(group); first != firstOfGroup.end()) defaultCharges_[m] = first->second;
+        }
+        const SlotCountModifiers modifiers = ImportSlotModifiers(modules_[m], keywords);
+        if (modifiers == SlotCountModifiers{}) continue;
+        modifiers_.push_back(modifiers);
+        modifiersAt_[m] = static_cast<std::uint32_t>(modifiers_.size());
+    }
+}
+
+std::optional<std::size_t> ModuleImportTable::placeOf(const TModule& module) const {
+    const std::less<const TModule*> before;
+    if (modules_.empty() || before(&module, modules_.data()) || !before(&module, modules_.data() + modules_.size())) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(&module - modules_.data());
+}
+
+const SlotCountModifiers* ModuleImportTable::slotModifiers(const TModule& module) const {
+    static constexpr SlotCountModifiers kNone{};
+    const auto m = placeOf(module);
+    if (!m) return nullptr;
+    const std::uint32_t at = modifiersAt_[*m];
+    return at == 0 ? &kNone : &modifiers_[at - 1];
+}
+
+std::optional<const TCharge*> ModuleImportTable::defaultCharge(const TModule& module) const {
+    const auto m = placeOf(module);
+    if (!m) return std::nullopt;
+    return defaultCharges_[*m];
+}
+
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
-                                                  const AttributeKeywords& keywords, std::vector<int>* places) {
+                                                  const AttributeKeywords& keywords, std::vector<int>* places,
+                                                  const ModuleImportTable* table) {
     if (places != nullptr) places->assign(entries.size(), -1);
     // Each entry's slot modifiers, found once for every settling round.
-    const auto ids = slotAttributeIds(keywords);
-    std::vector<std::array<std::int64_t, 5>> modifiers(entries.size());
+    std::vector<SlotCountModifiers> modifiers(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
         if (entries[e].module == nullptr) continue;
-        // The first modifier entry of each slot attribute, in one pass.
-        std::array<bool, 5> found{};
-        for (const TItemAttribute& attribute : entries[e].module->entries) {
-            if (attribute.kind == ModifierKind::Plain) continue;
-            for (std::size_t k = 0; k < ids.size(); ++k) {
-                if (found[k] || ids[k] < 0 || attribute.attribute != ids[k]) continue;
-                found[k] = true;
-                modifiers[e][k] = roundValue(attribute.value);
-            }
-        }
+        const SlotCountModifiers* known = table != nullptr ? table->slotModifiers(*entries[e].module) : nullptr;
+        modifiers[e] = known != nullptr ? *known : ImportSlotModifiers(*entries[e].module, keywords);
     }
     std::array<std::int64_t, 5> entriesOfKind{};
     for (const TSlot& entry : entries) {

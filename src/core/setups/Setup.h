@@ -29,6 +29,7 @@ class TShipDatabase;
 class TModuleDatabase;
 class TChargeDatabase;
 class ItemNameIndex;
+class ModuleImportTable;
 
 inline constexpr std::size_t kSlotCount = 32;
 inline constexpr std::size_t kImplantPlaces = 10;
@@ -59,6 +60,8 @@ struct SetupsContext {
     const AttributeKeywords& keywords;
     // Optional: answers the name lookups from hash tables (see ItemNames.h).
     const ItemNameIndex* names = nullptr;
+    // Optional: what imports read of each module, found once (see ModuleImportTable).
+    const ModuleImportTable* moduleTable = nullptr;
 };
 
 struct TSetup {
@@ -95,10 +98,10 @@ struct TSetup {
     std::int64_t droneBayUsed(std::int32_t volumeId) const;
     // Sum over launched stacks of count x round(drone BANDWIDTH).
     std::int64_t bandwidthUsed(std::int32_t bandwidthId) const;
-    // Every slot with a module and no charge whose module has a non-zero
-    // rounded CHARGEGROUP and a CAPACITY attribute gets the first charge (file
-    // order) of that charge group.
-    void loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords);
+    // Every slot with a module and no charge gets the module's DefaultCharge
+    // (from `table` when it holds the module).
+    void loadDefaultCharges(const TChargeDatabase& charges, const AttributeKeywords& keywords,
+                            const ModuleImportTable* table = nullptr);
 };
 
 // A copy of a setup outside any store: name, ship, slots, drones, implants,
@@ -121,9 +124,45 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords);
 // kind are taken in order while capacity remains (the rest are dropped), then
 // empty online slots fill the remaining capacity. Later places are kind 0.
 // `places`, when given, gets each entry's slot place, or -1 for an entry left out.
+// `table`, when given, answers the modifiers of the modules it holds.
 std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<const TSlot> entries,
                                                   const AttributeKeywords& keywords,
-                                                  std::vector<int>* places = nullptr);
+                                                  std::vector<int>* places = nullptr,
+                                                  const ModuleImportTable* table = nullptr);
+
+// The slot modifiers of an imported module as LayoutImportedSlots reads them,
+// kind by kind (low, med, high, rig, subsystem): the rounded value of its
+// first modifier (non-zero kind) on each slot attribute, 0 when none.
+using SlotCountModifiers = std::array<std::int64_t, 5>;
+SlotCountModifiers ImportSlotModifiers(const TModule& module, const AttributeKeywords& keywords);
+
+// The charge loaded into a module without one: the first charge (file order)
+// of the module's charge group, when the module has a non-zero rounded
+// CHARGEGROUP and a CAPACITY attribute; null otherwise.
+const TCharge* DefaultCharge(const TModule& module, const TChargeDatabase& charges, const AttributeKeywords& keywords);
+
+// What an import reads of each module of a database (ImportSlotModifiers and
+// DefaultCharge), found once, so that an import need not read the entries of
+// each module it lays out. The databases must outlive the table and must not
+// change while it is used.
+class ModuleImportTable {
+public:
+    ModuleImportTable(const TModuleDatabase& modules, const TChargeDatabase& charges,
+                      const AttributeKeywords& keywords);
+    // Null for a module that is not the database's.
+    const SlotCountModifiers* slotModifiers(const TModule& module) const;
+    // Nothing for a module that is not the database's.
+    std::optional<const TCharge*> defaultCharge(const TModule& module) const;
+
+private:
+    // The module's place in the database; nothing when it is not the database's.
+    std::optional<std::size_t> placeOf(const TModule& module) const;
+
+    std::span<const TModule> modules_;
+    std::vector<std::uint32_t> modifiersAt_;  // by module: 0 for none, else 1 + its place in modifiers_
+    std::vector<SlotCountModifiers> modifiers_;
+    std::vector<const TCharge*> defaultCharges_;  // by module
+};
 
 // The slot capacities of a list of fitted modules, kind by kind (low, med,
 // high, rig, subsystem): the ship's slot counts plus the slot modifiers of

@@ -835,7 +835,7 @@ std::vector<TSetup*> ImportXmlFittings(TSetupCache& store, const SetupsContext& 
         }
         if (auto notice = ProtectedShipNotice(store, parsed.ship)) prompter.showMessage(*notice);
         TSetup* setup = store.createSetup(UniqueImportName(store, parsed.ship, name), *parsed.ship, context.keywords);
-        std::vector<ImportChange> changes = parsed.items.layOut(*setup, context.charges, context.keywords);
+        std::vector<ImportChange> changes = parsed.items.layOut(*setup, context.charges, context.keywords, context.moduleTable);
         for (const auto& d : parsed.drones) setup->drones.push_back(d);
         if (!changes.empty()) changed.push_back({parsed.ship->name + " - " + setup->name, std::move(changes)});
         result[i] = setup;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace zentyr {
 
@@ -154,6 +155,14 @@ bool TextLineReader::next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     const std::size_t start = pos_;
     std::size_t i = start;
+    // Eight bytes at a time up to the word holding the line end.
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    auto hasZeroByte = [](std::uint64_t v) { return ((v - kEveryByte) & ~v & kHighBits) != 0; };
+    for (std::uint64_t word; i + 8 <= text_.size(); i += 8) {
+        std::memcpy(&word, text_.data() + i, 8);
+        if (hasZeroByte(word ^ (kEveryByte * '\n')) || hasZeroByte(word ^ (kEveryByte * '\r'))) break;
+    }
     while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n') ++i;
     line = text_.substr(start, i - start);
     if (i < text_.size()) {

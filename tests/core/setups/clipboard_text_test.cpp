@@ -322,6 +322,47 @@ TEST(ClipboardText, DroppedSubsystemAddsNoSlotsAndTheRoundTripKeepsTheSetup) {
     EXPECT_EQ(slotsOf(*second.setup), slotsOf(*first.setup));
 }
 
+// The table of what imports read of each module answers as the module's
+// entries do, and an import through it lays out the same slots and charges.
+TEST(ClipboardText, ModuleImportTableAnswersAsTheEntriesDo) {
+    SetupsWorld w;
+    const ModuleImportTable table(w.modules, w.charges, w.keywords);
+    int withModifiers = 0, withCharge = 0;
+    for (const TModule& m : w.modules.modules()) {
+        SCOPED_TRACE(m.name);
+        const SlotCountModifiers* found = table.slotModifiers(m);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(*found, ImportSlotModifiers(m, w.keywords));
+        withModifiers += *found != SlotCountModifiers{};
+        const auto charge = table.defaultCharge(m);
+        ASSERT_TRUE(charge.has_value());
+        EXPECT_EQ(*charge, DefaultCharge(m, w.charges, w.keywords));
+        withCharge += *charge != nullptr;
+    }
+    EXPECT_EQ(withModifiers, 2);
+    EXPECT_EQ(withCharge, 1);  // the launcher has no capacity
+    const TModule copy = w.modules.modules()[0];  // not the database's record
+    EXPECT_EQ(table.slotModifiers(copy), nullptr);
+    EXPECT_FALSE(table.defaultCharge(copy).has_value());
+
+    SetupsContext withTable = *w.context;
+    withTable.moduleTable = &table;
+    for (const char* text : {"[Tengu, T]\r\nSub Offensive\r\nSub Defensive\r\nGyrostabilizer\r\nGyrostabilizer\r\n"
+                             "Gyrostabilizer\r\nGyrostabilizer\r\nAutocannon\r\nAutocannon\r\nLauncher\r\n",
+                             "[Rifter, R]\r\nSub Defensive\r\nGyrostabilizer\r\nGyrostabilizer\r\nGyrostabilizer\r\n"
+                             "Gyrostabilizer\r\n"}) {
+        SCOPED_TRACE(text);
+        const auto header = ReadSetupTextHeader(text, *w.context);
+        ASSERT_TRUE(header && header->ship);
+        TSetupCache store;
+        const ClipboardImport plain = ImportSetupText(store, *w.context, *header, text);
+        const ClipboardImport tabled = ImportSetupText(store, withTable, *header, text);
+        ASSERT_TRUE(plain.setup && tabled.setup);
+        EXPECT_EQ(slotsOf(*tabled.setup), slotsOf(*plain.setup));
+        EXPECT_EQ(tabled.changes.size(), plain.changes.size());
+    }
+}
+
 TEST(ClipboardText, NamesWithControlCharactersAreRefused) {
     SetupsWorld w;
     TSetupCache store;

@@ -178,6 +178,13 @@ TEST(ItemNameIndex, AnswersLikeTheDatabaseScans) {
     // 8-bit letters fold too, past the first eight bytes as well.
     EXPECT_EQ(twinNames.module("\x9A" "ABER \xE9MITTER array ii"), &twins.modules()[2]);
     EXPECT_EQ(twinNames.module("\x9A" "ABER \xE9MITTER array i"), nullptr);
+    // The signs next to the letters ('@' '[' before, '`' '{' after) do not fold.
+    TModuleDatabase signs({test::SetupsWorld::module("Mark `z{", SlotKind::Rig, {}),
+                           test::SetupsWorld::module("Mark @Z[", SlotKind::Subsystem, {})},
+                          {});
+    ItemNameIndex signNames(w.ships, signs, w.charges);
+    EXPECT_EQ(signNames.module("MARK `Z{"), &signs.modules()[0]);
+    EXPECT_EQ(signNames.module("mark @z["), &signs.modules()[1]);
     // Every name of the world, as written and in either case.
     for (const TModule& m : w.modules.modules()) {
         EXPECT_EQ(names.module(m.name), w.modules.moduleByName(m.name)) << m.name;

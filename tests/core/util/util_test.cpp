@@ -129,6 +129,11 @@ TEST(TextTest, LineSplitting) {
         {"a\r\nb", {"a"}, {"a", "b"}},
         {"a\nb\rc\r\n\r\nd", {"a\nb\rc", ""}, {"a", "b", "c", "", "d"}},
         {"", {}, {}},
+        // Lines longer than a word, ends at any place in one; bytes near CR and LF are no line end.
+        {"long line one\rsecond line!!\nthird\r\n0123456789abcdef",
+         {"long line one\rsecond line!!\nthird"},
+         {"long line one", "second line!!", "third", "0123456789abcdef"}},
+        {"\x8D\x8A\x0B\x0C\x0E\x09 word\n", {}, {"\x8D\x8A\x0B\x0C\x0E\x09 word"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
