@@ -16,7 +16,7 @@ namespace zentyr::cli {
 namespace {
 
 std::string panelText(const TPanelView& panel, PanelControl control) {
-    const TPanelItem* item = panel.find(panelControlName(control));
+    const TPanelItem* item = panel.find(control);
     return item && item->text ? *item->text : std::string();
 }
 
@@ -96,7 +96,7 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
     out += "\n" + t(controls::GroupBox_Firepower) + "\n";
     out += std::string("  ") + (p.firepowerShowsYield ? "Yield per minute" : "DPS") +
            t(controls::Label_DPS) + "   Volley" + t(controls::Label_Volley) + "\n";
-    if (const TPanelItem* dps = p.find(panelControlName(controls::Label_DPS)); dps && dps->hint && !dps->hint->empty()) {
+    if (const TPanelItem* dps = p.find(controls::Label_DPS); dps && dps->hint && !dps->hint->empty()) {
         out += lines(*dps->hint, "    ");
     }
     out += "\n" + t(controls::GroupBox_Targeting) + "\n";

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "gui/TForm_NewRename.h"
+#include "gui/WindowServices.h"
 #include "present/CharacterEditor.h"
 
 class QButtonGroup;
@@ -34,21 +35,21 @@ class QUndoStack;
 
 namespace zentyr {
 
-class TForm_Main;
 struct TCharacter;
 struct TImplant;
 
 class TForm_CharacterEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_CharacterEditor(TForm_Main& main, QWidget* parent = nullptr);
+    explicit TForm_CharacterEditor(const WindowServices& services, QWidget* parent = nullptr);
     ~TForm_CharacterEditor() override;
 
     TCharacter* current() const { return current_; }
     CharEditorPage page() const { return page_; }
 
-    // A character's data changed elsewhere (level, implant, import): the
-    // page is refreshed when it shows that character.
+    // A character's data changed elsewhere (level, implant, import; the
+    // document manager's characterEdited): the page is refreshed when it
+    // shows that character.
     void characterChanged(const TCharacter& character);
 
     // Actions, as the controls run them.
@@ -129,7 +130,7 @@ private:
     // Makes the shown character's stack the active one while the editor is.
     void activateUndoStack();
 
-    TForm_Main& main_;
+    WindowServices services_;
     TCharacter* current_ = nullptr;
     CharEditorPage page_ = CharEditorPage::Skills;
     bool shownOnce_ = false;

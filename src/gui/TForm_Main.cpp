@@ -92,7 +92,12 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
     documents_ = new DocumentManager(session_, this);
     characterModel_ = new CharacterListModel(session_, this);
     connect(documents_, &DocumentManager::charactersChanged, characterModel_, &CharacterListModel::reload);
-    startPage_ = new TStartPage(*this);
+    startPage_ = new TStartPage(*mdiArea_, session_, recentSetups_);
+    connect(startPage_, &TStartPage::newSetupRequested, this, &TForm_Main::File_NewSetupsWindowClick);
+    connect(startPage_, &TStartPage::pasteSetupRequested, this, &TForm_Main::Edit_PasteSetupClick);
+    connect(startPage_, &TStartPage::makePilotRequested, this, &TForm_Main::makePilot);
+    connect(startPage_, &TStartPage::recentSetupRequested, this, &TForm_Main::openRecentSetup);
+    connect(startPage_, &TStartPage::exampleRequested, this, &TForm_Main::openExampleSetup);
     // A setup window closed by the player: its setup is among those opened lately.
     connect(documents_, &DocumentManager::documentAboutToClose, this, [this](SetupDocument* document) {
         if (session_.shutDown() || !document->setup() || !document->setup()->ship) return;
@@ -413,6 +418,8 @@ bool TForm_Main::opensMarketGroups() const {
 bool TForm_Main::editsDamageProfiles() const {
     return isSignalConnected(QMetaMethod::fromSignal(&TForm_Main::damageProfilesRequested));
 }
+
+QString TForm_Main::statusNote() const { return statusBar()->currentMessage(); }
 
 void TForm_Main::showStatusNote(const QString& text, int milliseconds) {
     QStatusBar* bar = statusBar();

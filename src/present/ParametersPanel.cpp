@@ -19,18 +19,18 @@ const char* textColourName(TTextColour colour) {
     return "normal";
 }
 
-TPanelItem& TPanelView::item(std::string_view name) {
+TPanelItem& TPanelView::item(PanelControl control) {
     for (auto& entry : items_) {
-        if (entry.name == name) return entry;
+        if (entry.control == control) return entry;
     }
     TPanelItem& added = items_.emplace_back();
-    added.name = std::string(name);
+    added.control = control;
     return added;
 }
 
-const TPanelItem* TPanelView::find(std::string_view name) const {
+const TPanelItem* TPanelView::find(PanelControl control) const {
     for (const auto& entry : items_) {
-        if (entry.name == name) return &entry;
+        if (entry.control == control) return &entry;
     }
     return nullptr;
 }
@@ -104,7 +104,7 @@ std::string fmt(double value, int decimals) { return formatTrimmed(value, decima
 
 std::string percent1(double fraction) { return fmt(fraction * 100.0, 1) + "%"; }
 
-TPanelItem& item(TPanelView& view, PanelControl control) { return view.item(panelControlName(control)); }
+TPanelItem& item(TPanelView& view, PanelControl control) { return view.item(control); }
 
 void setLabel(TPanelView& view, PanelControl control, std::string text) { item(view, control).text = std::move(text); }
 
@@ -184,8 +184,8 @@ void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previou
         if (g.miningDrones > 0) hint += "\r\nDrone yield per minute: " + fmt(g.miningDrones, 1);
         setLabel(view, controls::Label_Volley, ": N/A");
     } else {
-        const TPanelItem* oldCaption = previous ? previous->find(panelControlName(controls::GroupBox_Firepower)) : nullptr;
-        const TPanelItem* oldImage = previous ? previous->find(panelControlName(controls::Image_DPS)) : nullptr;
+        const TPanelItem* oldCaption = previous ? previous->find(controls::GroupBox_Firepower) : nullptr;
+        const TPanelItem* oldImage = previous ? previous->find(controls::Image_DPS) : nullptr;
         caption.text = oldCaption && oldCaption->text ? *oldCaption->text : "Firepower";
         view.firepowerShowsYield = previous != nullptr && previous->firepowerShowsYield;
         image.icon = oldImage && oldImage->icon ? *oldImage->icon : 17;

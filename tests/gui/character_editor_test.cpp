@@ -226,7 +226,7 @@ TEST_F(CharacterEditorGuiTest, EveryWindowOfTheCharacterIsRecalculated) {
 
     // The same from the slot menu's level items (SetSkillLevel).
     for (TForm_Setups* f : {pilot, other, fleet}) f->context()->figures.totalDps = -1;
-    window->SetCharacterSkillLevel(*ada, window->session().skills.findSkillIndex("Gunnery"), 4);
+    window->documents().setSkillLevel(*ada, window->session().skills.findSkillIndex("Gunnery"), 4);
     EXPECT_NE(findNode(editor->tree(), QStringLiteral("Gunnery - Level: 4")), nullptr);  // the editor follows
     EXPECT_GE(pilot->context()->figures.totalDps, 0);
     EXPECT_EQ(other->context()->figures.totalDps, -1);
@@ -662,7 +662,7 @@ TEST_F(CharacterImportGuiTest, ConnectChooseAndImport) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
     w->selectCharacter(ada);
-    window->SetCharacterSkillLevel(*ada, rapid, 3);  // not on the sheet: becomes 0
+    window->documents().setSkillLevel(*ada, rapid, 3);  // not on the sheet: becomes 0
     const float before = w->context()->figures.totalDps;
 
     // Cancel changes nothing.
@@ -696,7 +696,7 @@ TEST_F(CharacterImportGuiTest, ConnectChooseAndImport) {
     EXPECT_NE(text.find("UserID=1234\r\nAPIKey=SECRET\r\nCharID=903\r\n"), std::string::npos);
 
     // Quick import repeats the sheet request with the stored credentials.
-    window->SetCharacterSkillLevel(*ada, gunnery, 1);
+    window->documents().setSkillLevel(*ada, gunnery, 1);
     const std::size_t requests = server->requestCount();
     editor->quickImport();
     ASSERT_EQ(server->requestCount(), requests + 1);
@@ -738,7 +738,7 @@ TEST_F(CharacterImportGuiTest, FailuresSayWhatHappenedAndChangeNothing) {
     });
     editor->connectClick();
     ASSERT_TRUE(ada->apiComplete);
-    window->SetCharacterSkillLevel(*ada, rapid, 2);
+    window->documents().setSkillLevel(*ada, rapid, 2);
 
     // A service error 204: the text and the cache hint; the list request clears the credentials flag.
     FakeServicesConfig failing = config;
