@@ -28,6 +28,7 @@
 #include "fakeservices/FakeServices.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
+#include "gui/DocumentManager.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/TForm_Browser.h"
 #include "gui/TForm_CharacterEditor.h"
@@ -230,6 +231,33 @@ TEST_F(CharacterEditorGuiTest, EveryWindowOfTheCharacterIsRecalculated) {
     EXPECT_NE(findNode(editor->tree(), QStringLiteral("Gunnery - Level: 4")), nullptr);  // the editor follows
     EXPECT_GE(pilot->context()->figures.totalDps, 0);
     EXPECT_EQ(other->context()->figures.totalDps, -1);
+}
+
+// Skill and implant edits from the menus go through the document manager:
+// a skill or slot out of range, or an implant for another slot, changes
+// nothing and is announced to no one; a valid edit is announced once.
+TEST_F(CharacterEditorGuiTest, MenuEditsOutOfRangeChangeNothing) {
+    TForm_CharacterEditor* editor = editorWithAdaAndBob();
+    ASSERT_NE(editor, nullptr);
+    TCharacter* ada = editor->current();
+    DocumentManager& documents = window->documents();
+    int announced = 0;
+    QObject::connect(&documents, &DocumentManager::characterEdited, [&](const TCharacter* c) { announced += c == ada; });
+    const auto levels = ada->skillLevels;
+    const auto implants = ada->implants;
+    const TImplant& rapid = implant(kRapidFire);
+    documents.setSkillLevel(*ada, -1, 3);
+    documents.setSkillLevel(*ada, static_cast<int>(levels.size()), 3);
+    documents.setImplant(*ada, 0, nullptr);
+    documents.setImplant(*ada, kImplantSlots + 1, nullptr);
+    documents.setImplant(*ada, rapid.slot % kImplantSlots + 1, &rapid);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(ada->skillLevels, levels);
+    EXPECT_EQ(ada->implants, implants);
+
+    documents.setImplant(*ada, rapid.slot, &rapid);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(ada->implants[static_cast<std::size_t>(rapid.slot - 1)], &rapid);
 }
 
 TEST_F(CharacterEditorGuiTest, ImplantDropsFromTheFittingPanel) {
