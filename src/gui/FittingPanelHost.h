@@ -122,7 +122,7 @@ private:
     void showFloating(bool show);
     void installPriceEvents();
 
-    FittingPanelFrame main_;
+    FittingPanelFrame owner_;
     TFrame_Fitting* frame_ = nullptr;
     QWidget* Panel_Fitting = nullptr;
     QWidget* Panel_Splitter = nullptr;

@@ -3,8 +3,9 @@
 // The character editor: a character choice with its tool buttons (create,
 // rename, quick import, delete), the pages "Skills", "Implants" and "Import",
 // the tree in the middle (or the import fields) and the description box
-// under a splitter. Every change goes through the main window's character
-// services, which refresh this window and recalculate the setup windows.
+// under a splitter. Every change ends in the document manager, which
+// recalculates the setup documents that use the character; skill and implant
+// edits made elsewhere reach this window through its characterEdited.
 
 #include <QDialog>
 #include <QWidget>

@@ -279,8 +279,7 @@ void TForm_Main::createMenus() {
     connect(action(MainMenuItem::View_Browser), &QAction::triggered, this, &TForm_Main::View_BrowserClick);
     connect(action(MainMenuItem::View_CompareSetups), &QAction::triggered, this, [this] { openCompareSetups(); });
     connect(action(MainMenuItem::File_Import), &QAction::triggered, this, &TForm_Main::File_ImportClick);
-    connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
-            &TForm_Main::Window_CloseSetupsClick);
+    connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this, &TForm_Main::closeAllSetups);
     connect(action(MainMenuItem::Help_FAQ), &QAction::triggered, this, &TForm_Main::Help_FAQClick);
     connect(action(MainMenuItem::Edit_CopySetup), &QAction::triggered, this, &TForm_Main::Edit_CopySetupClick);
     connect(action(MainMenuItem::Edit_PasteSetup), &QAction::triggered, this, &TForm_Main::Edit_PasteSetupClick);
@@ -408,8 +407,6 @@ void TForm_Main::File_NewSetupsWindowClick() {
         if (const TShip* ship = dialog.selectedShip()) openSetupWindow(*ship);
     }
 }
-
-void TForm_Main::Window_CloseSetupsClick() { closeAllSetups(); }
 
 bool TForm_Main::opensMarketGroups() const {
     return isSignalConnected(QMetaMethod::fromSignal(&TForm_Main::marketGroupRequested));

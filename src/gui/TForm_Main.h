@@ -172,7 +172,6 @@ public Q_SLOTS:
     void View_BrowserClick();
     void File_ImportClick();
     void View_CharacterEditorClick();
-    void Window_CloseSetupsClick();
     void Help_FAQClick();
     void Help_AboutClick();
     // Edit > Copy Setup: the active setup window's clipboard text.

@@ -588,7 +588,7 @@ void TForm_Setups::mouseDoubleClickEvent(QMouseEvent* event) {
 void TForm_Setups::hideHint() { hint_->showAt({}, {}); }
 
 bool TForm_Setups::eventFilter(QObject* watched, QEvent* event) {
-    // A closed window no longer speaks to the main window (which may be going away).
+    // A closed window no longer speaks to its services (the frame may be going away).
     if (closing_) return SetupWindowBase::eventFilter(watched, event);
     if (watched == workArea_ && event->type() == QEvent::Resize) layoutWorkArea();
     const bool oldHints = services_.session.options.oldHints;
