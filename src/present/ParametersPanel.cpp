@@ -20,19 +20,19 @@ const char* textColourName(TTextColour colour) {
 }
 
 TPanelItem& TPanelView::item(PanelControl control) {
-    for (auto& entry : items_) {
-        if (entry.control == control) return entry;
-    }
+    std::uint8_t& place = places_[static_cast<std::size_t>(control)];
+    if (place != 0) return items_[place - 1u];
+    static_assert(kPanelControlCount < 256);
+    if (items_.empty()) items_.reserve(kPanelControlCount);
     TPanelItem& added = items_.emplace_back();
     added.control = control;
+    place = static_cast<std::uint8_t>(items_.size());
     return added;
 }
 
 const TPanelItem* TPanelView::find(PanelControl control) const {
-    for (const auto& entry : items_) {
-        if (entry.control == control) return &entry;
-    }
-    return nullptr;
+    const std::uint8_t place = places_[static_cast<std::size_t>(control)];
+    return place != 0 ? &items_[place - 1u] : nullptr;
 }
 
 std::string cpuImplantName(int percent) {

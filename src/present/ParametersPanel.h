@@ -5,6 +5,7 @@
 // drones button) its text, colour, hint, position, icon and enabled state, in
 // the order of the pass. The GUI only renders what BuildParametersPanel gives.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,8 @@ public:
 
 private:
     std::vector<TPanelItem> items_;
+    // Per control: its place in items_ plus one, 0 while it has none.
+    std::array<std::uint8_t, kPanelControlCount> places_{};
 };
 
 // The computed ship attributes the panel reads; a name the ship lacks reads 0.
