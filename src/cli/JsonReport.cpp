@@ -34,7 +34,7 @@ void writeItemEntries(JsonWriter& w, const CalcData& data, const std::vector<TIt
 }
 
 void writePanelItem(JsonWriter& w, const TPanelItem& item) {
-    w.key(item.name);
+    w.key(item.name());
     w.beginObject();
     // A control with a text always reports its colour and hint too (a label
     // the pass does not colour is in the normal colour; no hint is "").

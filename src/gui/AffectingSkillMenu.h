@@ -3,18 +3,18 @@
 // "Change Affecting Skill" of the slot, drone and boosters-and-implants menus:
 // one submenu per skill, named after it with the icon of its trained level,
 // holding "Level 0" to "Level 5" with the current level checked. Choosing a
-// level sets it through the main window, which re-runs every window that
-// uses the character.
+// level sets it through the document manager, which re-runs every document
+// that uses the character.
 
 class QMenu;
 
 namespace zentyr {
 
-class TForm_Main;
+struct WindowServices;
 struct TCharacter;
 struct TAffectingSkills;
 
 // Empties `menu` and fills it; the charge skills follow a separator.
-void FillAffectingSkillMenu(QMenu& menu, TForm_Main& main, const TCharacter* character, const TAffectingSkills& skills);
+void FillAffectingSkillMenu(QMenu& menu, const WindowServices& services, const TCharacter* character, const TAffectingSkills& skills);
 
 }  // namespace zentyr

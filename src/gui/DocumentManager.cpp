@@ -3,6 +3,8 @@
 #include <QUndoCommand>
 #include <algorithm>
 
+#include "core/characters/Character.h"
+#include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
 #include "core/startup/Session.h"
 #include "gui/SetupDocument.h"
@@ -214,6 +216,26 @@ void DocumentManager::refreshForCharacter(const TCharacter* character) {
         if (uses) d->markDependants();
     }
     refreshMarked(nullptr);
+}
+
+void DocumentManager::setSkillLevel(TCharacter& character, int skill, int level) {
+    if (skill < 0 || static_cast<std::size_t>(skill) >= character.skillLevels.size()) return;
+    SetCharacterSkillLevel(character, static_cast<std::size_t>(skill), level);
+    Q_EMIT characterEdited(&character);
+    refreshForCharacter(&character);
+}
+
+void DocumentManager::setImplant(TCharacter& character, int slot, const TImplant* implant) {
+    if (slot < 1 || slot > kImplantSlots || (implant && implant->slot != slot)) return;
+    SetCharacterImplant(character, slot, implant);
+    Q_EMIT characterEdited(&character);
+    refreshForCharacter(&character);
+}
+
+TCharacter* DocumentManager::characterRecord(const TCharacter* character) const {
+    for (const auto& c : session_.skills.characters)
+        if (c.get() == character) return c.get();
+    return nullptr;
 }
 
 void DocumentManager::forgetCharacter(const TCharacter& character) {

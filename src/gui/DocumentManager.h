@@ -32,6 +32,7 @@ class TCalcContext;
 class TEngineData;
 struct TCharacter;
 struct TDamageProfile;
+struct TImplant;
 struct TSetup;
 struct TShip;
 
@@ -78,6 +79,13 @@ public:
     // Every document whose pilot, commander or commander's pilot is `character`
     // refreshes with its dependants (null: every document).
     void refreshForCharacter(const TCharacter* character);
+    // The player changed a character's skill level or implant (out-of-range
+    // values are ignored): the value is stored with Modified set, then
+    // characterEdited, then every document using the character refreshes.
+    void setSkillLevel(TCharacter& character, int skill, int level);
+    void setImplant(TCharacter& character, int slot, const TImplant* implant);
+    // The session's own (changeable) record of a character a window refers to; null when it is gone.
+    TCharacter* characterRecord(const TCharacter* character) const;
     // Before a character goes: no document keeps it as pilot or commander.
     void forgetCharacter(const TCharacter& character);
     // The options changed (Preferences): every document follows them and
@@ -106,6 +114,8 @@ Q_SIGNALS:
     // A damage profile's shares or name were edited, or it is about to be deleted.
     void damageProfileChanged(const zentyr::TDamageProfile* profile);
     void damageProfileDeleting(const zentyr::TDamageProfile* profile);
+    // A character's skill level or implant changed (before the documents refresh).
+    void characterEdited(const zentyr::TCharacter* character);
     // The list of characters changed (added, renamed, removed).
     void charactersChanged();
 

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -15,7 +16,9 @@
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
 #include "gui/SetupDocument.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/WindowRequests.h"
 #include "gui/TForm_NewRename.h"
 #include "gui/TForm_Setups.h"
 #include "gui/TForm_DamageProfiles.h"
@@ -29,11 +32,11 @@ namespace zentyr {
 
 int ClampFittingPanelWidth(int width) { return std::clamp(width, kFittingPanelMinWidth, kFittingPanelMaxWidth); }
 
-TFittingPanelHost::TFittingPanelHost(TForm_Main& main) : QObject(&main), main_(main) {
+TFittingPanelHost::TFittingPanelHost(FittingPanelFrame frame) : QObject(&frame.window), owner_(std::move(frame)) {
     setObjectName(QStringLiteral("FittingPanelHost"));
     // The workspace moves into a row after the panel strip and its splitter.
-    QMdiArea* workspace = main_.workspace();
-    auto* central = new QWidget(&main_);
+    QMdiArea* workspace = &owner_.workspace;
+    auto* central = new QWidget(&owner_.window);
     central->setObjectName(QStringLiteral("Panel_Client"));
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
@@ -49,43 +52,38 @@ TFittingPanelHost::TFittingPanelHost(TForm_Main& main) : QObject(&main), main_(m
     Panel_Splitter->setCursor(Qt::SizeHorCursor);
     Panel_Splitter->setMouseTracking(true);
     Panel_Splitter->installEventFilter(this);
-    main_.takeCentralWidget();
+    owner_.window.takeCentralWidget();
     row->addWidget(Panel_Fitting);
     row->addWidget(Panel_Splitter);
     row->addWidget(workspace, 1);
-    main_.setCentralWidget(central);
+    owner_.window.setCentralWidget(central);
     Panel_Fitting->hide();
     Panel_Splitter->hide();
     workspace->viewport()->setMouseTracking(true);
     qApp->installEventFilter(this);
-    main_.installEventFilter(this);
+    owner_.window.installEventFilter(this);
     installPriceEvents();
-    connect(&main_, &TForm_Main::storingPlacement, this, &TFittingPanelHost::storePlacement);
-    connect(&main_, &TForm_Main::damageProfilesRequested, this, &TFittingPanelHost::editDamageProfiles);
-    connect(&main_, &TForm_Main::marketGroupRequested, this, [this](std::int64_t group) {
-        if (frame_) frame_->openMarketGroup(group);
-    });
-    connect(&main_, &TForm_Main::recentItemUsed, this, [this](const TModule* module) {
-        if (frame_) frame_->pushRecentItem(module);
-    });
     // View, Fitting Panel shows and hides the panel itself.
-    if (QAction* view = main_.action(MainMenuItem::View_Fitting)) {
-        disconnect(view, &QAction::triggered, &main_, nullptr);
+    if (QAction* view = owner_.action(MainMenuItem::View_Fitting)) {
+        disconnect(view, &QAction::triggered, &owner_.window, nullptr);
         connect(view, &QAction::triggered, this, &TFittingPanelHost::View_FittingClick);
     }
-    if (QAction* prefs = main_.action(MainMenuItem::File_Preferences))
+    if (QAction* prefs = owner_.action(MainMenuItem::File_Preferences))
         connect(prefs, &QAction::triggered, this, &TFittingPanelHost::File_PreferencesClick);
 }
 
-TFittingPanelHost* InstallFittingPanel(TForm_Main& main) {
-    TSecondaryList::install();
-    return new TFittingPanelHost(main);
+void TFittingPanelHost::openMarketGroup(std::int64_t marketGroup) {
+    if (frame_) frame_->openMarketGroup(marketGroup);
+}
+
+void TFittingPanelHost::pushRecentItem(const TModule* module) {
+    if (frame_) frame_->pushRecentItem(module);
 }
 
 void TFittingPanelHost::installPriceEvents() {
     // The status bar's two panels (text, "Abort") are the main window's; the
     // progress indicator joins them.
-    for (QLabel* label : main_.statusBar()->findChildren<QLabel*>()) {
+    for (QLabel* label : owner_.window.statusBar()->findChildren<QLabel*>()) {
         if (label->text() == QStringLiteral("Abort")) statusAbort_ = label;
         else if (!statusText_) statusText_ = label;
     }
@@ -94,16 +92,16 @@ void TFittingPanelHost::installPriceEvents() {
         statusAbort_->setObjectName(QStringLiteral("StatusBar_Abort"));
         statusAbort_->installEventFilter(this);
     }
-    progress_ = new QProgressBar(main_.statusBar());
+    progress_ = new QProgressBar(owner_.window.statusBar());
     progress_->setObjectName(QStringLiteral("ProgressBar_Prices"));
     progress_->setRange(0, 0);
     progress_->setFixedWidth(80);
     progress_->setMaximumHeight(14);
-    main_.statusBar()->addPermanentWidget(progress_);
+    owner_.window.statusBar()->addPermanentWidget(progress_);
     progress_->hide();
 
-    TPriceEvents& events = main_.session().priceEvents;
-    TForm_Main* main = &main_;
+    TPriceEvents& events = owner_.session.priceEvents;
+    QMainWindow* main = &owner_.window;
     // The worker's end runs on this thread, through the event loop; a window
     // already gone drops it.
     events.dispatch = [main](std::function<void()> fn) {
@@ -111,35 +109,35 @@ void TFittingPanelHost::installPriceEvents() {
     };
     events.showStatus = [this](const std::string& text) {
         if (statusText_) statusText_->setText(toQt(text));
-        main_.statusBar()->show();
+        owner_.window.statusBar()->show();
     };
     events.showProgress = [this](bool visible) {
         progress_->setVisible(visible);
-        main_.statusBar()->setVisible(visible);
+        owner_.window.statusBar()->setVisible(visible);
         if (statusAbort_) statusAbort_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     };
     events.finished = [this](const TPriceUpdateEnd& end) {
-        if (!end.message.empty()) main_.prompter().showMessage(end.message);
+        if (!end.message.empty()) owner_.prompter.showMessage(end.message);
         if (end.pricesStored) refreshPrices();
     };
 }
 
 void TFittingPanelHost::StatusBar_Abort() {
-    Session& s = main_.session();
+    Session& s = owner_.session;
     if (!s.prices || !s.prices->Running()) return;
     if (s.options.connectionNotification && statusText_) statusText_->setText(toQt(kTerminatingConnectionText));
     s.prices->AbortPriceUpdate();
 }
 
-void TFittingPanelHost::refreshPrices() { Q_EMIT main_.documents().pricesChanged(); }
+void TFittingPanelHost::refreshPrices() { Q_EMIT owner_.documents.pricesChanged(); }
 
 void TFittingPanelHost::File_PreferencesClick() {
-    Session& s = main_.session();
+    Session& s = owner_.session;
     PreferencesValues values = PreferencesFromOptions(s.options);
-    TWorkspaceKeeper* keeper = main_.workspaceKeeper();
+    TWorkspaceKeeper* keeper = owner_.workspaceKeeper();
     values.showAutosave = keeper != nullptr;
     if (keeper) values.autosave = keeper->autosave();
-    TForm_Preferences dialog(values, &main_);
+    TForm_Preferences dialog(values, &owner_.window);
     if (dialog.exec() != QDialog::Accepted) return;
     ApplyPreferences(dialog.values(), s.options);
     if (keeper) keeper->setAutosave(dialog.values().autosave);
@@ -147,12 +145,12 @@ void TFittingPanelHost::File_PreferencesClick() {
         frame_->buildTree();
         frame_->refreshList();
     }
-    main_.documents().applyOptions();
+    owner_.documents.applyOptions();
 }
 
 void TFittingPanelHost::editDamageProfiles(QWidget* parent) {
-    TForm_DamageProfiles window(main_.session().options, parent ? parent : &main_);
-    DocumentManager* documents = &main_.documents();
+    TForm_DamageProfiles window(owner_.session.options, parent ? parent : &owner_.window);
+    DocumentManager* documents = &owner_.documents;
     connect(&window, &TForm_DamageProfiles::profileDeleting, documents, &DocumentManager::damageProfileDeleting);
     connect(&window, &TForm_DamageProfiles::profileChanged, documents, &DocumentManager::damageProfileChanged);
     window.exec();
@@ -162,11 +160,11 @@ TFittingPanelHost::~TFittingPanelHost() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-bool TFittingPanelHost::shown() const { return main_.session().options.fittingPanelVisible; }
+bool TFittingPanelHost::shown() const { return owner_.session.options.fittingPanelVisible; }
 
 void TFittingPanelHost::create() {
-    Session& session = main_.session();
-    frame_ = new TFrame_Fitting(session, main_.imageLists(), Panel_Fitting);
+    Session& session = owner_.session;
+    frame_ = new TFrame_Fitting(session, owner_.images, Panel_Fitting);
     Panel_Fitting->layout()->addWidget(frame_);
     frame_->loadCategories();
     frame_->applyOptions();
@@ -175,16 +173,16 @@ void TFittingPanelHost::create() {
     connect(frame_, &TFrame_Fitting::closePanel, this, &TFittingPanelHost::View_FittingClick);
     connect(frame_, &TFrame_Fitting::dragLeftList, this, &TFittingPanelHost::HideFittingPanel);
     connect(frame_, &TFrame_Fitting::showInfo, this, [this](const FittingItem& item) {
-        if (item.module) main_.showInfo(InfoRequest::Module(*item.module));
-        else if (item.drone) main_.showInfo(InfoRequest::Drone(*item.drone));
-        else if (item.implant) main_.showInfo(InfoRequest::Implant(*item.implant));
-        else if (item.booster) main_.showInfo(InfoRequest::Booster(*item.booster));
+        if (item.module) owner_.requests.showInfo(InfoRequest::Module(*item.module));
+        else if (item.drone) owner_.requests.showInfo(InfoRequest::Drone(*item.drone));
+        else if (item.implant) owner_.requests.showInfo(InfoRequest::Implant(*item.implant));
+        else if (item.booster) owner_.requests.showInfo(InfoRequest::Booster(*item.booster));
     });
 }
 
 void TFittingPanelHost::restore() {
     if (!frame_) return;
-    const TOptions& o = main_.session().options;
+    const TOptions& o = owner_.session.options;
     if (!o.fittingPanelVisible) return;
     if (o.fittingPanelDocked) showDocked(true, false);
     else showFloating(true);
@@ -192,7 +190,7 @@ void TFittingPanelHost::restore() {
 
 void TFittingPanelHost::storePlacement() {
     if (!floating_) return;
-    TOptions& o = main_.session().options;
+    TOptions& o = owner_.session.options;
     const QRect g = floating_->geometry();
     if (o.fittingPanelX != g.x() || o.fittingPanelY != g.y()) {
         o.fittingPanelX = g.x();
@@ -204,7 +202,7 @@ void TFittingPanelHost::storePlacement() {
 
 void TFittingPanelHost::storeSize() {
     if (!floating_) return;
-    TOptions& o = main_.session().options;
+    TOptions& o = owner_.session.options;
     const QSize size = floating_->size();
     if (o.fittingPanelWidth != size.width() || o.fittingPanelHeight != size.height()) {
         o.fittingPanelWidth = size.width();
@@ -215,14 +213,14 @@ void TFittingPanelHost::storeSize() {
 
 void TFittingPanelHost::moveChildren(int dx) {
     if (dx == 0) return;
-    for (QMdiSubWindow* sub : main_.workspace()->subWindowList()) {
+    for (QMdiSubWindow* sub : owner_.workspace.subWindowList()) {
         if (sub == floating_) continue;
         sub->move(sub->pos() + QPoint(dx, 0));
     }
 }
 
 void TFittingPanelHost::showDocked(bool show, bool keepInPlace) {
-    TOptions& o = main_.session().options;
+    TOptions& o = owner_.session.options;
     const int width = ClampFittingPanelWidth(o.fittingPanelWidth);
     if (show) {
         if (frame_->parentWidget() != Panel_Fitting) {
@@ -244,23 +242,23 @@ void TFittingPanelHost::showDocked(bool show, bool keepInPlace) {
 }
 
 void TFittingPanelHost::showFloating(bool show) {
-    TOptions& o = main_.session().options;
+    TOptions& o = owner_.session.options;
     if (show) {
         auto* window = new TForm_FittingPanel;
         window->layout()->addWidget(frame_);
         frame_->setDocked(false);
         frame_->show();
-        floating_ = main_.workspace()->addSubWindow(window);
+        floating_ = owner_.workspace.addSubWindow(window);
         floating_->setAttribute(Qt::WA_DeleteOnClose);
         floating_->setWindowTitle(toQt(kFittingPanelWindowCaption));
-        const QIcon icon = main_.imageLists().interfaceIcon(kInterfaceHighSlotIcon);
+        const QIcon icon = owner_.images.interfaceIcon(kInterfaceHighSlotIcon);
         if (!icon.isNull()) floating_->setWindowIcon(icon);
         const int w = ClampFittingPanelWidth(o.fittingPanelWidth);
         floating_->setGeometry(o.fittingPanelX, o.fittingPanelY, w, std::max(200, o.fittingPanelHeight));
         // Resizes store the size, closing (from its frame too) the placement.
         floating_->installEventFilter(this);
         floating_->show();
-        main_.placeInsideWorkspace(floating_);
+        owner_.placeInsideWorkspace(floating_);
     } else if (floating_) {
         storePlacement();
         frame_->hide();
@@ -275,23 +273,23 @@ void TFittingPanelHost::showFloating(bool show) {
 
 void TFittingPanelHost::View_FittingClick() {
     if (!frame_) return;
-    TOptions& o = main_.session().options;
+    TOptions& o = owner_.session.options;
     // A floating panel behind another child window only comes to the front.
     if (o.fittingPanelVisible && !o.fittingPanelDocked && floating_ &&
-        main_.workspace()->activeSubWindow() != floating_) {
-        main_.workspace()->setActiveSubWindow(floating_);
+        owner_.workspace.activeSubWindow() != floating_) {
+        owner_.workspace.setActiveSubWindow(floating_);
         return;
     }
     o.fittingPanelVisible = !o.fittingPanelVisible;
     o.modified = true;
     if (o.fittingPanelDocked) showDocked(o.fittingPanelVisible);
     else showFloating(o.fittingPanelVisible);
-    main_.updateMenuStates();
+    owner_.updateMenuStates();
 }
 
 void TFittingPanelHost::toggleDock() {
     if (!frame_) return;
-    TOptions& o = main_.session().options;
+    TOptions& o = owner_.session.options;
     o.fittingPanelDocked = !o.fittingPanelDocked;
     o.modified = true;
     if (o.fittingPanelDocked) {
@@ -317,7 +315,7 @@ void TFittingPanelHost::toggleDock() {
 
 void TFittingPanelHost::HideFittingPanel() {
     if (!frame_) return;
-    const TOptions& o = main_.session().options;
+    const TOptions& o = owner_.session.options;
     if (!o.fittingPanelDocked || o.fittingPanelLocked || !Panel_Fitting->isVisible()) return;
     if (Panel_Fitting->width() <= kFittingStripWidth) return;
     const int stored = ClampFittingPanelWidth(o.fittingPanelWidth);
@@ -328,7 +326,7 @@ void TFittingPanelHost::HideFittingPanel() {
 
 void TFittingPanelHost::expand() {
     if (!frame_) return;
-    const TOptions& o = main_.session().options;
+    const TOptions& o = owner_.session.options;
     const int stored = ClampFittingPanelWidth(o.fittingPanelWidth);
     if (!o.fittingPanelDocked || !Panel_Fitting->isVisible() || Panel_Fitting->width() == stored) return;
     Panel_Fitting->setFixedWidth(stored);
@@ -337,7 +335,7 @@ void TFittingPanelHost::expand() {
 }
 
 bool TFittingPanelHost::addItemToSetupWindow(const FittingItem& item) {
-    const QList<QMdiSubWindow*> order = main_.workspace()->subWindowList(QMdiArea::StackingOrder);
+    const QList<QMdiSubWindow*> order = owner_.workspace.subWindowList(QMdiArea::StackingOrder);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto* window = qobject_cast<TForm_Setups*>((*it)->widget());
         if (!window || window->closing()) continue;
@@ -352,7 +350,7 @@ bool TFittingPanelHost::addItemToSetupWindow(const FittingItem& item) {
 }
 
 bool TFittingPanelHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &main_ && event->type() == QEvent::Show && !created_ && main_.session().ready()) {
+    if (watched == &owner_.window && event->type() == QEvent::Show && !created_ && owner_.session.ready()) {
         created_ = true;
         create();
         restore();
@@ -396,7 +394,7 @@ bool TFittingPanelHost::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseButtonRelease:
                 if (dragging_) {
                     dragging_ = false;
-                    TOptions& o = main_.session().options;
+                    TOptions& o = owner_.session.options;
                     o.fittingPanelWidth = Panel_Fitting->width();
                     o.modified = true;
                 }
@@ -411,7 +409,7 @@ bool TFittingPanelHost::eventFilter(QObject* watched, QEvent* event) {
     }
     if (floating_ && watched == floating_ && event->type() == QEvent::Close) {
         // Closed from its own frame: the panel is hidden.
-        TOptions& o = main_.session().options;
+        TOptions& o = owner_.session.options;
         storePlacement();
         frame_->hide();
         frame_->setParent(Panel_Fitting);
@@ -421,13 +419,13 @@ bool TFittingPanelHost::eventFilter(QObject* watched, QEvent* event) {
             o.fittingPanelVisible = false;
             o.modified = true;
         }
-        main_.updateMenuStates();
+        owner_.updateMenuStates();
         return false;
     }
     if (event->type() == QEvent::MouseMove && frame_ && Panel_Fitting->isVisible()) {
         // Over the workspace or a setup window: the unpinned panel collapses.
         auto* widget = qobject_cast<QWidget*>(watched);
-        QMdiArea* workspace = main_.workspace();
+        QMdiArea* workspace = &owner_.workspace;
         if (widget && (widget == workspace->viewport() || workspace->isAncestorOf(widget)) &&
             !(floating_ && floating_->isAncestorOf(widget)))
             HideFittingPanel();

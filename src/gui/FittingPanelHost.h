@@ -9,19 +9,51 @@
 #include <QObject>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <cstdint>
+#include <functional>
 
 #include "present/FittingPanel.h"
+#include "present/MainWindow.h"
 
+class QAction;
 class QLabel;
+class QMainWindow;
+class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
 class QWidget;
 
 namespace zentyr {
 
+class DocumentManager;
+class ImageLists;
+class Prompter;
+class Session;
 class TForm_Main;
 class TFrame_Fitting;
 class TForm_FittingPanel;
+class TWorkspaceKeeper;
+class WindowRequests;
+struct TModule;
+
+// The window the panel is joined to, as the host sees it: the frame whose
+// central widget, status bar and menu entries it takes part in, its
+// workspace, and what the panel works with.
+struct FittingPanelFrame {
+    QMainWindow& window;
+    QMdiArea& workspace;
+    Session& session;
+    DocumentManager& documents;
+    const ImageLists& images;
+    Prompter& prompter;
+    WindowRequests& requests;
+    std::function<QAction*(MainMenuItem)> action;
+    std::function<void()> updateMenuStates;
+    // Moves a child window inside the visible part of the workspace.
+    std::function<void(QMdiSubWindow*)> placeInsideWorkspace;
+    // The autosave keeper, null without one.
+    std::function<TWorkspaceKeeper*()> workspaceKeeper;
+};
 
 inline constexpr int kFittingStripWidth = 10;
 inline constexpr int kFittingPanelMinWidth = 261;
@@ -34,7 +66,7 @@ int ClampFittingPanelWidth(int width);
 class TFittingPanelHost : public QObject {
     Q_OBJECT
 public:
-    explicit TFittingPanelHost(TForm_Main& main);
+    explicit TFittingPanelHost(FittingPanelFrame frame);
     ~TFittingPanelHost() override;
 
     // The start-up step: the frame with its categories, docked or floating as
@@ -66,6 +98,10 @@ public:
     void File_PreferencesClick();
     // The damage profile window of the setup windows' "Edit custom profiles...".
     void editDamageProfiles(QWidget* parent);
+    // "Open Market Group" of a setup window: the panel shows the group.
+    void openMarketGroup(std::int64_t marketGroup);
+    // A module was fitted or left a slot: the panel's recently used list.
+    void pushRecentItem(const TModule* module);
     // The status bar's "Abort" released over it.
     void StatusBar_Abort();
     // The prices every setup window shows, after a fetch stored new ones.
@@ -86,7 +122,7 @@ private:
     void showFloating(bool show);
     void installPriceEvents();
 
-    TForm_Main& main_;
+    FittingPanelFrame owner_;
     TFrame_Fitting* frame_ = nullptr;
     QWidget* Panel_Fitting = nullptr;
     QWidget* Panel_Splitter = nullptr;
@@ -104,7 +140,8 @@ private:
 // Joins the fitting panel, the secondary lists, the price status bar, the
 // preferences and the damage profile window to a main window. Call before
 // its start-up: the price worker's events must be in place by then. The
-// panel itself is built at the window's first showing.
+// panel itself is built at the window's first showing. (The main window's
+// own code: it connects the window's signals to the host.)
 TFittingPanelHost* InstallFittingPanel(TForm_Main& main);
 
 }  // namespace zentyr

@@ -277,7 +277,7 @@ void setColourIfChanged(QWidget& w, QPalette::ColorRole role, const QColor& colo
 }  // namespace
 
 bool renderPanelItem(QWidget& root, const TPanelItem& item, const ImageLists& images) {
-    return renderPanelItem(root.findChild<QWidget*>(toQt(item.name)), item, images);
+    return renderPanelItem(root.findChild<QWidget*>(QString::fromLatin1(item.name())), item, images);
 }
 
 bool renderPanelItem(QWidget* w, const TPanelItem& item, const ImageLists& images) {

@@ -6,7 +6,6 @@
 #include "core/setups/Setup.h"
 #include "gui/GraphExport.h"
 #include "gui/QtText.h"
-#include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
 #include "present/DpsGraph.h"
 #include "present/Exports.h"
@@ -31,14 +30,14 @@ QString saveSetupSvg(TForm_Setups& window) {
     if (file.isEmpty()) return {};
     const QByteArray svg = svgBytes([frame](QPainter& p, QSize) { frame->render(&p); }, frame->size(), frame->font(),
                                     baseNameOf(window));
-    return writeExportFile(window.mainWindow().prompter(), file, svg) ? file : QString();
+    return writeExportFile(window.services().prompter, file, svg) ? file : QString();
 }
 
 QString exportSetupFigures(TForm_Setups& window) {
     if (!window.context()) return {};
-    TForm_Main& main = window.mainWindow();
-    return exportTable(&window, main.prompter(), baseNameOf(window),
-                       SetupFiguresCsv(*window.context(), main.panelKeywords()));
+    const WindowServices& services = window.services();
+    return exportTable(&window, services.prompter, baseNameOf(window),
+                       SetupFiguresCsv(*window.context(), services.panelKeywords));
 }
 
 }  // namespace zentyr

@@ -13,12 +13,13 @@
 #include <system_error>
 
 #include "gui/QtText.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
 #include "present/MainWindow.h"
 
 namespace zentyr {
 
-TStartPage::TStartPage(TForm_Main& main) : QFrame(main.workspace()->viewport()), main_(main) {
+TStartPage::TStartPage(QMdiArea& workspace, const Session& session, const std::vector<WorkspaceRecent>& recent)
+    : QFrame(workspace.viewport()), workspace_(workspace), session_(session), recent_(recent) {
     setObjectName(QStringLiteral("StartPage"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     setAutoFillBackground(true);
@@ -37,11 +38,11 @@ TStartPage::TStartPage(TForm_Main& main) : QFrame(main.workspace()->viewport()),
         switch (entry.action) {
             case StartPageAction::NewSetup:
                 button->setObjectName(QStringLiteral("Start_NewSetup"));
-                connect(button, &QPushButton::clicked, &main_, &TForm_Main::File_NewSetupsWindowClick);
+                connect(button, &QPushButton::clicked, this, &TStartPage::newSetupRequested);
                 break;
             case StartPageAction::PasteSetup:
                 button->setObjectName(QStringLiteral("Start_PasteSetup"));
-                connect(button, &QPushButton::clicked, &main_, &TForm_Main::Edit_PasteSetupClick);
+                connect(button, &QPushButton::clicked, this, &TStartPage::pasteSetupRequested);
                 break;
             case StartPageAction::OpenExample:
                 button->setObjectName(QStringLiteral("Start_OpenExample"));
@@ -49,7 +50,7 @@ TStartPage::TStartPage(TForm_Main& main) : QFrame(main.workspace()->viewport()),
                 break;
             case StartPageAction::MakePilot:
                 button->setObjectName(QStringLiteral("Start_MakePilot"));
-                connect(button, &QPushButton::clicked, &main_, &TForm_Main::makePilot);
+                connect(button, &QPushButton::clicked, this, &TStartPage::makePilotRequested);
                 break;
         }
     }
@@ -60,11 +61,11 @@ TStartPage::TStartPage(TForm_Main& main) : QFrame(main.workspace()->viewport()),
     layout->addWidget(recentBox_);
     hide();
     // Child windows come and go as children of the viewport.
-    main_.workspace()->viewport()->installEventFilter(this);
+    workspace_.viewport()->installEventFilter(this);
 }
 
 bool TStartPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == main_.workspace()->viewport()) {
+    if (watched == workspace_.viewport()) {
         if (event->type() == QEvent::Resize) place();
         if ((event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) && !refreshQueued_) {
             refreshQueued_ = true;
@@ -78,8 +79,8 @@ bool TStartPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TStartPage::refresh() {
-    const bool empty = main_.workspace()->subWindowList().isEmpty();
-    if (!empty || !main_.session().ready() || main_.session().shutDown()) {
+    const bool empty = workspace_.subWindowList().isEmpty();
+    if (!empty || !session_.ready() || session_.shutDown()) {
         hide();
         return;
     }
@@ -91,7 +92,7 @@ void TStartPage::refresh() {
 }
 
 void TStartPage::place() {
-    const QRect area = main_.workspace()->viewport()->rect();
+    const QRect area = workspace_.viewport()->rect();
     QSize size = sizeHint().boundedTo(area.size());
     setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
 }
@@ -101,7 +102,7 @@ void TStartPage::rebuildRecent() {
         delete item->widget();
         delete item;
     }
-    const std::vector<WorkspaceRecent>& recent = main_.recentSetups();
+    const std::vector<WorkspaceRecent>& recent = recent_;
     recentBox_->setVisible(!recent.empty());
     if (recent.empty()) return;
     recentLayout_->addWidget(new QLabel(toQt(kStartPageRecent), recentBox_));
@@ -110,14 +111,14 @@ void TStartPage::rebuildRecent() {
         button->setObjectName(QStringLiteral("Start_Recent"));
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 8px;"));
-        connect(button, &QPushButton::clicked, &main_, [this, r] { main_.openRecentSetup(r); });
+        connect(button, &QPushButton::clicked, this, [this, r] { Q_EMIT recentSetupRequested(r); });
         recentLayout_->addWidget(button);
     }
 }
 
 std::vector<std::filesystem::path> TStartPage::examples() const {
     std::vector<std::filesystem::path> files;
-    const std::filesystem::path folder = main_.session().paths.programDirectory / std::string(kExamplesFolder);
+    const std::filesystem::path folder = session_.paths.programDirectory / std::string(kExamplesFolder);
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == ".txt" && it->is_regular_file(ec)) files.push_back(it->path());
@@ -132,8 +133,8 @@ void TStartPage::showExamplesMenu(QWidget* below) {
     const auto files = examples();
     if (files.empty()) menu->addAction(QStringLiteral("No example setups found"))->setEnabled(false);
     for (const std::filesystem::path& file : files)
-        connect(menu->addAction(QString::fromStdString(file.stem().string())), &QAction::triggered, &main_,
-                [this, file] { main_.openExampleSetup(file); });
+        connect(menu->addAction(QString::fromStdString(file.stem().string())), &QAction::triggered, this,
+                [this, file] { Q_EMIT exampleRequested(file); });
     menu->popup(below->mapToGlobal(QPoint(0, below->height())));
 }
 

@@ -8,21 +8,34 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/startup/Workspace.h"
+
+class QMdiArea;
 class QVBoxLayout;
 
 namespace zentyr {
 
-class TForm_Main;
+class Session;
 
 class TStartPage : public QFrame {
     Q_OBJECT
 public:
-    explicit TStartPage(TForm_Main& main);
+    // Lies on `workspace`'s viewport; `recent` is the list of setups opened
+    // lately as the workspace keeps it (read at each refresh).
+    TStartPage(QMdiArea& workspace, const Session& session, const std::vector<WorkspaceRecent>& recent);
     // Shown (with the current recent setups) while the workspace has no child
     // window, hidden otherwise.
     void refresh();
     // The example setups beside the data, by file name.
     std::vector<std::filesystem::path> examples() const;
+
+Q_SIGNALS:
+    // The page's buttons: the window that shows the page acts on them.
+    void newSetupRequested();
+    void pasteSetupRequested();
+    void makePilotRequested();
+    void recentSetupRequested(const zentyr::WorkspaceRecent& recent);
+    void exampleRequested(const std::filesystem::path& file);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,7 +45,9 @@ private:
     void rebuildRecent();
     void showExamplesMenu(QWidget* below);
 
-    TForm_Main& main_;
+    QMdiArea& workspace_;
+    const Session& session_;
+    const std::vector<WorkspaceRecent>& recent_;
     QWidget* recentBox_ = nullptr;
     QVBoxLayout* recentLayout_ = nullptr;
     bool refreshQueued_ = false;

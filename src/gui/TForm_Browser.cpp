@@ -15,16 +15,19 @@
 #include "gui/GraphExport.h"
 #include "gui/QtText.h"
 #include "gui/ShipTreeItems.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "gui/WindowRequests.h"
 #include "present/Exports.h"
 
 namespace zentyr {
 
-TForm_Browser::TForm_Browser(TForm_Main& main, ShipColumnWidths& widths, QWidget* parent)
-    : QWidget(parent), main_(main) {
+TForm_Browser::TForm_Browser(const WindowServices& services, ShipColumnWidths& widths, QWidget* parent)
+    : QWidget(parent), services_(services) {
     setObjectName(QStringLiteral("TForm_Browser"));
     setWindowTitle(toQt(kShipComparisonCaption));
-    Session& session = main_.session();
+    Session& session = services_.session;
     table_ = std::make_unique<ShipComparisonTable>(session.ships, session.attributeNames, session.setups, widths);
 
     ListBox_Classes = new QListWidget(this);
@@ -134,8 +137,8 @@ const TShip* TForm_Browser::selectedShip() const {
 }
 
 void TForm_Browser::fillHeader() {
-    const ImageLists& images = main_.imageLists();
-    const TModuleDatabase& modules = main_.session().modules;
+    const ImageLists& images = services_.images;
+    const TModuleDatabase& modules = services_.session.modules;
     const std::vector<int>& columns = table_->columns();
     ListView_Ships->setColumnCount(static_cast<int>(columns.size()));
     QTreeWidgetItem* header = ListView_Ships->headerItem();
@@ -163,7 +166,7 @@ void TForm_Browser::fillHeader() {
 
 void TForm_Browser::fillRows() {
     const TShip* keep = selectedShip();
-    const ImageLists& images = main_.imageLists();
+    const ImageLists& images = services_.images;
     ListView_Ships->clear();
     QList<QTreeWidgetItem*> items;
     QTreeWidgetItem* reselect = nullptr;
@@ -219,7 +222,7 @@ void TForm_Browser::TForm_Browser_ListView_ShipsColumnClick(int position) {
 }
 
 void TForm_Browser::TForm_Browser_ListView_ShipsDblClick(QTreeWidgetItem* item) {
-    if (const TShip* ship = shipOf(item)) main_.openSetupWindow(*ship);
+    if (const TShip* ship = shipOf(item)) services_.requests.openSetupWindow(*ship);
 }
 
 void TForm_Browser::TForm_Browser_DescriptionButtonClick(ShipDescriptionMode mode) {
@@ -287,7 +290,7 @@ QMenu* TForm_Browser::buildColumnMenu(int position) {
 }
 
 std::string TForm_Browser::tableCsv() const {
-    const Session& session = main_.session();
+    const Session& session = services_.session;
     std::vector<std::string> header{"Class"};
     for (int number : table_->columns()) header.emplace_back(ShipColumnOf(number).name);
     std::vector<std::vector<std::string>> rows;
@@ -300,7 +303,7 @@ std::string TForm_Browser::tableCsv() const {
 }
 
 QString TForm_Browser::exportTable() {
-    return zentyr::exportTable(this, main_.prompter(), QStringLiteral("Ships"), tableCsv());
+    return zentyr::exportTable(this, services_.prompter, QStringLiteral("Ships"), tableCsv());
 }
 
 }  // namespace zentyr

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "gui/WindowServices.h"
 #include "present/ShipComparison.h"
 
 class QListWidget;
@@ -18,12 +19,10 @@ class QTreeWidgetItem;
 
 namespace zentyr {
 
-class TForm_Main;
-
 class TForm_Browser : public QWidget {
     Q_OBJECT
 public:
-    TForm_Browser(TForm_Main& main, ShipColumnWidths& widths, QWidget* parent = nullptr);
+    TForm_Browser(const WindowServices& services, ShipColumnWidths& widths, QWidget* parent = nullptr);
     ~TForm_Browser() override;
 
     // The ship of the selected row; null when no row is selected.
@@ -59,7 +58,7 @@ private:
     void applyWidths();
     void showDescription();
 
-    TForm_Main& main_;
+    WindowServices services_;
     std::unique_ptr<ShipComparisonTable> table_;
     ShipDescriptionMode mode_ = ShipDescriptionMode::Full;
     QMenu* columnMenu_ = nullptr;

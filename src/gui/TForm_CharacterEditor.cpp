@@ -40,9 +40,13 @@
 #include "core/online/CharacterImport.h"
 #include "gui/DocumentManager.h"
 #include "gui/QtText.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "gui/WindowRequests.h"
 #include "gui/TFrame_Fitting.h"
 #include "present/ItemInfo.h"
+#include "present/MainWindow.h"
 
 namespace zentyr {
 
@@ -64,8 +68,8 @@ const TImplant* implantOf(const QTreeWidgetItem* item) {
 // tree.
 class CharEditorTree : public QTreeWidget {
 public:
-    CharEditorTree(TForm_CharacterEditor& editor, TForm_Main& main, QWidget* parent)
-        : QTreeWidget(parent), editor_(editor), main_(main) {
+    CharEditorTree(TForm_CharacterEditor& editor, const Session& session, QWidget* parent)
+        : QTreeWidget(parent), editor_(editor), session_(session) {
         setAcceptDrops(true);
         viewport()->setAcceptDrops(true);
         setDragEnabled(false);
@@ -129,7 +133,7 @@ protected:
 private:
     const TImplant* dragged(QDropEvent* e) const {
         if (e->source() == this || editor_.page() != CharEditorPage::Implants) return nullptr;
-        const std::optional<FittingItem> item = FittingItemFromMime(main_.session(), e->mimeData());
+        const std::optional<FittingItem> item = FittingItemFromMime(session_, e->mimeData());
         return item ? item->implant : nullptr;
     }
     template <class Event>
@@ -140,18 +144,22 @@ private:
     }
 
     TForm_CharacterEditor& editor_;
-    TForm_Main& main_;
+    const Session& session_;
     std::optional<QPoint> pressPoint_;
 };
 
 }  // namespace
 
-TForm_CharacterEditor::TForm_CharacterEditor(TForm_Main& main, QWidget* parent) : QWidget(parent), main_(main) {
+TForm_CharacterEditor::TForm_CharacterEditor(const WindowServices& services, QWidget* parent)
+    : QWidget(parent), services_(services) {
     setObjectName(QStringLiteral("TForm_CharacterEditor"));
     setWindowTitle(toQt(kCharacterEditorCaption));
     setAttribute(Qt::WA_DeleteOnClose);
-    const ImageLists& icons = main_.imageLists();
+    const ImageLists& icons = services_.images;
     setWindowIcon(icons.interfaceIcon(kCharEditorWindowIcon));
+    connect(&services_.documents, &DocumentManager::characterEdited, this, [this](const TCharacter* character) {
+        if (character) characterChanged(*character);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -208,7 +216,7 @@ TForm_CharacterEditor::TForm_CharacterEditor(TForm_Main& main, QWidget* parent) 
     splitter_->setObjectName(QStringLiteral("Splitter_Description"));
     splitter_->setChildrenCollapsible(false);
     stack_ = new QStackedWidget(splitter_);
-    TreeView = new CharEditorTree(*this, main_, stack_);
+    TreeView = new CharEditorTree(*this, services_.session, stack_);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
     TreeView->setColumnCount(1);
@@ -305,11 +313,11 @@ TForm_CharacterEditor::TForm_CharacterEditor(TForm_Main& main, QWidget* parent) 
     connect(PopupMenu_Implant, &QMenu::aboutToShow, this,
             [this, info] { info->setEnabled(implantOf(TreeView->currentItem()) != nullptr); });
     connect(info, &QAction::triggered, this, [this] {
-        if (const TImplant* implant = implantOf(TreeView->currentItem())) main_.showInfo(InfoRequest::Implant(*implant));
+        if (const TImplant* implant = implantOf(TreeView->currentItem())) services_.requests.showInfo(InfoRequest::Implant(*implant));
     });
 
     // Restored from the options; the description's height too.
-    const TOptions& o = main_.session().options;
+    const TOptions& o = services_.session.options;
     resize(std::max(o.charEditorWidth, minimumSizeHint().width()), std::max(o.charEditorHeight, 200));
     splitter_->setSizes({std::max(o.charEditorHeight - 120, 100), std::max(o.charEditorDescHeight, kCharEditorDescriptionMin)});
 
@@ -331,14 +339,14 @@ void TForm_CharacterEditor::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     // Width and height are restored on show, never below what the controls need.
-    const TOptions& o = main_.session().options;
+    const TOptions& o = services_.session.options;
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     const QSize least = frame->minimumSizeHint();
     int width = std::max(o.charEditorWidth, least.width());
     if (o.charEditorWidth == TOptions{}.charEditorWidth) {
         // Never sized by the player: wide enough for the longest node text in this font.
         const QFontMetrics fm(TreeView->font());
-        const TSkillDatabase& db = main_.session().skills;
+        const TSkillDatabase& db = services_.session.skills;
         int longest = 0;
         for (const TSkill& skill : db.skills)
             longest = std::max(longest, fm.horizontalAdvance(toQt(SkillNodeText(skill.name, 5))));
@@ -353,7 +361,7 @@ void TForm_CharacterEditor::showEvent(QShowEvent* event) {
 void TForm_CharacterEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!shownOnce_) return;
-    TOptions& o = main_.session().options;
+    TOptions& o = services_.session.options;
     const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     if (o.charEditorWidth != frame->width() || o.charEditorHeight != frame->height()) {
         o.charEditorWidth = frame->width();
@@ -364,7 +372,7 @@ void TForm_CharacterEditor::resizeEvent(QResizeEvent* event) {
 
 bool TForm_CharacterEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == GroupBox_Description && event->type() == QEvent::Resize && shownOnce_) {
-        TOptions& o = main_.session().options;
+        TOptions& o = services_.session.options;
         if (o.charEditorDescHeight != GroupBox_Description->height()) {
             o.charEditorDescHeight = GroupBox_Description->height();
             o.modified = true;
@@ -378,7 +386,7 @@ bool TForm_CharacterEditor::eventFilter(QObject* watched, QEvent* event) {
 void TForm_CharacterEditor::fillCharacterCombo() {
     ComboBox_Characters->blockSignals(true);
     ComboBox_Characters->clear();
-    for (const auto& c : main_.session().skills.characters) ComboBox_Characters->addItem(toQt(c->name));
+    for (const auto& c : services_.session.skills.characters) ComboBox_Characters->addItem(toQt(c->name));
     ComboBox_Characters->blockSignals(false);
 }
 
@@ -389,7 +397,7 @@ void TForm_CharacterEditor::selectCharacter(const std::string& name) {
 
 void TForm_CharacterEditor::ComboBox_CharactersChange() {
     current_ = ComboBox_Characters->currentIndex() >= 0
-                   ? FindCharacter(main_.session().skills, fromQt(ComboBox_Characters->currentText()))
+                   ? FindCharacter(services_.session.skills, fromQt(ComboBox_Characters->currentText()))
                    : nullptr;
     updateStates();
     activateUndoStack();
@@ -468,7 +476,7 @@ void TForm_CharacterEditor::buildSkills() {
     TreeView->clear();
     TreeView->blockSignals(false);
     if (!current_) return;
-    for (const SkillGroupNode& g : SkillTree(main_.session().skills, *current_)) {
+    for (const SkillGroupNode& g : SkillTree(services_.session.skills, *current_)) {
         auto* group = new QTreeWidgetItem(TreeView, QStringList{toQt(g.name)});
         for (const SkillNode& s : g.skills) {
             auto* node = new QTreeWidgetItem(group, QStringList{toQt(s.text)});
@@ -482,7 +490,7 @@ void TForm_CharacterEditor::refreshSkills() {
         buildSkills();
         return;
     }
-    const TSkillDatabase& db = main_.session().skills;
+    const TSkillDatabase& db = services_.session.skills;
     for (int g = 0; g < TreeView->topLevelItemCount(); ++g) {
         QTreeWidgetItem* group = TreeView->topLevelItem(g);
         for (int i = 0; i < group->childCount(); ++i) {
@@ -499,8 +507,8 @@ void TForm_CharacterEditor::buildImplants() {
     TreeView->clear();
     TreeView->blockSignals(false);
     if (!current_) return;
-    const ImageLists& icons = main_.imageLists();
-    for (const ImplantSlotNode& s : ImplantTree(main_.session().skills, *current_)) {
+    const ImageLists& icons = services_.images;
+    for (const ImplantSlotNode& s : ImplantTree(services_.session.skills, *current_)) {
         auto* slot = new QTreeWidgetItem(TreeView, QStringList{toQt(s.text)});
         slot->setData(0, kImplantRole, QVariant::fromValue(reinterpret_cast<quintptr>(s.implant)));
         if (s.icon >= 0) slot->setIcon(0, icons.module(s.icon));
@@ -518,8 +526,8 @@ void TForm_CharacterEditor::refreshImplants() {
         buildImplants();
         return;
     }
-    const ImageLists& icons = main_.imageLists();
-    const auto slots = ImplantTree(main_.session().skills, *current_);
+    const ImageLists& icons = services_.images;
+    const auto slots = ImplantTree(services_.session.skills, *current_);
     for (int i = 0; i < kImplantSlots; ++i) {
         const ImplantSlotNode& s = slots[static_cast<std::size_t>(i)];
         QTreeWidgetItem* slot = TreeView->topLevelItem(i);
@@ -533,7 +541,7 @@ void TForm_CharacterEditor::refreshImplants() {
 
 void TForm_CharacterEditor::TreeView_Change() {
     QTreeWidgetItem* item = TreeView->currentItem();
-    const TSkillDatabase& db = main_.session().skills;
+    const TSkillDatabase& db = services_.session.skills;
     if (page_ == CharEditorPage::Skills) {
         if (item && item->parent()) {
             const auto index = static_cast<std::size_t>(item->data(0, kSkillRole).toInt());
@@ -555,8 +563,8 @@ void TForm_CharacterEditor::TreeView_DblClick(QTreeWidgetItem* item) {
         chooseImplant(item);
     } else if (page_ == CharEditorPage::Skills) {
         const auto index = static_cast<std::size_t>(item->data(0, kSkillRole).toInt());
-        const TSkillDatabase& db = main_.session().skills;
-        if (index < db.skills.size()) main_.showInfo(InfoRequest::Skill(db.skills[index]));
+        const TSkillDatabase& db = services_.session.skills;
+        if (index < db.skills.size()) services_.requests.showInfo(InfoRequest::Skill(db.skills[index]));
     }
 }
 
@@ -580,7 +588,7 @@ void TForm_CharacterEditor::setGroupLevel(QTreeWidgetItem* group, int level) {
         if (const int skill = group->child(i)->data(0, kSkillRole).toInt(); skill >= 0)
             skills.push_back(static_cast<std::size_t>(skill));
     // One step, one refresh of the editor and of the setups that use the character.
-    commitEdit(SkillLevelsEdit(main_.session().skills, *current_, skills, level, true));
+    commitEdit(SkillLevelsEdit(services_.session.skills, *current_, skills, level, true));
 }
 
 void TForm_CharacterEditor::chooseLevel(int level) {
@@ -589,7 +597,7 @@ void TForm_CharacterEditor::chooseLevel(int level) {
     const int skill = item->data(0, kSkillRole).toInt();
     if (skill < 0) return;
     const std::size_t skills[] = {static_cast<std::size_t>(skill)};
-    commitEdit(SkillLevelsEdit(main_.session().skills, *current_, skills, level, false));
+    commitEdit(SkillLevelsEdit(services_.session.skills, *current_, skills, level, false));
 }
 
 namespace {
@@ -598,23 +606,23 @@ namespace {
 // looked up again before each run: a deleted one is left alone.
 class CharacterEditCommand : public QUndoCommand {
 public:
-    CharacterEditCommand(TForm_CharacterEditor& editor, TForm_Main& main, const TCharacter& character,
+    CharacterEditCommand(TForm_CharacterEditor& editor, DocumentManager& documents, const TCharacter& character,
                          CharacterEdit edit)
-        : QUndoCommand(toQt(edit.caption)), editor_(editor), main_(main), character_(&character),
+        : QUndoCommand(toQt(edit.caption)), editor_(editor), documents_(documents), character_(&character),
           edit_(std::move(edit)) {}
     void redo() override { run(false); }
     void undo() override { run(true); }
 
 private:
     void run(bool undo) {
-        TCharacter* c = main_.characterRecord(character_);
+        TCharacter* c = documents_.characterRecord(character_);
         if (!c) return;
         ApplyCharacterEdit(*c, edit_, undo);
         editor_.characterChanged(*c);
-        main_.documents().refreshForCharacter(c);
+        documents_.refreshForCharacter(c);
     }
     TForm_CharacterEditor& editor_;
-    TForm_Main& main_;
+    DocumentManager& documents_;
     const TCharacter* character_;
     CharacterEdit edit_;
 };
@@ -626,14 +634,15 @@ QUndoStack* TForm_CharacterEditor::undoStack() {
     QUndoStack*& stack = undoStacks_[current_];
     if (!stack) {
         stack = new QUndoStack(this);
-        if (QUndoGroup* group = main_.undoGroup()) group->addStack(stack);
+        if (QUndoGroup* group = services_.undoGroup) group->addStack(stack);
     }
     return stack;
 }
 
 void TForm_CharacterEditor::activateUndoStack() {
-    QUndoGroup* group = main_.undoGroup();
-    QMdiArea* area = main_.workspace();
+    QUndoGroup* group = services_.undoGroup;
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!group || !area || !parentWidget() || area->activeSubWindow() != parentWidget()) return;
     group->setActiveStack(undoStack());
 }
@@ -642,7 +651,7 @@ void TForm_CharacterEditor::commitEdit(CharacterEdit edit) {
     if (!current_ || edit.empty()) return;
     QUndoStack* stack = undoStack();
     activateUndoStack();
-    stack->push(new CharacterEditCommand(*this, main_, *current_, std::move(edit)));
+    stack->push(new CharacterEditCommand(*this, services_.documents, *current_, std::move(edit)));
 }
 
 // ---------------------------------------------------------------- implants
@@ -672,7 +681,7 @@ QMimeData* TForm_CharacterEditor::implantDragData(QTreeWidgetItem* node) const {
     if (!implant) return nullptr;
     FittingItem item;
     item.implant = implant;
-    return FittingItemMimeData(main_.session(), item);
+    return FittingItemMimeData(services_.session, item);
 }
 
 bool TForm_CharacterEditor::dropImplant(const TImplant& implant, QTreeWidgetItem* target) {
@@ -680,7 +689,7 @@ bool TForm_CharacterEditor::dropImplant(const TImplant& implant, QTreeWidgetItem
     ImplantDropPlace place;
     if (target) place.kind = ImplantDropPlace::SlotNode;
     if (const auto question = ImplantDropQuestion(place, *current_, implant))
-        if (!main_.prompter().askYesNo(*question)) return false;
+        if (!services_.prompter.askYesNo(*question)) return false;
     commitEdit(ImplantEdit(*current_, implant.slot, &implant));
     // The child of that implant is the one that stays selected.
     if (QTreeWidgetItem* slot = TreeView->topLevelItem(implant.slot - 1))
@@ -694,18 +703,18 @@ bool TForm_CharacterEditor::dropImplant(const TImplant& implant, QTreeWidgetItem
 NameDialogResult TForm_CharacterEditor::askName(NameDialogUse use) {
     if (nameDialog_) return nameDialog_(use);
     if (use == NameDialogUse::RenameCharacter && current_)
-        return TForm_NewRename_ShowRenameCharacterDialog(this, main_.session().skills, *current_);
-    return TForm_NewRename_ShowNewCharacterDialog(this, main_.session().skills);
+        return TForm_NewRename_ShowRenameCharacterDialog(this, services_.session.skills, *current_);
+    return TForm_NewRename_ShowNewCharacterDialog(this, services_.session.skills);
 }
 
 void TForm_CharacterEditor::createCharacter() {
     const NameDialogResult r = askName(NameDialogUse::NewCharacter);
-    TSkillDatabase& db = main_.session().skills;
+    TSkillDatabase& db = services_.session.skills;
     if (!r.accepted || r.text.empty() || FindCharacter(db, r.text)) return;
     try {
         AddCharacter(db, r.text);
     } catch (const std::exception& e) {
-        main_.prompter().showMessage(e.what());
+        services_.prompter.showMessage(e.what());
         return;
     }
     ComboBox_Characters->blockSignals(true);
@@ -713,38 +722,38 @@ void TForm_CharacterEditor::createCharacter() {
     ComboBox_Characters->setCurrentIndex(ComboBox_Characters->count() - 1);
     ComboBox_Characters->blockSignals(false);
     ComboBox_CharactersChange();
-    Q_EMIT main_.documents().charactersChanged();
+    Q_EMIT services_.documents.charactersChanged();
 }
 
 void TForm_CharacterEditor::renameCharacter() {
     if (!current_) return;
     const NameDialogResult r = askName(NameDialogUse::RenameCharacter);
-    TSkillDatabase& db = main_.session().skills;
+    TSkillDatabase& db = services_.session.skills;
     if (!r.accepted || r.text.empty() || FindCharacter(db, r.text)) return;
     try {
         RenameCharacter(db, *current_, r.text);
     } catch (const std::exception& e) {
-        main_.prompter().showMessage(e.what());
+        services_.prompter.showMessage(e.what());
         return;
     }
     const int index = ComboBox_Characters->currentIndex();
     ComboBox_Characters->blockSignals(true);
     ComboBox_Characters->setItemText(index, toQt(r.text));
     ComboBox_Characters->blockSignals(false);
-    Q_EMIT main_.documents().charactersChanged();
+    Q_EMIT services_.documents.charactersChanged();
 }
 
 void TForm_CharacterEditor::deleteCharacter() {
     if (!current_) return;
-    if (!main_.prompter().askYesNo(std::string(kDeleteCharacterQuestion))) return;
+    if (!services_.prompter.askYesNo(std::string(kDeleteCharacterQuestion))) return;
     TCharacter* doomed = current_;
-    main_.documents().forgetCharacter(*doomed);
+    services_.documents.forgetCharacter(*doomed);
     try {
-        DeleteCharacter(main_.session().skills, *doomed);
+        DeleteCharacter(services_.session.skills, *doomed);
     } catch (const std::exception& e) {
         // The file could not go: the character stays, and so does its entry.
-        main_.prompter().showMessage(e.what());
-        Q_EMIT main_.documents().charactersChanged();
+        services_.prompter.showMessage(e.what());
+        Q_EMIT services_.documents.charactersChanged();
         return;
     }
     // Its steps go with it (a later character may get the same address).
@@ -758,7 +767,7 @@ void TForm_CharacterEditor::deleteCharacter() {
     ComboBox_Characters->setCurrentIndex(ComboBox_Characters->count() > 0 ? 0 : -1);
     ComboBox_Characters->blockSignals(false);
     ComboBox_CharactersChange();
-    Q_EMIT main_.documents().charactersChanged();
+    Q_EMIT services_.documents.charactersChanged();
 }
 
 // ---------------------------------------------------------------- import
@@ -781,16 +790,16 @@ void TForm_CharacterEditor::connectClick() {
     CharacterListResult list;
     {
         BusyCursor busy;
-        list = RequestCharacterList(HttpSettingsOf(main_.session().options), ApiServiceEndpoint(), *current_, userId,
+        list = RequestCharacterList(HttpSettingsOf(services_.session.options), ApiServiceEndpoint(), *current_, userId,
                                     apiKey);
     }
     if (list.status != ImportStatus::Ok) {
-        if (!list.message.empty()) main_.prompter().showMessage(list.message);
+        if (!list.message.empty()) services_.prompter.showMessage(list.message);
         return;
     }
     if (list.characters.empty()) {
         // A dialog with nothing to choose could never be confirmed.
-        main_.prompter().showMessage(std::string(kCharImportNoCharacters));
+        services_.prompter.showMessage(std::string(kCharImportNoCharacters));
         return;
     }
     const CharImportDialogView view = CharImportDialogOf(list.characters, current_->apiComplete);
@@ -813,7 +822,7 @@ void TForm_CharacterEditor::quickImport() {
 }
 
 void TForm_CharacterEditor::runSheetImport() {
-    Session& s = main_.session();
+    Session& s = services_.session;
     const std::vector<std::int32_t> before = current_->skillLevels;
     SheetImportResult result;
     {
@@ -822,7 +831,7 @@ void TForm_CharacterEditor::runSheetImport() {
                                       s.paths.userFile("APIError.txt"));
     }
     if (result.status != ImportStatus::Ok) {
-        if (!result.message.empty()) main_.prompter().showMessage(result.message);
+        if (!result.message.empty()) services_.prompter.showMessage(result.message);
         return;
     }
     updateStates();
@@ -831,9 +840,9 @@ void TForm_CharacterEditor::runSheetImport() {
         commitEdit(std::move(edit));
     } else {
         refreshPage();
-        main_.documents().refreshForCharacter(current_);
+        services_.documents.refreshForCharacter(current_);
     }
-    main_.showStatusNote(toQt(SheetImportDoneText(current_->name, before, current_->skillLevels)), kStatusNoteMs);
+    services_.requests.showStatusNote(toQt(SheetImportDoneText(current_->name, before, current_->skillLevels)), kStatusNoteMs);
 }
 
 // ---------------------------------------------------------------- the import dialog

@@ -3,8 +3,9 @@
 // The character editor: a character choice with its tool buttons (create,
 // rename, quick import, delete), the pages "Skills", "Implants" and "Import",
 // the tree in the middle (or the import fields) and the description box
-// under a splitter. Every change goes through the main window's character
-// services, which refresh this window and recalculate the setup windows.
+// under a splitter. Every change ends in the document manager, which
+// recalculates the setup documents that use the character; skill and implant
+// edits made elsewhere reach this window through its characterEdited.
 
 #include <QDialog>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "gui/TForm_NewRename.h"
+#include "gui/WindowServices.h"
 #include "present/CharacterEditor.h"
 
 class QButtonGroup;
@@ -34,21 +36,21 @@ class QUndoStack;
 
 namespace zentyr {
 
-class TForm_Main;
 struct TCharacter;
 struct TImplant;
 
 class TForm_CharacterEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_CharacterEditor(TForm_Main& main, QWidget* parent = nullptr);
+    explicit TForm_CharacterEditor(const WindowServices& services, QWidget* parent = nullptr);
     ~TForm_CharacterEditor() override;
 
     TCharacter* current() const { return current_; }
     CharEditorPage page() const { return page_; }
 
-    // A character's data changed elsewhere (level, implant, import): the
-    // page is refreshed when it shows that character.
+    // A character's data changed elsewhere (level, implant, import; the
+    // document manager's characterEdited): the page is refreshed when it
+    // shows that character.
     void characterChanged(const TCharacter& character);
 
     // Actions, as the controls run them.
@@ -129,7 +131,7 @@ private:
     // Makes the shown character's stack the active one while the editor is.
     void activateUndoStack();
 
-    TForm_Main& main_;
+    WindowServices services_;
     TCharacter* current_ = nullptr;
     CharEditorPage page_ = CharEditorPage::Skills;
     bool shownOnce_ = false;

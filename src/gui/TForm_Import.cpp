@@ -11,7 +11,10 @@
 #include "core/util/Error.h"
 #include "gui/ImageLists.h"
 #include "gui/QtText.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "gui/WindowRequests.h"
 
 namespace zentyr {
 
@@ -23,8 +26,8 @@ constexpr int kGap = 6;
 
 }  // namespace
 
-TForm_Import::TForm_Import(TForm_Main& main, std::filesystem::path folder, QWidget* parent)
-    : QWidget(parent), main_(main), folder_(std::move(folder)) {
+TForm_Import::TForm_Import(const WindowServices& services, std::filesystem::path folder, QWidget* parent)
+    : QWidget(parent), services_(services), folder_(std::move(folder)) {
     setObjectName(QStringLiteral("TForm_Import"));
     setWindowTitle(toQt(kImportWindowCaption));
 
@@ -77,7 +80,7 @@ void TForm_Import::fillTree() {
 }
 
 void TForm_Import::showTicks() {
-    const ImageLists& images = main_.imageLists();
+    const ImageLists& images = services_.images;
     const QIcon ticked = images.module(kTickedIcon);
     const QIcon unticked = images.module(kUntickedIcon);
     // Without the icon files a check box shows the state instead.
@@ -139,25 +142,25 @@ void TForm_Import::Button_RefreshClick() { fillTree(); }
 void TForm_Import::Button_ImportClick() {
     const std::vector<XmlFittingRef> refs = tree_.tickedFittings();
     if (refs.empty()) return;
-    Session& s = main_.session();
+    Session& s = services_.session;
     const SetupsContext context{s.ships, s.modules, s.charges, s.skills, s.keywords};
-    const std::vector<TSetup*> setups = ImportXmlFittings(s.setups, context, refs, main_.prompter());
+    const std::vector<TSetup*> setups = ImportXmlFittings(s.setups, context, refs, services_.prompter);
     // Every ticked fitting has been dealt with: imported, or told why not.
     tree_.untickAll();
     showTicks();
     for (TSetup* setup : setups)
-        if (setup) main_.openSetup(*setup);
+        if (setup) services_.requests.openSetup(*setup);
 }
 
 void TForm_Import::Button_DeleteClick() {
     const std::vector<ImportTree::Deletion> deletions = tree_.deletions();
-    if (deletions.empty() || !main_.prompter().askYesNo(ImportDeleteQuestion(deletions))) return;
+    if (deletions.empty() || !services_.prompter.askYesNo(ImportDeleteQuestion(deletions))) return;
     for (const ImportTree::Deletion& d : deletions) {
         try {
             if (d.wholeFile) DeleteXmlFile(d.path);
             else DeleteXmlFittings(d.path, d.fittings);
         } catch (const FileError& e) {
-            main_.prompter().showMessage(e.what());
+            services_.prompter.showMessage(e.what());
         }
     }
     fillTree();

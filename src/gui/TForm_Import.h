@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "gui/WindowServices.h"
 #include "present/ImportWindow.h"
 
 class QPushButton;
@@ -15,12 +16,10 @@ class QTreeWidgetItem;
 
 namespace zentyr {
 
-class TForm_Main;
-
 class TForm_Import : public QWidget {
     Q_OBJECT
 public:
-    TForm_Import(TForm_Main& main, std::filesystem::path folder, QWidget* parent = nullptr);
+    TForm_Import(const WindowServices& services, std::filesystem::path folder, QWidget* parent = nullptr);
 
     const std::filesystem::path& folder() const { return folder_; }
     const ImportTree& tree() const { return tree_; }
@@ -51,7 +50,7 @@ private:
     void showTicks();
     void placeControls();
 
-    TForm_Main& main_;
+    WindowServices services_;
     std::filesystem::path folder_;
     ImportTree tree_;
     QSize preferred_;

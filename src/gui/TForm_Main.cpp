@@ -92,7 +92,12 @@ TForm_Main::TForm_Main(Prompter& prompter, QWidget* parent)
     documents_ = new DocumentManager(session_, this);
     characterModel_ = new CharacterListModel(session_, this);
     connect(documents_, &DocumentManager::charactersChanged, characterModel_, &CharacterListModel::reload);
-    startPage_ = new TStartPage(*this);
+    startPage_ = new TStartPage(*mdiArea_, session_, recentSetups_);
+    connect(startPage_, &TStartPage::newSetupRequested, this, &TForm_Main::File_NewSetupsWindowClick);
+    connect(startPage_, &TStartPage::pasteSetupRequested, this, &TForm_Main::Edit_PasteSetupClick);
+    connect(startPage_, &TStartPage::makePilotRequested, this, &TForm_Main::makePilot);
+    connect(startPage_, &TStartPage::recentSetupRequested, this, &TForm_Main::openRecentSetup);
+    connect(startPage_, &TStartPage::exampleRequested, this, &TForm_Main::openExampleSetup);
     // A setup window closed by the player: its setup is among those opened lately.
     connect(documents_, &DocumentManager::documentAboutToClose, this, [this](SetupDocument* document) {
         if (session_.shutDown() || !document->setup() || !document->setup()->ship) return;
@@ -274,8 +279,7 @@ void TForm_Main::createMenus() {
     connect(action(MainMenuItem::View_Browser), &QAction::triggered, this, &TForm_Main::View_BrowserClick);
     connect(action(MainMenuItem::View_CompareSetups), &QAction::triggered, this, [this] { openCompareSetups(); });
     connect(action(MainMenuItem::File_Import), &QAction::triggered, this, &TForm_Main::File_ImportClick);
-    connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this,
-            &TForm_Main::Window_CloseSetupsClick);
+    connect(action(MainMenuItem::Window_CloseSetups), &QAction::triggered, this, &TForm_Main::closeAllSetups);
     connect(action(MainMenuItem::Help_FAQ), &QAction::triggered, this, &TForm_Main::Help_FAQClick);
     connect(action(MainMenuItem::Edit_CopySetup), &QAction::triggered, this, &TForm_Main::Edit_CopySetupClick);
     connect(action(MainMenuItem::Edit_PasteSetup), &QAction::triggered, this, &TForm_Main::Edit_PasteSetupClick);
@@ -404,8 +408,6 @@ void TForm_Main::File_NewSetupsWindowClick() {
     }
 }
 
-void TForm_Main::Window_CloseSetupsClick() { closeAllSetups(); }
-
 bool TForm_Main::opensMarketGroups() const {
     return isSignalConnected(QMetaMethod::fromSignal(&TForm_Main::marketGroupRequested));
 }
@@ -413,6 +415,8 @@ bool TForm_Main::opensMarketGroups() const {
 bool TForm_Main::editsDamageProfiles() const {
     return isSignalConnected(QMetaMethod::fromSignal(&TForm_Main::damageProfilesRequested));
 }
+
+QString TForm_Main::statusNote() const { return statusBar()->currentMessage(); }
 
 void TForm_Main::showStatusNote(const QString& text, int milliseconds) {
     QStatusBar* bar = statusBar();

@@ -18,6 +18,8 @@
 #include "core/startup/Session.h"
 #include "core/util/Prompter.h"
 #include "gui/ImageLists.h"
+#include "gui/WindowRequests.h"
+#include "gui/WindowServices.h"
 #include "present/MainWindow.h"
 #include "present/ShipComparison.h"
 
@@ -47,7 +49,7 @@ class TCalcContext;
 class TEngineData;
 struct TPanelKeywords;
 
-class TForm_Main : public QMainWindow {
+class TForm_Main : public QMainWindow, public WindowRequests {
     Q_OBJECT
 public:
     explicit TForm_Main(Prompter& prompter, QWidget* parent = nullptr);
@@ -64,7 +66,6 @@ public:
     void TForm_Main_FormClose();
 
     Session& session() { return session_; }
-    TSetupCache& setups() { return session_.setups; }
     const ImageLists& imageLists() const { return imageLists_; }
     QMdiArea* workspace() const { return mdiArea_; }
     const std::vector<std::string>& startupWarnings() const { return startupWarnings_; }
@@ -72,7 +73,7 @@ public:
     // Setup windows.
     using SetupWindowFactory = std::function<SetupWindowBase*(TForm_Main&, const TShip&)>;
     void setSetupWindowFactory(SetupWindowFactory factory) { setupWindowFactory_ = std::move(factory); }
-    SetupWindowBase* openSetupWindow(const TShip& ship);
+    SetupWindowBase* openSetupWindow(const TShip& ship) override;
     // Moves a child window inside the visible part of the workspace.
     void placeInsideWorkspace(QMdiSubWindow* sub) const;
     void closeAllSetups();
@@ -95,16 +96,10 @@ public:
     // Shared by every calculation context of the session; built at first use.
     const TEngineData& engineData();
     const TPanelKeywords& panelKeywords();
-    // "open setup": a new setup window for the setup's ship with that setup selected.
-    TForm_Setups* openSetup(TSetup& setup);
+    // What a window is made with (the panel keywords are built at the first call).
+    WindowServices windowServices();
+    TForm_Setups* openSetup(TSetup& setup) override;
     // ---- characters (TForm_Main_Characters.cpp)
-    // The editor's changes: the value is stored, Modified set, the editor
-    // refreshed when it shows the character, and every setup window using it
-    // recalculated.
-    void SetCharacterSkillLevel(TCharacter& character, int skill, int level);
-    void SetCharacterImplant(TCharacter& character, int slot, const TImplant* implant);
-    // The list's own (changeable) record of a character a window refers to.
-    TCharacter* characterRecord(const TCharacter* character);
     TForm_CharacterEditor* characterEditor() const;
     // Opens the editor (or brings it to the front).
     TForm_CharacterEditor* openCharacterEditor();
@@ -127,19 +122,19 @@ public:
     TClipboardMemory& clipboardMemory() { return clipboardMemory_; }
     // Whether something answers marketGroupRequested / damageProfilesRequested
     // (the fitting panel host); the menu entries are disabled otherwise.
-    bool opensMarketGroups() const;
-    bool editsDamageProfiles() const;
+    bool opensMarketGroups() const override;
+    void openMarketGroup(std::int64_t marketGroup) override { Q_EMIT marketGroupRequested(marketGroup); }
+    bool editsDamageProfiles() const override;
+    void editDamageProfiles(QWidget* parent) override { Q_EMIT damageProfilesRequested(parent); }
 
     // ---- tool windows (TForm_Main_Tools.cpp)
-    // The suggestions window of a slot of a setup window (the window's own one follows the new slot).
-    TForm_Suggestions* openSuggestions(TForm_Setups& window, int slot);
-    // A new "Compare Setups" window, starting with `first` when given.
-    TForm_CompareSetups* openCompareSetups(TForm_Setups* first = nullptr);
+    TForm_Suggestions* openSuggestions(TForm_Setups& window, int slot) override;
+    TForm_CompareSetups* openCompareSetups(TForm_Setups* first = nullptr) override;
 
     // ---- item information windows (TForm_Main_Info.cpp)
     // Opens a new information window on the item; it frees itself when closed.
     // Every "Show ... Info" entry and double click on a listed item calls this.
-    TForm_Info* showInfo(const InfoRequest& request);
+    TForm_Info* showInfo(const InfoRequest& request) override;
     // The price dialog for the item. True when a price was set (the document
     // manager's pricesChanged has then been emitted).
     bool editItemPrice(QWidget* parent, const InfoRequest& request);
@@ -152,7 +147,8 @@ public:
     std::filesystem::path documentsFolder() const;
     // A short note in the status bar (shown for `milliseconds`); the bar hides
     // again afterwards unless prices are being fetched.
-    void showStatusNote(const QString& text, int milliseconds);
+    void showStatusNote(const QString& text, int milliseconds) override;
+    QString statusNote() const override;
 
 Q_SIGNALS:
     // The shutdown is about to store the window placement into the options
@@ -176,7 +172,6 @@ public Q_SLOTS:
     void View_BrowserClick();
     void File_ImportClick();
     void View_CharacterEditorClick();
-    void Window_CloseSetupsClick();
     void Help_FAQClick();
     void Help_AboutClick();
     // Edit > Copy Setup: the active setup window's clipboard text.

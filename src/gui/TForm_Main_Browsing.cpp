@@ -58,7 +58,7 @@ TForm_Browser* TForm_Main::browser() const {
 
 void TForm_Main::openBrowser() {
     if (browserWindow_) return;
-    auto* form = new TForm_Browser(*this, browserColumns_);
+    auto* form = new TForm_Browser(windowServices(), browserColumns_);
     QMdiSubWindow* sub = mdiArea_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     const QIcon icon = imageLists_.interfaceIcon(kInterfaceShipIcon);
@@ -112,7 +112,7 @@ void TForm_Main::File_ImportClick() {
         mdiArea_->setActiveSubWindow(importWindow_);
         return;
     }
-    auto* form = new TForm_Import(*this, PrepareXmlFittingsFolder(documentsFolder()));
+    auto* form = new TForm_Import(windowServices(), PrepareXmlFittingsFolder(documentsFolder()));
     QMdiSubWindow* sub = mdiArea_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     const QIcon icon = imageLists_.interfaceIcon(kInterfaceSetupsIcon);

@@ -108,26 +108,6 @@ void TForm_Main::installCharacterServices() {
     qApp->installEventFilter(new CopyKeyRouter(this));
 }
 
-TCharacter* TForm_Main::characterRecord(const TCharacter* character) {
-    for (const auto& c : session_.skills.characters)
-        if (c.get() == character) return c.get();
-    return nullptr;
-}
-
-void TForm_Main::SetCharacterSkillLevel(TCharacter& character, int skill, int level) {
-    if (skill < 0 || static_cast<std::size_t>(skill) >= character.skillLevels.size()) return;
-    zentyr::SetCharacterSkillLevel(character, static_cast<std::size_t>(skill), level);
-    if (TForm_CharacterEditor* editor = characterEditor()) editor->characterChanged(character);
-    documents_->refreshForCharacter(&character);
-}
-
-void TForm_Main::SetCharacterImplant(TCharacter& character, int slot, const TImplant* implant) {
-    if (slot < 1 || slot > kImplantSlots || (implant && implant->slot != slot)) return;
-    zentyr::SetCharacterImplant(character, slot, implant);
-    if (TForm_CharacterEditor* editor = characterEditor()) editor->characterChanged(character);
-    documents_->refreshForCharacter(&character);
-}
-
 TForm_CharacterEditor* TForm_Main::characterEditor() const {
     return characterEditorWindow_ ? qobject_cast<TForm_CharacterEditor*>(characterEditorWindow_->widget()) : nullptr;
 }
@@ -137,7 +117,7 @@ TForm_CharacterEditor* TForm_Main::openCharacterEditor() {
         mdiArea_->setActiveSubWindow(characterEditorWindow_);
         return editor;
     }
-    auto* editor = new TForm_CharacterEditor(*this);
+    auto* editor = new TForm_CharacterEditor(windowServices());
     QMdiSubWindow* sub = mdiArea_->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(editor->windowIcon());

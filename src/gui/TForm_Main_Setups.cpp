@@ -29,7 +29,8 @@ void TForm_Main::installSetupServices() {
     setupWindowFactory_ = [](TForm_Main& main, const TShip& ship) -> SetupWindowBase* {
         DocumentManager& documents = main.documents();
         SetupDocument* document = documents.create(main.engineData());
-        auto* window = new TForm_Setups(main, *document, ship);
+        auto* window = new TForm_Setups(main.windowServices(), *document, ship);
+        connect(document, &SetupDocument::moduleUsed, &main, &TForm_Main::recentItemUsed);
         if (!window->Initialize(ship)) {
             documents.close(document);
             delete window;
@@ -56,7 +57,7 @@ const TPanelKeywords& TForm_Main::panelKeywords() {
 QSize TForm_Main::setupWindowFirstSize() {
     // A window that is never shown, measured and dropped, on a document no one else sees.
     SetupDocument document(session_, engineData());
-    auto* probe = new TForm_Setups(*this, document, session_.ships.ships().front());
+    auto* probe = new TForm_Setups(windowServices(), document, session_.ships.ships().front());
     const QSize size = probe->size();
     delete probe;
     return size;

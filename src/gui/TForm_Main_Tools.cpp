@@ -1,9 +1,11 @@
 // The main window's tool windows: DPS graphs, doomsday tests, module suggestions
-// and setup comparisons (they follow the setups through the document manager).
+// and setup comparisons (they follow the setups through the document manager);
+// the fitting panel joined to the window.
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "gui/FittingPanelHost.h"
 #include "gui/TForm_CapHeatGraph.h"
 #include "gui/TForm_CompareSetups.h"
 #include "gui/TForm_DDCalc.h"
@@ -11,19 +13,16 @@
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
 #include "gui/TForm_Suggestions.h"
+#include "gui/TSecondaryList.h"
 #include "gui/ToolWindow.h"
 #include "gui/WindowServices.h"
 
 namespace zentyr {
 
-namespace {
-
-// What the tool windows work with, instead of the main window.
-WindowServices servicesOf(TForm_Main& main) {
-    return {main.session(), main.documents(), main.imageLists(), main.prompter(), main.panelKeywords()};
+WindowServices TForm_Main::windowServices() {
+    return {session_,         *documents_, imageLists_, prompter_, panelKeywords(), *this, *characterModel_,
+            undoGroup_,       clipboardMemory_};
 }
-
-}  // namespace
 
 QWidget* TForm_Main::addToolWindow(QWidget* window, int icon) {
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -37,15 +36,15 @@ QWidget* TForm_Main::addToolWindow(QWidget* window, int icon) {
 }
 
 void TForm_Main::File_DPSGraphClick() {
-    if (session_.ready()) addToolWindow(new TForm_DPSGraph(servicesOf(*this)), kInterfaceDPSGraphIcon);
+    if (session_.ready()) addToolWindow(new TForm_DPSGraph(windowServices()), kInterfaceDPSGraphIcon);
 }
 
 void TForm_Main::File_CapHeatGraphClick() {
-    if (session_.ready()) addToolWindow(new TForm_CapHeatGraph(servicesOf(*this)), kInterfaceDPSGraphIcon);
+    if (session_.ready()) addToolWindow(new TForm_CapHeatGraph(windowServices()), kInterfaceDPSGraphIcon);
 }
 
 void TForm_Main::File_DDCalcClick() {
-    if (session_.ready()) addToolWindow(new TForm_DDCalc(servicesOf(*this)), kInterfaceDoomsdayIcon);
+    if (session_.ready()) addToolWindow(new TForm_DDCalc(windowServices()), kInterfaceDoomsdayIcon);
 }
 
 TForm_Suggestions* TForm_Main::openSuggestions(TForm_Setups& window, int slot) {
@@ -58,7 +57,7 @@ TForm_Suggestions* TForm_Main::openSuggestions(TForm_Setups& window, int slot) {
         mdiArea_->setActiveSubWindow(sub);
         return s;
     }
-    auto* s = new TForm_Suggestions(servicesOf(*this), window, slot);
+    auto* s = new TForm_Suggestions(windowServices(), window, slot);
     addToolWindow(s, kInterfaceSuggestionsIcon);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget())) sub->setWindowTitle(s->windowTitle());
     return s;
@@ -66,10 +65,27 @@ TForm_Suggestions* TForm_Main::openSuggestions(TForm_Setups& window, int slot) {
 
 TForm_CompareSetups* TForm_Main::openCompareSetups(TForm_Setups* first) {
     if (!session_.ready()) return nullptr;
-    auto* compare = new TForm_CompareSetups(servicesOf(*this));
+    auto* compare = new TForm_CompareSetups(windowServices());
     if (first) compare->addSetup(first->document());
     addToolWindow(compare, kInterfaceSuggestionsIcon);
     return compare;
+}
+
+// ---------------------------------------------------------------- the fitting panel
+
+TFittingPanelHost* InstallFittingPanel(TForm_Main& main) {
+    TSecondaryList::install();
+    auto* host = new TFittingPanelHost({main, *main.workspace(), main.session(), main.documents(), main.imageLists(),
+                                        main.prompter(), main,
+                                        [&main](MainMenuItem item) { return main.action(item); },
+                                        [&main] { main.updateMenuStates(); },
+                                        [&main](QMdiSubWindow* sub) { main.placeInsideWorkspace(sub); },
+                                        [&main] { return main.workspaceKeeper(); }});
+    QObject::connect(&main, &TForm_Main::storingPlacement, host, &TFittingPanelHost::storePlacement);
+    QObject::connect(&main, &TForm_Main::damageProfilesRequested, host, &TFittingPanelHost::editDamageProfiles);
+    QObject::connect(&main, &TForm_Main::marketGroupRequested, host, &TFittingPanelHost::openMarketGroup);
+    QObject::connect(&main, &TForm_Main::recentItemUsed, host, &TFittingPanelHost::pushRecentItem);
+    return host;
 }
 
 }  // namespace zentyr

@@ -26,7 +26,10 @@
 #include "gui/SlotList.h"
 #include "present/ModuleDrop.h"
 #include "gui/TForm_CompareSetups.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "gui/WindowRequests.h"
 #include "gui/TForm_NewRename.h"
 #include "present/ContextFigures.h"
 #include "present/ItemInfo.h"
@@ -54,8 +57,8 @@ bool showing(int mode, SecondaryMode shown) { return mode == static_cast<int>(sh
 
 void TForm_Setups::setSecondaryListFactory(SecondaryListFactory factory) { secondaryFactory() = std::move(factory); }
 
-TForm_Setups::TForm_Setups(TForm_Main& main, SetupDocument& document, const TShip& ship, QWidget* parent)
-    : SetupWindowBase(parent), main_(main), ship_(&ship), document_(&document) {
+TForm_Setups::TForm_Setups(const WindowServices& services, SetupDocument& document, const TShip& ship, QWidget* parent)
+    : SetupWindowBase(parent), services_(services), ship_(&ship), document_(&document) {
     FormCreate();
 }
 
@@ -73,14 +76,13 @@ TForm_Setups* TForm_Setups::of(const SetupDocument* document) {
 
 void TForm_Setups::FormCreate() {
     setObjectName(QStringLiteral("TForm_Setups"));
-    Session& s = main_.session();
+    Session& s = services_.session;
     document_->setView(this);
     connect(document_, &SetupDocument::refreshed, this, &TForm_Setups::documentRefreshed);
     connect(document_, &SetupDocument::nameChanged, this, &TForm_Setups::documentRenamed);
-    connect(document_, &SetupDocument::moduleUsed, &main_, &TForm_Main::recentItemUsed);
     document_->selectSetup = [this](TSetup& setup) { return selectSetup(setup.name); };
-    if (QUndoGroup* group = main_.undoGroup()) group->addStack(&document_->undoStack());
-    const ImageLists& images = main_.imageLists();
+    if (QUndoGroup* group = services_.undoGroup) group->addStack(&document_->undoStack());
+    const ImageLists& images = services_.images;
 
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
@@ -108,9 +110,9 @@ void TForm_Setups::FormCreate() {
 }
 
 void TForm_Setups::followManager() {
-    ComboBox_Characters->setModel(&main_.characterModel());
+    ComboBox_Characters->setModel(&services_.characters);
     // The model was reset (characters added, renamed or gone): the pilot stays selected.
-    connect(&main_.characterModel(), &QAbstractItemModel::modelReset, this, &TForm_Setups::UpdateCharacterList);
+    connect(&services_.characters, &QAbstractItemModel::modelReset, this, &TForm_Setups::UpdateCharacterList);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && !closing_) hideHint();
     });
@@ -150,7 +152,7 @@ void TForm_Setups::connectSlotList() {
     slotList_->acceptItem = [this](int slot, const TItemDrag& item) { return acceptsItemDrag(slot, item); };
     // A module dragged onto another setup window is fitted there as a copy.
     slotList_->slotItem = [this](int slot) -> std::optional<TItemDrag> {
-        const auto modules = main_.session().modules.modules();
+        const auto modules = services_.session.modules.modules();
         const TModule* module = setup() && slot >= 0 && slot < static_cast<int>(kSlotCount)
                                     ? setup()->slots[static_cast<std::size_t>(slot)].module
                                     : nullptr;
@@ -169,7 +171,7 @@ void TForm_Setups::connectSlotList() {
     addAction(suggest);
     connect(suggest, &QAction::triggered, this, [this] {
         const std::vector<int> selected = slotList_->selectedSlots();
-        if (selected.size() == 1) main_.openSuggestions(*this, selected.front());
+        if (selected.size() == 1) services_.requests.openSuggestions(*this, selected.front());
     });
 }
 
@@ -190,7 +192,7 @@ void TForm_Setups::connectPanelMouse() {
 // ---------------------------------------------------------------- slot list events
 
 NameTaken TForm_Setups::setupNameTaken() const {
-    const TSetupCache& store = main_.setups();
+    const TSetupCache& store = services_.session.setups;
     return [&store, ship = ship_](std::string_view n) { return store.findSetup(ship, n) != nullptr; };
 }
 
@@ -201,7 +203,7 @@ void TForm_Setups::slotListWidthChanged() {
 }
 
 THardpoints TForm_Setups::hardpointsWith(const TModule* added, const TModule* replaced) const {
-    const TPanelKeywords& k = main_.panelKeywords();
+    const TPanelKeywords& k = services_.panelKeywords;
     return hardpointsAfterDrop(context()->shipAttribute(k.turrets), context()->shipAttribute(k.launchers),
                                added ? added->attribute(k.turrets) : 0, added ? added->attribute(k.launchers) : 0,
                                replaced ? replaced->attribute(k.turrets) : 0,
@@ -209,8 +211,8 @@ THardpoints TForm_Setups::hardpointsWith(const TModule* added, const TModule* re
 }
 
 TModuleDropSources TForm_Setups::dropSources() const {
-    const Session& s = main_.session();
-    const TPanelKeywords& k = main_.panelKeywords();
+    const Session& s = services_.session;
+    const TPanelKeywords& k = services_.panelKeywords;
     TModuleDropSources sources;
     sources.shipClassNames = &s.ships.classNames();
     sources.keywords = &s.keywords;
@@ -222,8 +224,8 @@ TModuleDropSources TForm_Setups::dropSources() const {
 }
 
 bool TForm_Setups::canFit(const TModule* module, int slot, int from) {
-    const Session& s = main_.session();
-    return CanFit(*setup(), module, slot, from, s.ships.classNames(), s.keywords, main_.prompter());
+    const Session& s = services_.session;
+    return CanFit(*setup(), module, slot, from, s.ships.classNames(), s.keywords, services_.prompter);
 }
 
 void TForm_Setups::slotDropped(int from, int to, bool rightDrag, QPoint globalPos) {
@@ -271,7 +273,7 @@ void TForm_Setups::colourHardpointLabels(bool turretsRed, bool launchersRed) {
 }
 
 bool TForm_Setups::acceptsItemDrag(int slot, const TItemDrag& item) {
-    const auto modules = main_.session().modules.modules();
+    const auto modules = services_.session.modules.modules();
     if (item.kind != 'M' || !setup() || item.index >= static_cast<int>(modules.size())) return false;
     const TModule& module = modules[static_cast<std::size_t>(item.index)];
     const TModule* replaced = slot >= 0 ? setup()->slots[static_cast<std::size_t>(slot)].module : nullptr;
@@ -282,28 +284,28 @@ bool TForm_Setups::acceptsItemDrag(int slot, const TItemDrag& item) {
     const std::string refusal =
         ModuleDropRefusal(module.slotKind, setup()->slots[static_cast<std::size_t>(slot)].slotKind,
                           hp.turretsShort() ? hp.turrets : 0, hp.launchersShort() ? hp.launchers : 0);
-    if (!refusal.empty() && main_.statusBar()->currentMessage() != toQt(refusal))
-        main_.showStatusNote(toQt(refusal), kStatusNoteMs);
+    if (!refusal.empty() && services_.requests.statusNote() != toQt(refusal))
+        services_.requests.showStatusNote(toQt(refusal), kStatusNoteMs);
     return refusal.empty();
 }
 
 void TForm_Setups::resetHardpointLabels() { colourHardpointLabels(false, false); }
 
 void TForm_Setups::itemDropped(int slot, const TItemDrag& item) {
-    const auto modules = main_.session().modules.modules();
+    const auto modules = services_.session.modules.modules();
     if (item.kind == 'M' && item.index < static_cast<int>(modules.size()))
         fitModuleInto(modules[static_cast<std::size_t>(item.index)], slot);
 }
 
 void TForm_Setups::columnResizedByUser(int column, int width) {
-    TOptions& options = main_.session().options;
+    TOptions& options = services_.session.options;
     options.setupsColumnSizes[static_cast<std::size_t>(column)] = width;
     options.modified = true;
     if (document_->manager()) Q_EMIT document_->manager()->slotColumnsChanged();
 }
 
 std::string TForm_Setups::caption() const {
-    const TNameTable& classes = main_.session().ships.classNames();
+    const TNameTable& classes = services_.session.ships.classNames();
     return setupWindowCaption(ship_->name, classes.contains(ship_->className) ? classes.name(ship_->className) : "");
 }
 
@@ -311,10 +313,10 @@ std::string TForm_Setups::caption() const {
 
 bool TForm_Setups::Initialize(const TShip& ship) {
     ship_ = &ship;
-    Session& s = main_.session();
+    Session& s = services_.session;
     setWindowTitle(toQt(caption()));
-    SpeedButton_ActiveDrones->setEnabled(main_.panelKeywords().droneBay >= 0 &&
-                                         ship.attribute(main_.panelKeywords().droneBay) > 0);
+    SpeedButton_ActiveDrones->setEnabled(services_.panelKeywords.droneBay >= 0 &&
+                                         ship.attribute(services_.panelKeywords.droneBay) > 0);
     UpdateCharacterList();
     ComboBox_Characters->setCurrentIndex(0);
     if (!ensureFreeSetup()) return false;
@@ -329,15 +331,15 @@ bool TForm_Setups::Initialize(const TShip& ship) {
 }
 
 bool TForm_Setups::ensureFreeSetup() {
-    TSetupCache& store = main_.setups();
+    TSetupCache& store = services_.session.setups;
     while (store.countSetupsOfShip(ship_, true) == 0) {
         const bool hasSetups = store.countSetupsOfShip(ship_, false) > 0;
-        if (!main_.prompter().askYesNo(noFreeSetupQuestion(hasSetups))) return false;
+        if (!services_.prompter.askYesNo(noFreeSetupQuestion(hasSetups))) return false;
         const NameTaken taken = setupNameTaken();
         const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
         if (r.accepted && !r.text.empty() && !store.findSetup(ship_, r.text)) {
-            store.createSetup(r.text, *ship_, main_.session().keywords);
-            if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
+            store.createSetup(r.text, *ship_, services_.session.keywords);
+            if (auto notice = ProtectedShipNotice(store, ship_)) services_.prompter.showMessage(*notice);
         }
     }
     return true;
@@ -362,7 +364,7 @@ NameDialogResult TForm_Setups::askName(NameDialogUse use, const std::string& pro
 
 void TForm_Setups::UpdateSetupList() {
     std::vector<std::string> names;
-    main_.setups().listSetupNames(ship_, names, setup());
+    services_.session.setups.listSetupNames(ship_, names, setup());
     ComboBox_Setups->blockSignals(true);
     ComboBox_Setups->clear();
     for (const std::string& n : names) ComboBox_Setups->addItem(toQt(n));
@@ -372,14 +374,14 @@ void TForm_Setups::UpdateSetupList() {
 
 void TForm_Setups::UpdateCharacterList() {
     ComboBox_Characters->blockSignals(true);
-    ComboBox_Characters->setCurrentIndex(main_.characterModel().rowOf(character()));
+    ComboBox_Characters->setCurrentIndex(services_.characters.rowOf(character()));
     ComboBox_Characters->blockSignals(false);
 }
 
 void TForm_Setups::ComboBox_SetupsChange() { selectSetup(fromQt(ComboBox_Setups->currentText())); }
 
 bool TForm_Setups::selectSetup(const std::string& name) {
-    TSetup* next = main_.setups().findSetup(ship_, name);
+    TSetup* next = services_.session.setups.findSetup(ship_, name);
     if (!next || (next->openInWindow && next != setup())) return false;
     if (setup()) setup()->openInWindow = false;
     next->openInWindow = true;
@@ -389,7 +391,7 @@ bool TForm_Setups::selectSetup(const std::string& name) {
 }
 
 void TForm_Setups::ComboBox_CharactersChange() {
-    selectCharacter(main_.characterModel().characterAt(ComboBox_Characters->currentIndex()));
+    selectCharacter(services_.characters.characterAt(ComboBox_Characters->currentIndex()));
 }
 
 void TForm_Setups::selectCharacter(const TCharacter* character) {
@@ -402,7 +404,7 @@ void TForm_Setups::selectCharacter(const TCharacter* character) {
 
 void TForm_Setups::recomputeRequirementsAndPrice() {
     if (!setup()) return;
-    Session& s = main_.session();
+    Session& s = services_.session;
     requirementsText_ = SkillRequirementsText(*setup(), character(), s.skills);
     price_ = s.prices ? SetupPrice(*s.prices, *setup()) : 0;
 }
@@ -425,22 +427,22 @@ void TForm_Setups::documentRefreshed(bool engine, bool secondary) {
 
 void TForm_Setups::UpdateSlotList() {
     if (closing_ || !setup()) return;
-    const TPanelKeywords& k = main_.panelKeywords();
+    const TPanelKeywords& k = services_.panelKeywords;
     std::vector<TSlotList::Row> rows;
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         if (setup()->slots[static_cast<std::size_t>(i)].slotKind == SlotKind::None) continue;
         const TSlotFacts facts = slotFacts(*context(), i, k);
         rows.push_back({i, facts.hasModule, slotCells(facts)});
     }
-    slotList_->setRows(rows, main_.session().options.setupsShowSlotGroups);
+    slotList_->setRows(rows, services_.session.options.setupsShowSlotGroups);
     sizeColumns();
 }
 
 void TForm_Setups::UpdateParameters() {
     if (closing_ || !setup()) return;
     TPanelSources sources;
-    sources.keywords = &main_.panelKeywords();
-    sources.skills = &main_.session().skills;
+    sources.keywords = &services_.panelKeywords;
+    sources.skills = &services_.session.skills;
     sources.profile = damageProfile_;
     sources.defenceMode = defenceMode_;
     sources.lockSignature = lockSignature_;
@@ -449,10 +451,10 @@ void TForm_Setups::UpdateParameters() {
     sources.requirementsText = requirementsText_;
     TPanelView view = BuildParametersPanel(*context(), sources, hasPanelView_ ? &panelView_ : nullptr);
     for (const TPanelItem& item : view.items()) {
-        [[maybe_unused]] const bool shown = renderPanelItem(panelControl(item.name), item, main_.imageLists());
-        Q_ASSERT_X(shown, "TForm_Setups: no control for the panel item", item.name.c_str());
+        [[maybe_unused]] const bool shown = renderPanelItem(panelControl(item.control), item, services_.images);
+        Q_ASSERT_X(shown, "TForm_Setups: no control for the panel item", item.name());
     }
-    const bool oldHints = main_.session().options.oldHints;
+    const bool oldHints = services_.session.options.oldHints;
     if (!oldHints) Shape_Requirements->setToolTip(QString());
     if (view.closeDroneList && showing(secondaryMode_, SecondaryMode::Drones)) {
         SpeedButton_ActiveDrones->setChecked(false);
@@ -489,7 +491,7 @@ QLabel* TForm_Setups::commanderLabel(int level) const {
 bool TForm_Setups::fitModuleInto(const TModule& module, int slot) {
     if (!setup() || slot < 0 || slot >= static_cast<int>(kSlotCount)) return false;
     const TModuleDropCheck check = checkModuleDrop(*setup(), module, slot, dropSources());
-    if (check.refusal == TDropRefusal::Rules) main_.prompter().showMessage(check.message);
+    if (check.refusal == TDropRefusal::Rules) services_.prompter.showMessage(check.message);
     if (!check.allowed()) return false;
     document_->fitModule(module, slot);
     return true;
@@ -515,7 +517,7 @@ void TForm_Setups::stateClick(int slot, bool left, bool ctrl) {
     const TStateClickResult r = stateAfterClick(s.moduleState, s.module->capabilities, {left, ctrl},
                                                 [this, slot] { return ModuleLimitAllows(*context(), slot); });
     if (r.limitRefused) {
-        main_.prompter().showMessage(std::string(kModuleLimitMessage));
+        services_.prompter.showMessage(std::string(kModuleLimitMessage));
         return;
     }
     if (!r.changed) return;
@@ -557,7 +559,7 @@ void TForm_Setups::closeEvent(QCloseEvent* event) {
 void TForm_Setups::resizeEvent(QResizeEvent* event) {
     SetupWindowBase::resizeEvent(event);
     if (ship_ && !closing_) {
-        TOptions& options = main_.session().options;
+        TOptions& options = services_.session.options;
         if (options.setupsWidth != width() || options.setupsHeight != height()) {
             options.setupsWidth = width();
             options.setupsHeight = height();
@@ -586,10 +588,10 @@ void TForm_Setups::mouseDoubleClickEvent(QMouseEvent* event) {
 void TForm_Setups::hideHint() { hint_->showAt({}, {}); }
 
 bool TForm_Setups::eventFilter(QObject* watched, QEvent* event) {
-    // A closed window no longer speaks to the main window (which may be going away).
+    // A closed window no longer speaks to its services (the frame may be going away).
     if (closing_) return SetupWindowBase::eventFilter(watched, event);
     if (watched == workArea_ && event->type() == QEvent::Resize) layoutWorkArea();
-    const bool oldHints = main_.session().options.oldHints;
+    const bool oldHints = services_.session.options.oldHints;
     if (!oldHints && (watched == Image_Question || watched == Shape_Requirements)) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
             const QString text = watched == Image_Question ? toQtLines(shipDescriptionHint(ship_->description))

@@ -22,11 +22,11 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/engine/CalcContext.h"
@@ -34,6 +34,7 @@
 #include "gui/ItemDrag.h"
 #include "gui/SetupWindowBase.h"
 #include "gui/TForm_NewRename.h"
+#include "gui/WindowServices.h"
 #include "present/NameDialog.h"
 #include "present/ParametersPanel.h"
 #include "present/SetupWindow.h"
@@ -50,7 +51,6 @@ class QTreeWidget;
 
 namespace zentyr {
 
-class TForm_Main;
 class TForm_Setups;
 class TSlotList;
 class TParametersPanel;
@@ -72,7 +72,7 @@ class TForm_Setups : public SetupWindowBase {
 public:
     // The window shows `document` (made by the document manager, or a
     // document of its own for a window that is only measured).
-    TForm_Setups(TForm_Main& main, SetupDocument& document, const TShip& ship, QWidget* parent = nullptr);
+    TForm_Setups(const WindowServices& services, SetupDocument& document, const TShip& ship, QWidget* parent = nullptr);
     ~TForm_Setups() override;
 
     // The opening sequence: false when the player declined to create a setup
@@ -86,7 +86,8 @@ public:
     SetupDocument* document() const { return document_; }
     // The window that shows `document`, or null.
     static TForm_Setups* of(const SetupDocument* document);
-    TForm_Main& mainWindow() const { return main_; }
+    // What the window was made with (its secondary list and exports use the same).
+    const WindowServices& services() const { return services_; }
     bool closing() const { return closing_; }
     const TCharacter* character() const { return context() ? context()->character : nullptr; }
 
@@ -185,9 +186,9 @@ protected:
 private:
     void FormCreate();
     void buildTopRow(QWidget* parent);
-    // The control of a panel item's name below this window.
-    QWidget* panelControl(const std::string& name);
-    std::unordered_map<std::string, QPointer<QWidget>> panelControls_;
+    // The widget of a panel control below this window.
+    QWidget* panelControl(PanelControl control);
+    std::array<QPointer<QWidget>, kPanelControlCount> panelControls_;
     void buildCargohold();
     void buildWorkArea();
     void connectSlotList();
@@ -231,7 +232,7 @@ private:
     // The document manager's session-wide signals.
     void followManager();
 
-    TForm_Main& main_;
+    WindowServices services_;
     const TShip* ship_;
     QPointer<SetupDocument> document_;
     bool closing_ = false;

@@ -15,7 +15,10 @@
 #include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SetupImage.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "gui/WindowRequests.h"
 #include "gui/TForm_NewRename.h"
 #include "present/MainWindow.h"
 #include "present/SetupWindow.h"
@@ -23,12 +26,12 @@
 namespace zentyr {
 
 void TForm_Setups::newSetup() {
-    TSetupCache& store = main_.setups();
+    TSetupCache& store = services_.session.setups;
     const NameTaken taken = setupNameTaken();
     const NameDialogResult r = askName(NameDialogUse::NewSetup, newSetupNameProposal(taken));
     if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
-    store.createSetup(r.text, *ship_, main_.session().keywords);
-    if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
+    store.createSetup(r.text, *ship_, services_.session.keywords);
+    if (auto notice = ProtectedShipNotice(store, ship_)) services_.prompter.showMessage(*notice);
     selectSetup(r.text);
     if (document_->manager()) Q_EMIT document_->manager()->setupListChanged(ship_);
 }
@@ -36,7 +39,7 @@ void TForm_Setups::newSetup() {
 void TForm_Setups::renameSetup() {
     if (!setup()) return;
     const NameDialogResult r = askName(NameDialogUse::RenameSetup, setup()->name);
-    if (!r.accepted || r.text.empty() || r.text == setup()->name || main_.setups().findSetup(ship_, r.text)) return;
+    if (!r.accepted || r.text.empty() || r.text == setup()->name || services_.session.setups.findSetup(ship_, r.text)) return;
     document_->rename(r.text);
 }
 
@@ -47,21 +50,21 @@ void TForm_Setups::documentRenamed() {
 
 void TForm_Setups::duplicateSetup() {
     if (!setup()) return;
-    TSetupCache& store = main_.setups();
-    TOptions& options = main_.session().options;
+    TSetupCache& store = services_.session.setups;
+    TOptions& options = services_.session.options;
     const NameTaken taken = setupNameTaken();
     const NameDialogResult r = askName(NameDialogUse::DuplicateSetup, duplicateSetupNameProposal(setup()->name, taken),
                                        options.setupsDuplicateInNew);
     if (!r.accepted || r.text.empty() || store.findSetup(ship_, r.text)) return;
     TSetup* copy = store.duplicateSetup(*setup());
     copy->name = r.text;
-    if (auto notice = ProtectedShipNotice(store, ship_)) main_.prompter().showMessage(*notice);
+    if (auto notice = ProtectedShipNotice(store, ship_)) services_.prompter.showMessage(*notice);
     if (r.checked != options.setupsDuplicateInNew) {
         options.setupsDuplicateInNew = r.checked;
         options.modified = true;
     }
     if (r.checked) {
-        main_.openSetup(*copy);
+        services_.requests.openSetup(*copy);
     } else {
         selectSetup(copy->name);
     }
@@ -70,12 +73,12 @@ void TForm_Setups::duplicateSetup() {
 
 void TForm_Setups::deleteSetup() {
     if (!setup()) return;
-    if (!main_.prompter().askYesNo(deleteSetupQuestion(setup()->name))) return;
+    if (!services_.prompter.askYesNo(deleteSetupQuestion(setup()->name))) return;
     TSetup* gone = setup();
     DocumentManager* documents = document_->manager();
     if (documents) documents->forgetSetup(gone, nullptr);
     document_->switchTo(nullptr, false);
-    main_.setups().deleteSetup(gone);
+    services_.session.setups.deleteSetup(gone);
     ComboBox_Setups->clear();
     if (documents) Q_EMIT documents->setupListChanged(ship_);
     if (!ensureFreeSetup()) {
@@ -84,13 +87,13 @@ void TForm_Setups::deleteSetup() {
         return;
     }
     std::vector<std::string> names;
-    main_.setups().listSetupNames(ship_, names, nullptr);
+    services_.session.setups.listSetupNames(ship_, names, nullptr);
     if (!names.empty()) selectSetup(names.front());
 }
 
 void TForm_Setups::copyToClipboard() {
     if (!setup()) return;
-    const std::string text = ExportSetupText(*setup(), main_.clipboardMemory());
+    const std::string text = ExportSetupText(*setup(), services_.clipboardMemory);
     QGuiApplication::clipboard()->setText(toQt(text));
 }
 
@@ -117,7 +120,7 @@ void TForm_Setups::exportToXml() {
     try {
         ExportSetupToXml(*setup(), *file);
     } catch (const std::exception& e) {
-        main_.prompter().showMessage(e.what());
+        services_.prompter.showMessage(e.what());
     }
 }
 
@@ -133,7 +136,7 @@ void TForm_Setups::saveAsImage(std::function<void(const std::filesystem::path&)>
 
 std::filesystem::path TForm_Setups::writeImageNow() {
     if (!setup()) return {};
-    Session& s = main_.session();
+    Session& s = services_.session;
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
     const QImage image = frame->grab().toImage();
     const std::filesystem::path folder =
@@ -143,11 +146,11 @@ std::filesystem::path TForm_Setups::writeImageNow() {
         setupImagePath(folder, cp1252ToUtf8(ship_->name), cp1252ToUtf8(setup()->name));
     const std::string problem = writeJpeg(image, file, kSetupImageQuality);
     if (!problem.empty()) {
-        main_.prompter().showMessage("The picture could not be saved to " + utf8ToCp1252(file.string()) + ": " + problem);
+        services_.prompter.showMessage("The picture could not be saved to " + utf8ToCp1252(file.string()) + ": " + problem);
         return {};
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(file.string()));
-    main_.showStatusNote(QString::fromStdString(PictureSavedStatusText(file)), kStatusNoteMs);
+    services_.requests.showStatusNote(QString::fromStdString(PictureSavedStatusText(file)), kStatusNoteMs);
     return file;
 }
 

@@ -24,7 +24,10 @@
 #include "gui/SetupExport.h"
 #include "gui/SlotList.h"
 #include "gui/TForm_CompareSetups.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "gui/WindowRequests.h"
 #include "present/ContextFigures.h"
 #include "present/PanelControls.h"
 #include "present/SecondaryList.h"
@@ -60,7 +63,7 @@ void TForm_Setups::buildWorkArea() {
     work->setSpacing(3);
     buildTopRow(workArea_);
     // The setup's name box can be dragged onto a compare window.
-    installSetupNameDrag(GroupBox_CurrentSetup, main_.documents(), document_);
+    installSetupNameDrag(GroupBox_CurrentSetup, services_.documents, document_);
     auto* top = new QHBoxLayout;
     top->setSpacing(7);
     top->addWidget(GroupBox_CurrentSetup);
@@ -69,7 +72,7 @@ void TForm_Setups::buildWorkArea() {
     work->addLayout(top);
 
     splitter_ = new QSplitter(Qt::Vertical, workArea_);
-    slotList_ = new TSlotList(main_.imageLists(), splitter_);
+    slotList_ = new TSlotList(services_.images, splitter_);
     secondaryArea_ = new QWidget(splitter_);
     secondaryArea_->setObjectName(QStringLiteral("ListView_Secondary"));
     new QVBoxLayout(secondaryArea_);
@@ -100,7 +103,7 @@ void TForm_Setups::buildWorkArea() {
 }
 
 void TForm_Setups::buildTopRow(QWidget* parent) {
-    const ImageLists& images = main_.imageLists();
+    const ImageLists& images = services_.images;
     GroupBox_CurrentSetup = new QGroupBox(QStringLiteral("Current Setup"), parent);
     GroupBox_CurrentSetup->setObjectName(QStringLiteral("GroupBox_CurrentSetup"));
     auto* row = new QHBoxLayout(GroupBox_CurrentSetup);
@@ -146,7 +149,7 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     }
     {
         QAction* a = PopupMenu_Setup->addAction(QStringLiteral("Compare Setups"));
-        connect(a, &QAction::triggered, this, [this] { main_.openCompareSetups(this); });
+        connect(a, &QAction::triggered, this, [this] { services_.requests.openCompareSetups(this); });
     }
     PopupMenu_Setup->addSeparator();
     add("Delete setup", &TForm_Setups::deleteSetup);
@@ -181,15 +184,12 @@ void TForm_Setups::buildTopRow(QWidget* parent) {
     crow->addWidget(bevel);
 }
 
-QWidget* TForm_Setups::panelControl(const std::string& name) {
+QWidget* TForm_Setups::panelControl(PanelControl control) {
     // Looked up once: a search by name through every child on each refresh
     // cost more than the rest of the panel's refresh.
-    // Keyed by the 8-bit name: no conversion on the way in.
-    auto it = panelControls_.find(name);
-    if (it != panelControls_.end() && it->second) return it->second;
-    QWidget* control = findChild<QWidget*>(toQt(name));
-    panelControls_.insert_or_assign(name, control);
-    return control;
+    QPointer<QWidget>& known = panelControls_[static_cast<std::size_t>(control)];
+    if (!known) known = findChild<QWidget*>(QString::fromLatin1(panelControlName(control)));
+    return known;
 }
 
 TSetupWindowNeeds TForm_Setups::measureNeeds() {
@@ -218,7 +218,7 @@ TSetupWindowNeeds TForm_Setups::measureNeeds() {
         toggles[i]->setText(caption);
     }
     TColumnSizing columns;
-    columns.settings = main_.session().options.setupsColumnSizes;
+    columns.settings = services_.session.options.setupsColumnSizes;
     const QFontMetrics fm = slotList_->fontMetrics();
     columns.widestCaption = fm.horizontalAdvance(toQt(kSampleModuleCaption));
     columns.captionExtra = slotList_->captionExtra();
@@ -248,7 +248,7 @@ void TForm_Setups::layoutWorkArea() {
 void TForm_Setups::sizeColumns() {
     if (closing_) return;
     TColumnSizing in;
-    in.settings = main_.session().options.setupsColumnSizes;
+    in.settings = services_.session.options.setupsColumnSizes;
     in.widestCaption = slotList_->widestCaption();
     in.captionExtra = slotList_->captionExtra();
     in.widestCell = slotList_->widestCells();
@@ -270,7 +270,7 @@ void TForm_Setups::toggleCargohold() {
     QRect g = frame->geometry();
     if (show) g.adjust(-shift, 0, 0, 0);
     else g.adjust(shift, 0, 0, 0);
-    GroupBox_Cargohold->setTitle(toQt(cargoholdCaption(context()->shipAttribute(main_.panelKeywords().cargo))));
+    GroupBox_Cargohold->setTitle(toQt(cargoholdCaption(context()->shipAttribute(services_.panelKeywords.cargo))));
     GroupBox_Cargohold->setVisible(show);
     frame->setGeometry(g);
 }

@@ -10,7 +10,10 @@
 #include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/ImageLists.h"
+#include "gui/WindowRequests.h"
 #include "present/ContextFigures.h"
 #include "present/ItemInfo.h"
 #include "present/ParametersPanel.h"
@@ -21,7 +24,7 @@ namespace zentyr {
 
 void TForm_Setups::showColumnMenu(int column, QPoint globalPos) {
     if (column < 0 || column >= kSlotColumns) return;
-    TOptions& options = main_.session().options;
+    TOptions& options = services_.session.options;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("PopupMenu_Columns"));
     auto* group = new QActionGroup(&menu);
@@ -43,7 +46,7 @@ void TForm_Setups::showColumnMenu(int column, QPoint globalPos) {
 
 void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
     if (!setup()) return;
-    Session& s = main_.session();
+    Session& s = services_.session;
     const std::vector<int> selected = slotList_->selectedSlots();
     const TSlot* first = selected.empty() ? nullptr : &setup()->slots[static_cast<std::size_t>(selected.front())];
     std::vector<const TModule*> modules;
@@ -72,30 +75,30 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
     QAction* info = menu.addAction(toQt(view.infoCaption));
     info->setEnabled(view.infoEnabled);
     connect(info, &QAction::triggered, this, [this, firstSlot] {
-        if (auto r = firstSlot < 0 ? ShipInfoOf(*context()) : ModuleInfoOf(*context(), firstSlot)) main_.showInfo(*r);
+        if (auto r = firstSlot < 0 ? ShipInfoOf(*context()) : ModuleInfoOf(*context(), firstSlot)) services_.requests.showInfo(*r);
     });
     QAction* chargeInfo = menu.addAction(QStringLiteral("Show Charge Info"));
     chargeInfo->setVisible(view.chargeInfoVisible);
     connect(chargeInfo, &QAction::triggered, this, [this, firstSlot] {
-        if (auto r = ChargeInfoOf(*context(), firstSlot)) main_.showInfo(*r);
+        if (auto r = ChargeInfoOf(*context(), firstSlot)) services_.requests.showInfo(*r);
     });
     // One slot, empty or fitted: the modules it would take, ranked.
     QAction* suggest = menu.addAction(toQt(kSuggestModulesCaption));
     suggest->setObjectName(QStringLiteral("Action_SuggestModules"));
     suggest->setShortcut(QKeySequence(toQt(kSuggestModulesShortcut)));
     suggest->setEnabled(selected.size() == 1);
-    connect(suggest, &QAction::triggered, this, [this, firstSlot] { main_.openSuggestions(*this, firstSlot); });
+    connect(suggest, &QAction::triggered, this, [this, firstSlot] { services_.requests.openSuggestions(*this, firstSlot); });
     QAction* market = menu.addAction(QStringLiteral("Open Market Group"));
     market->setVisible(view.marketVisible);
-    market->setEnabled(view.marketEnabled && main_.opensMarketGroups());
+    market->setEnabled(view.marketEnabled && services_.requests.opensMarketGroups());
     if (first && first->module) {
         const std::int64_t group = first->module->marketGroup;
-        connect(market, &QAction::triggered, this, [this, group] { Q_EMIT main_.marketGroupRequested(group); });
+        connect(market, &QAction::triggered, this, [this, group] { services_.requests.openMarketGroup(group); });
     }
     if (view.skillVisible) {
         QMenu* skillMenu = menu.addMenu(QStringLiteral("Change Affecting Skill"));
         skillMenu->setEnabled(view.skillEnabled);
-        FillAffectingSkillMenu(*skillMenu, main_, character(), skills);
+        FillAffectingSkillMenu(*skillMenu, services_, character(), skills);
     }
     menu.addSeparator();
     if (first && first->module) {
@@ -133,7 +136,7 @@ void TForm_Setups::setDefenceMode(int mode) {
 }
 
 void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
-    TDamageProfileList& profiles = main_.session().options.damageProfiles;
+    TDamageProfileList& profiles = services_.session.options.damageProfiles;
     const TDamageProfileMenu model = damageProfileMenu(profiles, damageProfile_, defenceMode_);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("PopupMenu_DamageProfiles"));
@@ -151,13 +154,13 @@ void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
         group->addAction(a);
         const int tag = item.tag;
         connect(a, &QAction::triggered, this, [this, tag] {
-            setDamageProfile(main_.session().options.damageProfiles.at(static_cast<std::size_t>(tag)));
+            setDamageProfile(services_.session.options.damageProfiles.at(static_cast<std::size_t>(tag)));
         });
     }
     menu.addSeparator();
     QAction* edit = menu.addAction(QStringLiteral("Edit custom profiles..."));
-    edit->setEnabled(main_.editsDamageProfiles());
-    connect(edit, &QAction::triggered, this, [this] { Q_EMIT main_.damageProfilesRequested(this); });
+    edit->setEnabled(services_.requests.editsDamageProfiles());
+    connect(edit, &QAction::triggered, this, [this] { services_.requests.editDamageProfiles(this); });
     QMenu* show = menu.addMenu(QStringLiteral("Show Defence"));
     auto* modes = new QActionGroup(show);
     for (const TMenuItemView& item : model.defence) {
@@ -184,7 +187,7 @@ void TForm_Setups::setLockTarget(TForm_Setups* target) {
 }
 
 void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {
-    const TPanelKeywords& k = main_.panelKeywords();
+    const TPanelKeywords& k = services_.panelKeywords;
     std::vector<TLockSpeedTarget> targets;
     std::vector<SetupDocument*> documents;
     if (!document_->manager()) return;
@@ -239,9 +242,9 @@ void TForm_Setups::Label_ImpClick(bool cpu) {
     const int percent = cpu ? panelView_.cpuImplantPercent : panelView_.powergridImplantPercent;
     if (percent == 0) return;
     const std::string name = cpu ? cpuImplantName(percent) : powergridImplantName(percent);
-    const TImplant* implant = main_.session().skills.findImplant(name);
+    const TImplant* implant = services_.session.skills.findImplant(name);
     if (!implant) return;
-    if (TCharacter* c = main_.characterRecord(ch)) main_.SetCharacterImplant(*c, implant->slot, implant);
+    if (TCharacter* c = services_.documents.characterRecord(ch)) services_.documents.setImplant(*c, implant->slot, implant);
 }
 
 }  // namespace zentyr

@@ -24,9 +24,12 @@
 #include "gui/DocumentManager.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
-#include "gui/TForm_Main.h"
+#include "core/startup/Session.h"
+#include "core/util/Prompter.h"
+#include "gui/WindowRequests.h"
 #include "gui/TFrame_Fitting.h"
 #include "present/ItemInfo.h"
+#include "present/MainWindow.h"
 
 namespace zentyr {
 
@@ -46,7 +49,7 @@ TForm_Setups* windowOf(QObject* object) {
     return nullptr;
 }
 
-const TNameTable& attributeNamesOf(TForm_Setups& window) { return window.mainWindow().session().attributeNames; }
+const TNameTable& attributeNamesOf(TForm_Setups& window) { return window.services().session.attributeNames; }
 
 DroneKeywords droneKeywordsOf(TForm_Setups& window) { return ResolveDroneKeywords(attributeNamesOf(window)); }
 
@@ -63,14 +66,14 @@ bool AddDroneToWindow(TForm_Setups& window, const TDrone& drone) {
     const double most = context->shipAttribute(k.maxDrones);
     if (window.document()->changeContent([&](TSetup& s) { return AddDroneFromPanel(s, drone, bay, most, k); }))
         return true;
-    window.mainWindow().showStatusNote(toQt(DroneBayFullText(*setup, drone, static_cast<float>(bay), k)), kStatusNoteMs);
+    window.services().requests.showStatusNote(toQt(DroneBayFullText(*setup, drone, static_cast<float>(bay), k)), kStatusNoteMs);
     return false;
 }
 
 namespace {
 
 bool askReplace(TForm_Setups& window, std::string_view oldName) {
-    return window.mainWindow().prompter().askYesNo(ReplaceQuestion(oldName));
+    return window.services().prompter.askYesNo(ReplaceQuestion(oldName));
 }
 
 }  // namespace
@@ -144,7 +147,7 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
     connect(named(PopupMenu_Secondary->addAction(QStringLiteral("Open Market Group")), "OpenMarketGroup"),
             &QAction::triggered, this, [this] {
                 const SecondaryRow* row = rowAt(selectedRowIndex());
-                if (row && row->stack) Q_EMIT window_.mainWindow().marketGroupRequested(row->stack->drone->marketGroup);
+                if (row && row->stack) window_.services().requests.openMarketGroup(row->stack->drone->marketGroup);
             });
     named(PopupMenu_Secondary->addMenu(QStringLiteral("Change Affecting Skill"))->menuAction(), "ChangeAffectingSkill");
     PopupMenu_Secondary->addSeparator();
@@ -178,11 +181,11 @@ TSecondaryList::TSecondaryList(TForm_Setups& window) : QObject(&window), window_
                 const SecondaryRow* row = rowAt(selectedRowIndex());
                 TSetup* setup = window_.setup();
                 if (!row || !setup) return;
-                TForm_Main& main = window_.mainWindow();
+                WindowRequests& requests = window_.services().requests;
                 if (IsImplantRow(row->data) && setup->implants[ImplantIndexOfRow(row->data)])
-                    Q_EMIT main.marketGroupRequested(setup->implants[ImplantIndexOfRow(row->data)]->marketGroup);
+                    requests.openMarketGroup(setup->implants[ImplantIndexOfRow(row->data)]->marketGroup);
                 if (IsBoosterRow(row->data) && setup->boosters[BoosterIndexOfRow(row->data)])
-                    Q_EMIT main.marketGroupRequested(setup->boosters[BoosterIndexOfRow(row->data)]->marketGroup);
+                    requests.openMarketGroup(setup->boosters[BoosterIndexOfRow(row->data)]->marketGroup);
             });
     named(PopupMenu_Boosters->addMenu(QStringLiteral("Change Affecting Skill"))->menuAction(), "ChangeAffectingSkill");
     PopupMenu_Boosters->addSeparator()->setObjectName(QStringLiteral("PenaltiesStart"));
@@ -381,7 +384,7 @@ void TSecondaryList::showAffectingSkills(QAction* item, bool visible, const TAff
     // Hidden when the list is empty; enabled when the window has a character.
     item->setVisible(visible && !skills.empty());
     item->setEnabled(window_.character() != nullptr);
-    if (item->isVisible()) FillAffectingSkillMenu(*item->menu(), window_.mainWindow(), window_.character(), skills);
+    if (item->isVisible()) FillAffectingSkillMenu(*item->menu(), window_.services(), window_.character(), skills);
 }
 
 void TSecondaryList::prepareMenu() {
@@ -397,7 +400,7 @@ void TSecondaryList::prepareMenu() {
         act(PopupMenu_Secondary, "RemoveDrone")->setText(toQt(s.removeCaption));
         TAffectingSkills skills;
         if (s.changeSkillVisible && window_.ship())
-            skills = droneAffectingSkills(window_.mainWindow().session().skills, *window_.ship(), *row->stack->drone);
+            skills = droneAffectingSkills(window_.services().session.skills, *window_.ship(), *row->stack->drone);
         showAffectingSkills(act(PopupMenu_Secondary, "ChangeAffectingSkill"), s.changeSkillVisible, skills);
     } else if (mode_ == SecondaryMode::ProjectedEffects) {
         act(PopupMenu_Effects, "ShowInfo")->setEnabled(row != nullptr);
@@ -416,7 +419,7 @@ void TSecondaryList::prepareMenu() {
         TAffectingSkills skills;
         if (booster && window_.setup())
             if (const TBooster* b = window_.setup()->boosters[BoosterIndexOfRow(row->data)].get())
-                skills = boosterAffectingSkills(window_.mainWindow().session().skills, *b);
+                skills = boosterAffectingSkills(window_.services().session.skills, *b);
         showAffectingSkills(act(PopupMenu_Boosters, "ChangeAffectingSkill"), booster, skills);
         act(PopupMenu_Boosters, "RandomizePenalties")->setEnabled(booster);
         QAction* before = act(PopupMenu_Boosters, "PenaltiesEnd");
@@ -455,7 +458,7 @@ void TSecondaryList::showInfo() {
                 request = InfoRequest::Booster(*booster);
         }
     }
-    if (request) window_.mainWindow().showInfo(*request);
+    if (request) window_.services().requests.showInfo(*request);
 }
 
 // ---------------------------------------------------------------- commanders
@@ -463,10 +466,10 @@ void TSecondaryList::showInfo() {
 void TSecondaryList::prepareGangMenu(int role) {
     gangRole_ = role;
     PopupMenu_Gang->clear();
-    TForm_Main& main = window_.mainWindow();
+    const WindowServices& services = window_.services();
     QMenu* characters = PopupMenu_Gang->addMenu(QStringLiteral("Bonuses From Character"));
     characters->setObjectName(QStringLiteral("BonusesFromCharacter"));
-    for (const auto& c : main.session().skills.characters) {
+    for (const auto& c : services.session.skills.characters) {
         const TCharacter* character = c.get();
         connect(characters->addAction(toQt(character->name)), &QAction::triggered, this,
                 [this, role, character] { chooseCommanderCharacter(role, character); });
@@ -474,7 +477,7 @@ void TSecondaryList::prepareGangMenu(int role) {
     characters->setEnabled(!characters->isEmpty());
     QMenu* ships = PopupMenu_Gang->addMenu(QStringLiteral("Bonuses From Ship"));
     ships->setObjectName(QStringLiteral("BonusesFromShip"));
-    for (SetupDocument* other : main.documents().documents()) {
+    for (SetupDocument* other : services.documents.documents()) {
         if (other == window_.document() || !other->context() || !other->setup()) continue;
         if (!other->context()->shipHasFleetBonuses) continue;
         const std::string caption = CommanderSetupCaption(other->setup()->ship->name, other->setup()->name);
@@ -510,7 +513,7 @@ void TSecondaryList::clearCommander(int role) {
 bool TSecondaryList::acceptsDrop(const QMimeData* data, QObject* source, QTreeWidgetItem* target) const {
     const SecondaryRow* row = target ? const_cast<TSecondaryList*>(this)->rowAt(target->data(0, Qt::UserRole).toInt())
                                      : nullptr;
-    const Session& session = window_.mainWindow().session();
+    const Session& session = window_.services().session;
     const auto item = FittingItemFromMime(session, data);
     switch (mode_) {
         case SecondaryMode::Drones:
@@ -560,7 +563,7 @@ bool TSecondaryList::drop(const QMimeData* data, QObject* source, QTreeWidgetIte
     TSetup* setup = window_.setup();
     TCalcContext* context = window_.context();
     if (!setup || !context) return false;
-    const auto item = FittingItemFromMime(window_.mainWindow().session(), data);
+    const auto item = FittingItemFromMime(window_.services().session, data);
     switch (mode_) {
         case SecondaryMode::Drones:
             if (item) {

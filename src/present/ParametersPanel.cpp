@@ -25,7 +25,7 @@ TPanelItem& TPanelView::item(PanelControl control) {
     static_assert(kPanelControlCount < 256);
     if (items_.empty()) items_.reserve(kPanelControlCount);
     TPanelItem& added = items_.emplace_back();
-    added.name = panelControlName(control);
+    added.control = control;
     place = static_cast<std::uint8_t>(items_.size());
     return added;
 }
@@ -33,13 +33,6 @@ TPanelItem& TPanelView::item(PanelControl control) {
 const TPanelItem* TPanelView::find(PanelControl control) const {
     const std::uint8_t place = places_[static_cast<std::size_t>(control)];
     return place != 0 ? &items_[place - 1u] : nullptr;
-}
-
-const TPanelItem* TPanelView::find(std::string_view name) const {
-    for (const auto& entry : items_) {
-        if (entry.name == name) return &entry;
-    }
-    return nullptr;
 }
 
 std::string cpuImplantName(int percent) {

@@ -27,7 +27,9 @@ const char* textColourName(TTextColour colour);
 
 // One control of the panel. Fields the pass does not write stay empty.
 struct TPanelItem {
-    std::string name;                    // the control's name, e.g. "Label_CPU"
+    PanelControl control{};
+    // The control's name, e.g. "Label_CPU" (its widget's object name).
+    const char* name() const { return panelControlName(control); }
     std::optional<std::string> text;     // label text, caption, button text
     std::optional<TTextColour> colour;   // font or fill colour
     std::optional<std::string> hint;
@@ -42,7 +44,6 @@ public:
     // The control's item, appended when new.
     TPanelItem& item(PanelControl control);
     const TPanelItem* find(PanelControl control) const;
-    const TPanelItem* find(std::string_view name) const;
     const std::vector<TPanelItem>& items() const { return items_; }
     // Set by the active drones line: the secondary list must close when it shows drones.
     bool closeDroneList = false;

@@ -137,7 +137,7 @@ TEST(BrowserWindowGuiTest, ClassesSortColumnsAndDoubleClickAsAPlayerUsesThem) {
     EXPECT_FALSE(browser->Memo_Description->isVisibleTo(browser));
 
     // Double click: a setup window for that ship.
-    window.setups().createSetup("PvP", window.session().ships.ships()[0], window.session().keywords);
+    window.session().setups.createSetup("PvP", window.session().ships.ships()[0], window.session().keywords);
     Q_EMIT list->itemDoubleClicked(list->topLevelItem(1), 0);
     ASSERT_EQ(setupForms(window).size(), 1u);
     EXPECT_EQ(setupForms(window)[0]->ship(), &window.session().ships.ships()[0]);

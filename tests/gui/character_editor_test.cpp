@@ -28,6 +28,7 @@
 #include "fakeservices/FakeServices.h"
 #include "gui/QtText.h"
 #include "gui/SlotList.h"
+#include "gui/DocumentManager.h"
 #include "gui/FittingPanelHost.h"
 #include "gui/TForm_Browser.h"
 #include "gui/TForm_CharacterEditor.h"
@@ -226,10 +227,37 @@ TEST_F(CharacterEditorGuiTest, EveryWindowOfTheCharacterIsRecalculated) {
 
     // The same from the slot menu's level items (SetSkillLevel).
     for (TForm_Setups* f : {pilot, other, fleet}) f->context()->figures.totalDps = -1;
-    window->SetCharacterSkillLevel(*ada, window->session().skills.findSkillIndex("Gunnery"), 4);
+    window->documents().setSkillLevel(*ada, window->session().skills.findSkillIndex("Gunnery"), 4);
     EXPECT_NE(findNode(editor->tree(), QStringLiteral("Gunnery - Level: 4")), nullptr);  // the editor follows
     EXPECT_GE(pilot->context()->figures.totalDps, 0);
     EXPECT_EQ(other->context()->figures.totalDps, -1);
+}
+
+// Skill and implant edits from the menus go through the document manager:
+// a skill or slot out of range, or an implant for another slot, changes
+// nothing and is announced to no one; a valid edit is announced once.
+TEST_F(CharacterEditorGuiTest, MenuEditsOutOfRangeChangeNothing) {
+    TForm_CharacterEditor* editor = editorWithAdaAndBob();
+    ASSERT_NE(editor, nullptr);
+    TCharacter* ada = editor->current();
+    DocumentManager& documents = window->documents();
+    int announced = 0;
+    QObject::connect(&documents, &DocumentManager::characterEdited, [&](const TCharacter* c) { announced += c == ada; });
+    const auto levels = ada->skillLevels;
+    const auto implants = ada->implants;
+    const TImplant& rapid = implant(kRapidFire);
+    documents.setSkillLevel(*ada, -1, 3);
+    documents.setSkillLevel(*ada, static_cast<int>(levels.size()), 3);
+    documents.setImplant(*ada, 0, nullptr);
+    documents.setImplant(*ada, kImplantSlots + 1, nullptr);
+    documents.setImplant(*ada, rapid.slot % kImplantSlots + 1, &rapid);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(ada->skillLevels, levels);
+    EXPECT_EQ(ada->implants, implants);
+
+    documents.setImplant(*ada, rapid.slot, &rapid);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(ada->implants[static_cast<std::size_t>(rapid.slot - 1)], &rapid);
 }
 
 TEST_F(CharacterEditorGuiTest, ImplantDropsFromTheFittingPanel) {
@@ -662,7 +690,7 @@ TEST_F(CharacterImportGuiTest, ConnectChooseAndImport) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
     w->selectCharacter(ada);
-    window->SetCharacterSkillLevel(*ada, rapid, 3);  // not on the sheet: becomes 0
+    window->documents().setSkillLevel(*ada, rapid, 3);  // not on the sheet: becomes 0
     const float before = w->context()->figures.totalDps;
 
     // Cancel changes nothing.
@@ -696,7 +724,7 @@ TEST_F(CharacterImportGuiTest, ConnectChooseAndImport) {
     EXPECT_NE(text.find("UserID=1234\r\nAPIKey=SECRET\r\nCharID=903\r\n"), std::string::npos);
 
     // Quick import repeats the sheet request with the stored credentials.
-    window->SetCharacterSkillLevel(*ada, gunnery, 1);
+    window->documents().setSkillLevel(*ada, gunnery, 1);
     const std::size_t requests = server->requestCount();
     editor->quickImport();
     ASSERT_EQ(server->requestCount(), requests + 1);
@@ -738,7 +766,7 @@ TEST_F(CharacterImportGuiTest, FailuresSayWhatHappenedAndChangeNothing) {
     });
     editor->connectClick();
     ASSERT_TRUE(ada->apiComplete);
-    window->SetCharacterSkillLevel(*ada, rapid, 2);
+    window->documents().setSkillLevel(*ada, rapid, 2);
 
     // A service error 204: the text and the cache hint; the list request clears the credentials flag.
     FakeServicesConfig failing = config;

@@ -643,7 +643,7 @@ struct PackPanelProgram {
 std::map<std::string, std::string> panelTexts(const TForm_Setups& w) {
     std::map<std::string, std::string> out;
     for (const TPanelItem& item : w.panelView().items())
-        if (item.text) out[item.name] = *item.text;
+        if (item.text) out[item.name()] = *item.text;
     return out;
 }
 

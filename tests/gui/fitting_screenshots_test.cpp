@@ -53,7 +53,7 @@ TEST(ScreenshotsTest, FittedShipWithTheSecondaryListInEachMode) {
     for (const TShip& candidate : s.ships.ships())
         if (candidate.attribute(bay) >= 25 && candidate.attribute(s.keywords.hiSlots) >= 4) { ship = &candidate; break; }
     ASSERT_NE(ship, nullptr);
-    window.setups().createSetup("Panel fit", *ship, s.keywords);
+    window.session().setups.createSetup("Panel fit", *ship, s.keywords);
     auto* w = static_cast<TForm_Setups*>(window.openSetupWindow(*ship));
     ASSERT_NE(w, nullptr);
     w->parentWidget()->resize(980, 760);

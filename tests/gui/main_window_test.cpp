@@ -88,7 +88,7 @@ TEST(MainWindowGuiTest, MenusFollowTheOpenSetupWindowsAndClosingRunsTheShutdown)
         const TShip& rifter = window.session().ships.ships()[0];
         const TShip& ibis = window.session().ships.ships()[2];
         // A setup window opens on a free setup of its ship.
-        window.setups().createSetup("Scout", ibis, window.session().keywords);
+        window.session().setups.createSetup("Scout", ibis, window.session().keywords);
         SetupWindowBase* first = window.openSetupWindow(rifter);
         window.openSetupWindow(ibis);
         ASSERT_NE(first, nullptr);
@@ -107,7 +107,7 @@ TEST(MainWindowGuiTest, MenusFollowTheOpenSetupWindowsAndClosingRunsTheShutdown)
         EXPECT_FALSE(closeSetups->isEnabled());
 
         window.openSetupWindow(rifter);
-        window.setups().createSetup("Solo", rifter, window.session().keywords);
+        window.session().setups.createSetup("Solo", rifter, window.session().keywords);
         window.setGeometry(40, 50, 900, 650);
         window.close();
         EXPECT_TRUE(window.session().shutDown());

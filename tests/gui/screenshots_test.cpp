@@ -48,8 +48,8 @@ TEST(ScreenshotsTest, MainWindowShipBrowserAndNameDialog) {
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
     const auto ships = window.session().ships.ships();
     ASSERT_GE(ships.size(), 2u);
-    window.setups().createSetup("Armor tank", ships[0], window.session().keywords);
-    window.setups().createSetup("Shield tank", ships[0], window.session().keywords);
+    window.session().setups.createSetup("Armor tank", ships[0], window.session().keywords);
+    window.session().setups.createSetup("Shield tank", ships[0], window.session().keywords);
     window.openSetupWindow(ships[0]);
     window.openSetupWindow(ships[ships.size() / 2]);
     window.workspace()->tileSubWindows();
@@ -63,7 +63,7 @@ TEST(ScreenshotsTest, MainWindowShipBrowserAndNameDialog) {
         menu->hide();
     }
 
-    TForm_NewSetups browser(window.session().ships, window.setups(), window.session().options,
+    TForm_NewSetups browser(window.session().ships, window.session().setups, window.session().options,
                             window.imageLists(), &window);
     browser.factionButton(4)->click();  // one faction off, to see both button states
     browser.treeView()->expandAll();

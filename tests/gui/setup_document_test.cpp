@@ -82,7 +82,7 @@ std::string stateOf(TForm_Setups& w) {
         out << "\n";
     }
     for (const TPanelItem& item : w.panelView().items())
-        out << item.name << '=' << item.text.value_or("") << ' ' << item.value.value_or(-1) << "\n";
+        out << item.name() << '=' << item.text.value_or("") << ' ' << item.value.value_or(-1) << "\n";
     out << "req " << w.requirementsText() << " price " << w.price() << "\n";
     return out.str();
 }
@@ -328,10 +328,9 @@ protected:
         EXPECT_EQ(stateOf(w), before) << "the window showed old figures";
         return stateOf(w);
     }
-    std::string panelText(TForm_Setups& w, std::string_view name) {
-        for (const TPanelItem& item : w.panelView().items())
-            if (item.name == name) return item.text.value_or("");
-        return {};
+    std::string panelText(TForm_Setups& w, PanelControl control) {
+        const TPanelItem* item = w.panelView().find(control);
+        return item ? item->text.value_or("") : std::string();
     }
 };
 
@@ -342,7 +341,7 @@ TEST_F(DocumentLinks, TheLockTimeFollowsTheTargetsSignature) {
     TForm_Setups* target = open("Osprey - Shield Cruiser.txt");
     ASSERT_TRUE(follower && target);
     follower->setLockTarget(target);
-    const std::string before = panelText(*follower, "Label_ScanResolution");
+    const std::string before = panelText(*follower, controls::Label_ScanResolution);
     ASSERT_TRUE(before.ends_with(" s")) << before;
 
     // Inertia stabilizers make the target's signature larger: it is locked sooner.
@@ -353,10 +352,10 @@ TEST_F(DocumentLinks, TheLockTimeFollowsTheTargetsSignature) {
     target->document()->removeModule(low);
     target->document()->fitModule(*stabilizers, low);
     target->document()->refreshMarked();
-    const std::string after = panelText(*follower, "Label_ScanResolution");
+    const std::string after = panelText(*follower, controls::Label_ScanResolution);
     EXPECT_NE(after, before);
     follower->UpdateParameters();
-    EXPECT_EQ(panelText(*follower, "Label_ScanResolution"), after) << "the lock time read the old signature";
+    EXPECT_EQ(panelText(*follower, controls::Label_ScanResolution), after) << "the lock time read the old signature";
 }
 
 // A setup window as another's fleet commander: the commanded window follows

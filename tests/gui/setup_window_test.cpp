@@ -78,18 +78,18 @@ void expectPanelMatchesModel(TForm_Main& main, TForm_Setups& w) {
     int labels = 0;
     int bars = 0;
     for (const TPanelItem& item : model.items()) {
-        const TPanelItem* shown = w.panelView().find(item.name);
-        ASSERT_NE(shown, nullptr) << item.name;
-        EXPECT_EQ(shown->text, item.text) << item.name;
+        const TPanelItem* shown = w.panelView().find(item.control);
+        ASSERT_NE(shown, nullptr) << item.name();
+        EXPECT_EQ(shown->text, item.text) << item.name();
         if (item.text) {
-            if (auto* l = w.findChild<QLabel*>(toQt(item.name))) {
-                EXPECT_EQ(l->text(), toQt(*item.text)) << item.name;
+            if (auto* l = w.findChild<QLabel*>(QString::fromLatin1(item.name()))) {
+                EXPECT_EQ(l->text(), toQt(*item.text)) << item.name();
                 ++labels;
             }
         }
         if (item.value) {
-            if (auto* bar = w.findChild<QProgressBar*>(toQt(item.name))) {
-                EXPECT_EQ(bar->value(), *item.value) << item.name;
+            if (auto* bar = w.findChild<QProgressBar*>(QString::fromLatin1(item.name()))) {
+                EXPECT_EQ(bar->value(), *item.value) << item.name();
                 ++bars;
             }
         }
@@ -602,7 +602,7 @@ TEST_F(SetupWindowGuiTest, NoFreeSetupQuestionsAndSetupCommands) {
     EXPECT_EQ(proposals.back(), "Alpha copy 1");
     EXPECT_EQ(w->setup()->name, "Alpha copy 1");
     EXPECT_EQ(w->setupCombo()->count(), 2);
-    EXPECT_FALSE(window->setups().findSetup(ship, "Alpha")->openInWindow);
+    EXPECT_FALSE(window->session().setups.findSetup(ship, "Alpha")->openInWindow);
 
     // Duplicate into a new window: the option is stored and a second window shows the copy.
     names.push_back({true, "Beta", true});
@@ -617,10 +617,10 @@ TEST_F(SetupWindowGuiTest, NoFreeSetupQuestionsAndSetupCommands) {
     prompter.answers.push_back(false);
     w->deleteSetup();
     EXPECT_EQ(prompter.questions.back(), "Are you sure you want to delete \"Alpha copy 1\" setup ?");
-    EXPECT_NE(window->setups().findSetup(ship, "Alpha copy 1"), nullptr);
+    EXPECT_NE(window->session().setups.findSetup(ship, "Alpha copy 1"), nullptr);
     prompter.answers.push_back(true);
     w->deleteSetup();
-    EXPECT_EQ(window->setups().findSetup(ship, "Alpha copy 1"), nullptr);
+    EXPECT_EQ(window->session().setups.findSetup(ship, "Alpha copy 1"), nullptr);
     ASSERT_NE(w->setup(), nullptr);
     EXPECT_EQ(w->setup()->name, "Alpha");
 
