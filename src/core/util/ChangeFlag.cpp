@@ -1,5 +1,6 @@
 #include "core/util/ChangeFlag.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@ struct Followers {
     std::mutex mutex;
     std::vector<std::pair<int, StoreChanges::Follower>> list;
     int next = 1;
-    std::atomic<std::uint64_t> count{0};
+    std::atomic<int> size{0};  // the programs without followers skip the lock
 };
 
 Followers& followers() {
@@ -33,6 +34,7 @@ int StoreChanges::follow(Follower follower) {
     std::lock_guard lock(f.mutex);
     const int id = f.next++;
     f.list.emplace_back(id, std::move(follower));
+    f.size = static_cast<int>(f.list.size());
     return id;
 }
 
@@ -40,13 +42,12 @@ void StoreChanges::unfollow(int id) {
     Followers& f = followers();
     std::lock_guard lock(f.mutex);
     std::erase_if(f.list, [id](const auto& e) { return e.first == id; });
+    f.size = static_cast<int>(f.list.size());
 }
-
-std::uint64_t StoreChanges::count() { return followers().count.load(std::memory_order_relaxed); }
 
 void StoreChanges::changed() {
     Followers& f = followers();
-    f.count.fetch_add(1, std::memory_order_relaxed);
+    if (f.size.load() == 0) return;
     std::lock_guard lock(f.mutex);
     for (const auto& [id, follower] : f.list) follower();
 }

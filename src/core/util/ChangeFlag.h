@@ -5,16 +5,15 @@
 // followers of store changes, so the autosave learns of every change when it
 // is made instead of looking for changes.
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
 
 namespace zentyr {
 
 class ChangeFlag {
 public:
-    ChangeFlag(bool on = false) : on_(on) {}  // NOLINT: a flag reads and writes like a bool
-    ChangeFlag(const ChangeFlag& other) : on_(other.on_) {}
+    // A store made with the flag set (a new setup) is a change as well.
+    ChangeFlag(bool on = false) : on_(false) { *this = on; }  // NOLINT: a flag reads and writes like a bool
+    ChangeFlag(const ChangeFlag& other) : on_(false) { *this = other.on_; }
     ChangeFlag& operator=(const ChangeFlag& other) { return *this = other.on_; }
     ChangeFlag& operator=(bool on);
     operator bool() const { return on_; }  // NOLINT
@@ -23,7 +22,7 @@ private:
     bool on_;
 };
 
-// Every ChangeFlag set in the program is counted and told to the followers,
+// Every ChangeFlag set in the program is told to the followers,
 // on the thread that set it (a follower only takes note: it must be quick,
 // safe on any thread, and must not set a flag itself).
 class StoreChanges {
@@ -33,8 +32,6 @@ public:
     static int follow(Follower follower);
     // After it returns, the follower is not called again.
     static void unfollow(int id);
-    // How many times a flag was set since the program started.
-    static std::uint64_t count();
     // Tells the followers as a flag does (a change kept outside a flag).
     static void changed();
 };
