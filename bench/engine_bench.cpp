@@ -112,7 +112,7 @@ struct Universe {
             return m;
         };
         const TModule& turret = makeModule(
-            kSlotHigh, 11,
+            SlotKind::High, 11,
             {entry(kw.damageMod, 3), entry(kw.duration, 8), entry(kw.activation, 20), entry(kw.capacity, 1),
              entry(kw.tracking, 0.05f), entry(kw.damageMod, 1.1f, OverloadMultiplier), entry(kw.chargeGroup, 5)});
         const TCharge& ammo = [&]() -> const TCharge& {
@@ -124,19 +124,19 @@ struct Universe {
             return c;
         }();
         const TModule& hardener =
-            makeModule(kSlotMedium, 12,
+            makeModule(SlotKind::Medium, 12,
                        {entry(kw.shieldResistEm, 1.3f, InactiveScaling, Active),
                         entry(kw.shieldResistThermal, 1.3f, InactiveScaling, Active), entry(kw.duration, 10),
                         entry(kw.activation, 30), entry(kw.shieldResistEm, 1.2f, OverloadScaling)});
-        const TModule& booster = makeModule(kSlotMedium, 13, {entry(kw.shieldBoost, 300), entry(kw.duration, 4),
+        const TModule& booster = makeModule(SlotKind::Medium, 13, {entry(kw.shieldBoost, 300), entry(kw.duration, 4),
                                                               entry(kw.activation, 160)});
-        const TModule& damageMod = makeModule(kSlotLow, 14, {entry(kw.damageMod, 1.1f, Stacked, Online, key(11)),
+        const TModule& damageMod = makeModule(SlotKind::Low, 14, {entry(kw.damageMod, 1.1f, Stacked, Online, key(11)),
                                                              entry(kw.duration, 0.9f, Stacked, Online, key(11))});
-        const TModule& plate = makeModule(kSlotLow, 15,
+        const TModule& plate = makeModule(SlotKind::Low, 15,
                                           {entry(kw.armor, 1200, AddOrMultiply), entry(kw.mass, 1.1f, Percent),
                                            entry(kw.armorResistKinetic, 1.2f, InactiveScaling)});
         const TModule& rig =
-            makeModule(kSlotRig, 16, {entry(kw.shield, 1.1f, Percent), entry(kw.signatureRadius, 1.05f, Percent)});
+            makeModule(SlotKind::Rig, 16, {entry(kw.shield, 1.1f, Percent), entry(kw.signatureRadius, 1.05f, Percent)});
 
         for (int d = 0; d < 5; ++d) {
             TDrone& dr = drones.emplace_back();
@@ -162,12 +162,12 @@ struct Universe {
         data = std::make_unique<TEngineData>(&skills, kw);
         setup = std::make_unique<TSetup>("Full", &ship);
         LayoutShipSlots(*setup, kw);
-        const std::uint8_t state = overloadAll ? kStateOverloaded : kStateActive;
+        const std::uint8_t state = overloadAll ? ModuleState::Overloaded : ModuleState::Active;
         int i = 0;
-        for (; i < 8; ++i) setup->slots[i] = TSlot{kSlotLow, state, i % 2 ? &plate : &damageMod, nullptr};
-        for (; i < 16; ++i) setup->slots[i] = TSlot{kSlotMedium, state, i % 2 ? &hardener : &booster, nullptr};
-        for (; i < 24; ++i) setup->slots[i] = TSlot{kSlotHigh, state, &turret, &ammo};
-        for (; i < 27; ++i) setup->slots[i] = TSlot{kSlotRig, kStateOnline, &rig, nullptr};
+        for (; i < 8; ++i) setup->slots[i] = TSlot{SlotKind::Low, state, i % 2 ? &plate : &damageMod, nullptr};
+        for (; i < 16; ++i) setup->slots[i] = TSlot{SlotKind::Medium, state, i % 2 ? &hardener : &booster, nullptr};
+        for (; i < 24; ++i) setup->slots[i] = TSlot{SlotKind::High, state, &turret, &ammo};
+        for (; i < 27; ++i) setup->slots[i] = TSlot{SlotKind::Rig, ModuleState::Online, &rig, nullptr};
         for (const TDrone& d : drones) setup->addDrones(&d, nullptr, 1, true);
         for (std::size_t b = 0; b < kBoosterPlaces; ++b) {
             setup->boosters[b] = std::make_unique<TBooster>(CopyBooster(boosterRecord));
@@ -176,18 +176,18 @@ struct Universe {
         ctx = std::make_unique<TCalcContext>(*data, setup.get(), &pilot);
 
         // A fleet commander setup with links, and two projected effects.
-        const TModule& link = makeModule(kSlotHigh, 17, {entry(kw.shieldResistEm, 1.1f, StrongestResistLink),
+        const TModule& link = makeModule(SlotKind::High, 17, {entry(kw.shieldResistEm, 1.1f, StrongestResistLink),
                                                          entry(kw.velocity, 1.1f, StrongestLink),
                                                          entry(kw.optimal, 1.1f, StrongestLink, Online, key(11))});
         commanderSetup = std::make_unique<TSetup>("Command", &ship);
         LayoutShipSlots(*commanderSetup, kw);
-        for (int k = 16; k < 19; ++k) commanderSetup->slots[k] = TSlot{kSlotHigh, kStateActive, &link, nullptr};
+        for (int k = 16; k < 19; ++k) commanderSetup->slots[k] = TSlot{SlotKind::High, ModuleState::Active, &link, nullptr};
         commander = std::make_unique<TCalcContext>(*data, commanderSetup.get(), &pilot);
         Recalculate(*commander);
         ctx->setCommanderContext(kFleetCommander, commander.get());
-        const TModule& web = makeModule(kSlotMedium, 18, {entry(kw.velocity, 0.5f, Stacked, Projected)});
+        const TModule& web = makeModule(SlotKind::Medium, 18, {entry(kw.velocity, 0.5f, Stacked, Projected)});
         const TModule& remote =
-            makeModule(kSlotHigh, 19, {entry(kw.armorBonus, 400, Plain, Projected), entry(kw.duration, 6)});
+            makeModule(SlotKind::High, 19, {entry(kw.armorBonus, 400, Plain, Projected), entry(kw.duration, 6)});
         ctx->addProjectedModule(&web);
         ctx->addProjectedModule(&remote);
         Recalculate(*ctx);  // warms the lookup lists

@@ -238,7 +238,7 @@ void BM_ChangeThroughTwentyLinkedWindows(benchmark::State& state) {
     int slot = -1;
     for (int i = 0; i < static_cast<int>(kSlotCount) && slot < 0; ++i) {
         const TSlot& s = source.setup()->slots[static_cast<std::size_t>(i)];
-        if (s.slotKind == kSlotHigh && s.module) slot = i;
+        if (s.slotKind == SlotKind::High && s.module) slot = i;
     }
     if (slot < 0) {
         state.SkipWithError("the source has no fitted high slot");
@@ -255,7 +255,7 @@ void BM_ChangeThroughTwentyLinkedWindows(benchmark::State& state) {
     // Two high-slot modules fitted in turn.
     std::vector<const TModule*> highs;
     for (const TModule& m : p.window->session().modules.modules())
-        if (m.slotKind == kSlotHigh && highs.size() < 2) highs.push_back(&m);
+        if (m.slotKind == SlotKind::High && highs.size() < 2) highs.push_back(&m);
     if (highs.size() < 2) {
         state.SkipWithError("fewer than two high-slot modules");
         return;

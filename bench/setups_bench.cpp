@@ -74,7 +74,7 @@ struct Universe {
             TModule m;
             m.name = numbered("Module", i);
             m.slotKind = static_cast<std::uint8_t>(1 + i % 4);
-            if (m.slotKind == kSlotHigh && i % 3 == 0) {
+            if (m.slotKind == SlotKind::High && i % 3 == 0) {
                 m.entries.push_back(
                     {kChargeGroup, float(100 + i % 50), ModifierKind::Plain, ModifierCondition::Online, {}});
                 m.entries.push_back({kCapacity, 1.0f, ModifierKind::Plain, ModifierCondition::Online, {}});
@@ -110,10 +110,10 @@ struct Universe {
             const TShip& ship = ships.ships()[static_cast<std::size_t>(i % kShips)];
             TSetup* s = store.createSetup(numbered("Setup", i), ship, keywords);
             for (auto& slot : s->slots) {
-                if (slot.slotKind == kSlotNone) break;
-                const int index = pick(rng) * 4 + (slot.slotKind - 1);
+                if (slot.slotKind == SlotKind::None) break;
+                const int index = pick(rng) * 4 + static_cast<int>(ModuleSlotIndex(slot.slotKind));
                 slot.module = &modules.modules()[static_cast<std::size_t>(index)];
-                slot.moduleState = kStateActive;
+                slot.moduleState = ModuleState::Active;
             }
             s->loadDefaultCharges(charges, keywords);
             s->drones.push_back({&modules.drones()[static_cast<std::size_t>(i % kDrones)], 5, true});

@@ -89,14 +89,14 @@ struct SuggestFixture {
         std::mt19937 random(12345);
         for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
             TSlot& place = setup.slots[static_cast<std::size_t>(i)];
-            if (place.slotKind == kSlotNone) continue;
+            if (place.slotKind == SlotKind::None) continue;
             std::vector<const TModule*> pool = byKind[place.slotKind];
             std::shuffle(pool.begin(), pool.end(), random);
             const TModuleDropSources drop = dropSourcesOf(context, sources);
             for (const TModule* m : pool) {
                 if (!checkModuleDrop(setup, *m, i, drop).allowed()) continue;
                 place.module = m;
-                place.moduleState = kStateOnline;
+                place.moduleState = ModuleState::Online;
                 place.moduleState = fittedModuleState(m->capabilities, [&context, i] {
                     Recalculate(context);
                     return ModuleLimitAllows(context, i);

@@ -25,8 +25,8 @@ inline void expectSameSetup(const TSetup& first, const TSetup& again, const char
         const TSlot& b = again.slots[i];
         if (a == b) continue;
         std::fprintf(stderr, "%s: place %zu read {kind %d, %s, %s, state %d}, then {kind %d, %s, %s, state %d}\n",
-                     what, i, a.slotKind, nameOf(a.module), nameOf(a.charge), a.moduleState, b.slotKind,
-                     nameOf(b.module), nameOf(b.charge), b.moduleState);
+                     what, i, SlotKindCode(a.slotKind), nameOf(a.module), nameOf(a.charge), ModuleStateCode(a.moduleState),
+                     SlotKindCode(b.slotKind), nameOf(b.module), nameOf(b.charge), ModuleStateCode(b.moduleState));
         std::abort();
     }
     bool sameDrones = first.drones.size() == again.drones.size();

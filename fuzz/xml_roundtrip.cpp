@@ -19,14 +19,14 @@ using namespace zentyr;
 
 // The modules of each kind of slot in slot order, and the drone stacks.
 struct Contents {
-    std::vector<std::pair<int, const TModule*>> modules;
+    std::vector<std::pair<SlotKind, const TModule*>> modules;
     std::vector<std::pair<const TDrone*, std::int32_t>> drones;
     bool operator==(const Contents&) const = default;
 };
 
 Contents contentsOf(const TSetup& setup) {
     Contents c;
-    for (int kind = kSlotLow; kind <= kSlotSubsystem; ++kind)
+    for (const SlotKind kind : kModuleSlotKinds)
         for (const TSlot& slot : setup.slots)
             if (slot.module != nullptr && slot.slotKind == kind) c.modules.emplace_back(kind, slot.module);
     for (const TSetupDrone& d : setup.drones)

@@ -175,7 +175,7 @@ int heatCurveWhole(const CalcOptions& options, ModeStreams& streams) {
             for (const auto& rack : h.racks) {
                 w.beginObject();
                 w.key("rack");
-                w.string(kRackNames[static_cast<std::size_t>(rack.kind - 1)]);
+                w.string(kRackNames[ModuleSlotIndex(rack.kind)]);
                 writePoints(w, rack.points);
                 w.endObject();
             }

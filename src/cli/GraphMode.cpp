@@ -66,6 +66,7 @@ void writeJson(std::string& out, const TDpsGraph& graph, const Flush& flush) {
         for (float v : pair->curve.values) w.number(v);
         w.endArray();
         w.endObject();
+        w.commit();
         flush();
     }
     w.endArray();

@@ -115,16 +115,16 @@ void writeSlots(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     w.beginArray();
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         const TSlot& slot = setup.slots[static_cast<std::size_t>(i)];
-        if (slot.slotKind == kSlotNone) continue;
+        if (slot.slotKind == SlotKind::None) continue;
         const TModuleCopy& module = c.moduleCopies[static_cast<std::size_t>(i)];
         const TChargeCopy& charge = c.chargeCopies[static_cast<std::size_t>(i)];
         w.beginObject();
         w.key("index");
         w.integer(i);
         w.key("kind");
-        w.integer(slot.slotKind);
+        w.integer(SlotKindCode(slot.slotKind));
         w.key("state");
-        w.integer(slot.moduleState);
+        w.integer(ModuleStateCode(slot.moduleState));
         w.key("module");
         if (slot.module) {
             w.string(slot.module->name);

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
 
 namespace zentyr::cli {
-
-void JsonWriter::writeString(std::string_view text) {
-    if (!appendEscaped(out_, text, true)) appendEscaped(out_, cp1252ToUtf8(text), false);
-}
 
 namespace {
 
@@ -27,83 +27,107 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 
 }  // namespace
 
-bool JsonWriter::appendEscaped(std::string& out, std::string_view text, bool asciiOnly) {
+char* JsonWriter::writeEscaped(char* p, std::string_view text, bool asciiOnly) {
     static const char* const kHex = "0123456789abcdef";
-    // Most texts need nothing: one look over them and one append.
+    *p++ = '"';
+    // Most texts need nothing: one look over them and one copy.
     std::size_t i = 0;
-    std::uint8_t seen = 0;
-    for (; i < text.size(); ++i) {
-        seen = kByteClass[static_cast<unsigned char>(text[i])];
-        if (seen != 0) break;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first that needs a look: as signed
+    // bytes, the controls and the bytes above 0x7F are all below 0x20.
+    const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, space),
+                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (const int mask = _mm_movemask_epi8(special); mask != 0) {
+            i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            break;
+        }
     }
-    if (i == text.size()) {
-        out += '"';
-        out.append(text);
-        out += '"';
-        return true;
-    }
-    if (seen == 2 && asciiOnly) return false;
-    const std::size_t mark = out.size();
-    out += '"';
-    out.append(text.data(), i);
-    std::size_t run = i;
+#endif
+    while (i < text.size() && kByteClass[static_cast<unsigned char>(text[i])] == 0) ++i;
+    std::memcpy(p, text.data(), i);
+    p += i;
     for (; i < text.size(); ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
-        const std::uint8_t kind = kByteClass[u];
-        if (kind == 0) continue;
-        if (kind == 2) {
-            if (!asciiOnly) continue;
-            out.resize(mark);
-            return false;
+        switch (kByteClass[u]) {
+            case 0: *p++ = static_cast<char>(u); continue;
+            case 2:
+                if (asciiOnly) return nullptr;
+                *p++ = static_cast<char>(u);
+                continue;
+            default: break;
         }
-        out.append(text.data() + run, i - run);
-        run = i + 1;
+        *p++ = '\\';
         switch (u) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case '\r': *p++ = 'r'; break;
+            case '\n': *p++ = 'n'; break;
+            case '\t': *p++ = 't'; break;
             default:
-                out += "\\u00";
-                out += kHex[u >> 4];
-                out += kHex[u & 15];
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = kHex[u >> 4];
+                *p++ = kHex[u & 15];
         }
     }
-    out.append(text.data() + run, text.size() - run);
-    out += '"';
-    return true;
+    *p++ = '"';
+    return p;
+}
+
+void JsonWriter::writeString(std::string_view text) {
+    if (char* end = writeEscaped(room(text.size() * 6 + 2), text, true)) {
+        pos_ = end;
+        return;
+    }
+    const std::string utf8 = cp1252ToUtf8(text);
+    pos_ = writeEscaped(room(utf8.size() * 6 + 2), utf8, false);
 }
 
 std::string JsonWriter::quoted(std::string_view cp1252Text) {
     std::string out;
     JsonWriter writer(out);
     writer.writeString(cp1252Text);
+    writer.commit();
     return out;
 }
 
+void JsonWriter::grow(std::size_t size) {
+    // Spare room comes in steps of a few kilobytes: a document's values fill
+    // it, and what is left is given back at its end.
+    constexpr std::size_t kStep = 8192;
+    const std::size_t used = pos_ != nullptr ? static_cast<std::size_t>(pos_ - out_.data()) : out_.size();
+    out_.resize(used + (size > kStep ? size : kStep));
+    pos_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+}
+
 void JsonWriter::appendInteger(std::int64_t value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, result.ptr);
+    char* p = room(24);
+    pos_ = std::to_chars(p, p + 24, value).ptr;
 }
 
 void JsonWriter::number(float value) {
     separate();
     if (!std::isfinite(value)) {
-        out_ += "null";
+        put("null", 4);
         return;
     }
-    appendRoundTripNumber(out_, value);
+    char* p = room(kRoundTripNumberRoom);
+    pos_ = writeRoundTripNumber(p, value);
 }
 
 void JsonWriter::number(double value) {
     separate();
     if (!std::isfinite(value)) {
-        out_ += "null";
+        put("null", 4);
         return;
     }
-    appendRoundTripNumber(out_, value);
+    char* p = room(kRoundTripNumberRoom);
+    pos_ = writeRoundTripNumber(p, value);
 }
 
 }  // namespace zentyr::cli

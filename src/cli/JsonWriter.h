@@ -3,12 +3,19 @@
 // A small streaming JSON writer for the calculator's output: one compact line
 // per document, texts converted from the program's 8-bit text to UTF-8, and
 // floats written with the fewest digits that read back as the same float.
-// The calculator writes millions of values per batch, so the small calls are
-// inline and nesting is tracked in a fixed array.
+// The calculator writes millions of values per batch, so the writer keeps
+// spare room at the end of `out` and writes into it directly; the small calls
+// are inline and nesting is tracked in a fixed array.
+//
+// While a container is open, `out` may hold that spare room: it holds exactly
+// what was written once the outermost container is closed, after commit(),
+// and when the writer is destroyed. Writing may go on after any of these,
+// also after `out` was changed meanwhile.
 
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +24,16 @@ namespace zentyr::cli {
 class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : out_(out) {}
+    ~JsonWriter() { commit(); }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    // Gives the spare room back: `out` ends with the last value written.
+    void commit() {
+        if (pos_ == nullptr) return;
+        out_.resize(static_cast<std::size_t>(pos_ - out_.data()));
+        pos_ = end_ = nullptr;
+    }
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -25,9 +42,13 @@ public:
     // Keys are the program's own ASCII names: nothing to escape.
     void key(std::string_view name) {
         separate();
-        out_ += '"';
-        out_.append(name);
-        out_.append("\":", 2);
+        char* p = room(name.size() + 3);
+        *p++ = '"';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '"';
+        *p++ = ':';
+        pos_ = p;
         afterKey_ = true;
     }
 
@@ -37,20 +58,21 @@ public:
     }
     void null() {
         separate();
-        out_.append("null", 4);
+        put("null", 4);
     }
     void boolean(bool value) {
         separate();
         if (value) {
-            out_.append("true", 4);
+            put("true", 4);
         } else {
-            out_.append("false", 5);
+            put("false", 5);
         }
     }
     void integer(std::int64_t value) {
         separate();
         if (value >= 0 && value < 10) {
-            out_ += static_cast<char>('0' + value);
+            *room(1) = static_cast<char>('0' + value);
+            ++pos_;
         } else {
             appendInteger(value);
         }
@@ -62,7 +84,7 @@ public:
     // with quoted()).
     void raw(std::string_view json) {
         separate();
-        out_.append(json);
+        put(json.data(), json.size());
     }
     static std::string quoted(std::string_view cp1252Text);
 
@@ -74,27 +96,47 @@ private:
             return;
         }
         if (depth_ > 0) {
-            if (started_[depth_ - 1]) out_ += ',';
+            if (started_[depth_ - 1]) {
+                *room(1) = ',';
+                ++pos_;
+            }
             started_[depth_ - 1] = true;
         }
     }
     void open(char bracket) {
         separate();
-        out_ += bracket;
+        *room(1) = bracket;
+        ++pos_;
         assert(depth_ < started_.size());
         started_[depth_++] = false;
     }
     void close(char bracket) {
-        out_ += bracket;
-        --depth_;
+        *room(1) = bracket;
+        ++pos_;
+        if (--depth_ == 0) commit();
+    }
+    // At least `size` bytes of spare room at pos_.
+    char* room(std::size_t size) {
+        if (static_cast<std::size_t>(end_ - pos_) < size) grow(size);
+        return pos_;
+    }
+    void grow(std::size_t size);
+    void put(const char* bytes, std::size_t size) {
+        std::memcpy(room(size), bytes, size);
+        pos_ += size;
     }
     void appendInteger(std::int64_t value);
     void writeString(std::string_view cp1252Text);
-    // Appends the quoted, escaped text. With asciiOnly a byte above 0x7F
-    // undoes the append and returns false (the text needs converting first).
-    static bool appendEscaped(std::string& out, std::string_view text, bool asciiOnly);
+    // Writes the quoted, escaped text at `p` (room for 6 bytes per byte and
+    // the quotes) and returns its end. With asciiOnly a byte above 0x7F
+    // returns nullptr instead (the text needs converting first).
+    static char* writeEscaped(char* p, std::string_view text, bool asciiOnly);
 
     std::string& out_;
+    // The next byte to write and the end of the spare room in out_; null
+    // while out_ holds exactly what was written.
+    char* pos_ = nullptr;
+    char* end_ = nullptr;
     // Per open container: whether a value was written in it yet. The reports
     // nest a few levels deep.
     std::array<bool, 32> started_{};

@@ -16,6 +16,7 @@
 
 #include "cli/Calculator.h"
 #include "core/characters/SkillRecords.h"
+#include "core/engine/CalcContext.h"
 #include "core/setups/ImportChanges.h"
 #include "core/setups/Setup.h"
 #include "core/util/Text.h"
@@ -70,7 +71,7 @@ struct CommanderSource {
 // Everything the options give that is the same for every setup.
 struct RunEnvironment {
     std::unique_ptr<TCharacter> character;
-    std::array<std::unique_ptr<CommanderSource>, 3> commanders;
+    std::array<std::unique_ptr<CommanderSource>, kCommanderLevels> commanders;
     std::vector<const TModule*> projectedModules;
     std::vector<const TDrone*> projectedDrones;
     std::vector<bool> projectedIsModule;

@@ -26,16 +26,16 @@ std::unique_ptr<SetupRun> runSetup(const CalcData& data, const CalcOptions& opti
     run->setup = setup;
     for (const ImportChange& change : changes) run->importMessages.push_back(ImportChangeText(change));
     for (int slot : options.online) {
-        if (setup->slots[static_cast<std::size_t>(slot)].slotKind == kSlotNone) {
+        if (setup->slots[static_cast<std::size_t>(slot)].slotKind == SlotKind::None) {
             throw CalcError{"--online " + std::to_string(slot) + ": the ship has no slot there."};
         }
-        setup->slots[static_cast<std::size_t>(slot)].moduleState = kStateOnline;
+        setup->slots[static_cast<std::size_t>(slot)].moduleState = ModuleState::Online;
     }
     for (int slot : options.overload) {
-        if (setup->slots[static_cast<std::size_t>(slot)].slotKind == kSlotNone) {
+        if (setup->slots[static_cast<std::size_t>(slot)].slotKind == SlotKind::None) {
             throw CalcError{"--overload " + std::to_string(slot) + ": the ship has no slot there."};
         }
-        setup->slots[static_cast<std::size_t>(slot)].moduleState = kStateOverloaded;
+        setup->slots[static_cast<std::size_t>(slot)].moduleState = ModuleState::Overloaded;
     }
     if (options.dronesActive) {
         for (auto& node : setup->drones) node.active = true;

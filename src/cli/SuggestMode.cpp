@@ -25,15 +25,16 @@ void writeFigureNumber(JsonWriter& w, const TFigureKey& key, double value) {
 
 namespace {
 
-const char* slotKindName(std::uint8_t kind) {
+const char* slotKindName(SlotKind kind) {
     switch (kind) {
-        case 1: return "low";
-        case 2: return "med";
-        case 3: return "high";
-        case 4: return "rig";
-        case 5: return "subsystem";
-        default: return "none";
+        case SlotKind::Low: return "low";
+        case SlotKind::Medium: return "med";
+        case SlotKind::High: return "high";
+        case SlotKind::Rig: return "rig";
+        case SlotKind::Subsystem: return "subsystem";
+        case SlotKind::None: break;
     }
+    return "none";
 }
 
 void writeJson(std::string& out, const TSuggestionRanking& r, std::size_t shown) {
@@ -121,7 +122,7 @@ int suggestEachInput(const CalcOptions& options, const CalcData& data, const Run
     try {
         const auto run = runSetup(data, options, env, input);
         const int slot = *options.suggestSlot;
-        if (run->setup->slots[static_cast<std::size_t>(slot)].slotKind == kSlotNone)
+        if (run->setup->slots[static_cast<std::size_t>(slot)].slotKind == SlotKind::None)
             throw CalcError{"--suggest " + std::to_string(slot) + ": the ship has no slot there."};
         const TFigureKey* key = findFigureKey(options.by);
         if (key == nullptr) throw CalcError{"--by " + options.by + ": not a figure to rank by."};
@@ -139,9 +140,9 @@ int suggestEachInput(const CalcOptions& options, const CalcData& data, const Run
         // The slot's state options hold for every candidate, as for the setup's own module.
         TRankingOptions ranking;
         if (std::find(options.online.begin(), options.online.end(), slot) != options.online.end())
-            ranking.forcedState = kStateOnline;
+            ranking.forcedState = ModuleState::Online;
         if (std::find(options.overload.begin(), options.overload.end(), slot) != options.overload.end())
-            ranking.forcedState = kStateOverloaded;
+            ranking.forcedState = ModuleState::Overloaded;
 
         TContextCopy copy(*run->context);
         const TSuggestionRanking result = rankSlot(copy, slot, *key, sources, figures, ranking);

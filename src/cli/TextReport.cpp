@@ -16,7 +16,7 @@ namespace zentyr::cli {
 namespace {
 
 std::string panelText(const TPanelView& panel, PanelControl control) {
-    const TPanelItem* item = panel.find(panelControlName(control));
+    const TPanelItem* item = panel.find(control);
     return item && item->text ? *item->text : std::string();
 }
 
@@ -50,10 +50,11 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
     static const char* const kStates[] = {"active", "online", "overloaded", "offline"};
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         const TSlot& slot = setup.slots[static_cast<std::size_t>(i)];
-        if (slot.slotKind == kSlotNone) continue;
+        if (slot.slotKind == SlotKind::None) continue;
         const TSlotCells cells = slotCells(slotFacts(c, i, *data.panelKeywords));
         std::string caption = cells.caption;
-        if (slot.module && slot.moduleState <= 3) caption += std::string(" (") + kStates[slot.moduleState] + ")";
+        if (slot.module && slot.moduleState <= ModuleState::Offline)
+            caption += std::string(" (") + kStates[ModuleStateCode(slot.moduleState)] + ")";
         out += padded(std::to_string(i), 6) + padded(caption, 42) + padded(cells.cpu, 8) + padded(cells.power, 8) +
                padded(cells.cap, 8) + padded(cells.range, 10) + padded(cells.charge, 34) + cells.heat;
         while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -96,7 +97,7 @@ void writeTextReport(std::string& out, const CalcData& data, const SetupRun& r) 
     out += "\n" + t(controls::GroupBox_Firepower) + "\n";
     out += std::string("  ") + (p.firepowerShowsYield ? "Yield per minute" : "DPS") +
            t(controls::Label_DPS) + "   Volley" + t(controls::Label_Volley) + "\n";
-    if (const TPanelItem* dps = p.find(panelControlName(controls::Label_DPS)); dps && dps->hint && !dps->hint->empty()) {
+    if (const TPanelItem* dps = p.find(controls::Label_DPS); dps && dps->hint && !dps->hint->empty()) {
         out += lines(*dps->hint, "    ");
     }
     out += "\n" + t(controls::GroupBox_Targeting) + "\n";

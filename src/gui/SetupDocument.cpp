@@ -369,7 +369,7 @@ void SetupDocument::fitModule(const TModule& module, int slot, std::optional<con
     markDependants();
     s.module = &module;
     s.charge = nullptr;
-    s.moduleState = kStateOnline;
+    s.moduleState = ModuleState::Online;
     s.moduleState = fittedModuleState(module.capabilities, [this, slot] {
         Recalculate(*context_);
         return ModuleLimitAllows(*context_, slot);
@@ -387,7 +387,7 @@ void SetupDocument::moveModule(int from, int to) {
     if (dst.module) Q_EMIT moduleUsed(dst.module);
     markDependants();
     dst = TSlot{dst.slotKind, src.moduleState, src.module, src.charge};
-    src = TSlot{src.slotKind, kStateOnline, nullptr, nullptr};
+    src = TSlot{src.slotKind, ModuleState::Online, nullptr, nullptr};
     followProjected(to, {{from, to}});
     setup()->modified = true;
     commit(true);
@@ -426,7 +426,7 @@ void SetupDocument::removeModule(int slot) {
     TSlot& s = setup()->slots[static_cast<std::size_t>(slot)];
     if (s.module) Q_EMIT moduleUsed(s.module);
     markDependants();
-    s = TSlot{s.slotKind, kStateOnline, nullptr, nullptr};
+    s = TSlot{s.slotKind, ModuleState::Online, nullptr, nullptr};
     followProjected(slot, {});
     setup()->modified = true;
     commit(false);
@@ -441,7 +441,7 @@ void SetupDocument::setCharge(const TCharge* charge, int slot) {
     commit(false);
 }
 
-void SetupDocument::setModuleState(int slot, std::uint8_t state, bool engine) {
+void SetupDocument::setModuleState(int slot, ModuleState state, bool engine) {
     if (!validSlot(slot)) return;
     beginStep(QStringLiteral("Change module state"));
     setup()->slots[static_cast<std::size_t>(slot)].moduleState = state;

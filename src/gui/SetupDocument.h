@@ -124,7 +124,7 @@ public:
     void setCharge(const TCharge* charge, int slot);
     // A module state click that changed the state: `engine` false when the
     // figures cannot change (only the slot list is drawn again).
-    void setModuleState(int slot, std::uint8_t state, bool engine);
+    void setModuleState(int slot, ModuleState state, bool engine);
     void rename(const std::string& name);
     // Drone stack, implant (place 1..10) and booster (place 1..3) activity.
     void setDroneActive(TSetupDrone* stack, bool active);

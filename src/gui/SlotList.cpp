@@ -184,7 +184,7 @@ void TSlotList::rebuildRows(const std::vector<Row>& rows, bool groupView) {
     groupView_ = groupView;
     emptyCaptionBrush_ = palette().brush(QPalette::Disabled, QPalette::Text);
     if (groupView) {
-        for (std::uint8_t kind = kSlotLow; kind <= kSlotSubsystem; ++kind) {
+        for (const SlotKind kind : kModuleSlotKinds) {
             auto* g = new QTreeWidgetItem(this);
             g->setText(0, toQt(slotGroupHeader(kind)));
             g->setFirstColumnSpanned(true);
@@ -196,7 +196,7 @@ void TSlotList::rebuildRows(const std::vector<Row>& rows, bool groupView) {
             // of text alone would leave the slots' icons no room.
             g->setSizeHint(0, QSize(0, iconSize().height() + 2));
             g->setExpanded(true);
-            groups_[kind - kSlotLow] = g;
+            groups_[ModuleSlotIndex(kind)] = g;
         }
     }
     items_.reserve(rows.size());

@@ -32,9 +32,9 @@ QColor colourOf(int index) { return QColor(QRgb(kGraphColours[static_cast<std::s
 
 // The heat page's colours: the racks in greys and orange, the slots in the
 // graph colours and then lighter ones.
-QColor rackColour(int kind) {
+QColor rackColour(SlotKind kind) {
     static const QColor colours[] = {QColor(0xB0, 0xB0, 0xB0), QColor(0xFF, 0xA0, 0x40), QColor(0xFF, 0xFF, 0xFF)};
-    return colours[std::clamp(kind, 1, 3) - 1];
+    return colours[std::min<std::size_t>(ModuleSlotIndex(std::max(kind, SlotKind::Low)), 2)];
 }
 QColor slotColour(std::size_t index) {
     QColor c = colourOf(static_cast<int>(index % kGraphColours.size()));

@@ -428,7 +428,7 @@ void TForm_Setups::UpdateSlotList() {
     const TPanelKeywords& k = main_.panelKeywords();
     std::vector<TSlotList::Row> rows;
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
-        if (setup()->slots[static_cast<std::size_t>(i)].slotKind == kSlotNone) continue;
+        if (setup()->slots[static_cast<std::size_t>(i)].slotKind == SlotKind::None) continue;
         const TSlotFacts facts = slotFacts(*context(), i, k);
         rows.push_back({i, facts.hasModule, slotCells(facts)});
     }

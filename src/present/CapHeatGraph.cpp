@@ -47,15 +47,15 @@ THeatCurves HeatCurvesOf(const TCalcContext& context) {
 
     std::array<bool, 3> rackPresent{};
     for (const TSlot& slot : setup.slots)
-        if (slot.slotKind >= kSlotLow && slot.slotKind <= kSlotHigh) rackPresent[slot.slotKind - 1] = true;
-    for (int kind = 1; kind <= 3; ++kind) {
-        if (!rackPresent[static_cast<std::size_t>(kind - 1)]) continue;
+        if (slot.slotKind >= SlotKind::Low && slot.slotKind <= SlotKind::High) rackPresent[ModuleSlotIndex(slot.slotKind)] = true;
+    for (const SlotKind kind : {SlotKind::Low, SlotKind::Medium, SlotKind::High}) {
+        if (!rackPresent[ModuleSlotIndex(kind)]) continue;
         THeatRackCurve rack;
         rack.kind = kind;
         for (const THeatTrace::Step& step : trace.steps)
             rack.points.push_back(
                 {stepTime(step.step),
-                 static_cast<float>(static_cast<long double>(step.rackLevel[static_cast<std::size_t>(kind - 1)]) * 100.0L)});
+                 static_cast<float>(static_cast<long double>(step.rackLevel[ModuleSlotIndex(kind)]) * 100.0L)});
         out.racks.push_back(std::move(rack));
     }
 
@@ -64,7 +64,7 @@ THeatCurves HeatCurvesOf(const TCalcContext& context) {
     for (const THeatTrace::BurnOut& b : trace.burnOuts) burnt[static_cast<std::size_t>(b.slot)] = &b;
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const TSlot& slot = setup.slots[i];
-        if (slot.slotKind < kSlotLow || slot.slotKind > kSlotHigh) continue;
+        if (slot.slotKind < SlotKind::Low || slot.slotKind > SlotKind::High) continue;
         const float last = trace.steps.empty() ? 0.0f : trace.steps.back().heat[i];
         if (last == 0.0f) continue;  // took no heat damage
         THeatSlotCurve curve;
@@ -89,8 +89,8 @@ THeatCurves HeatCurvesOf(const TCalcContext& context) {
     return out;
 }
 
-std::string HeatRackName(int kind) {
-    return std::string(kRackNames[static_cast<std::size_t>(std::clamp(kind, 1, 3) - 1)]) + " rack";
+std::string HeatRackName(SlotKind kind) {
+    return std::string(kRackNames[std::min<std::size_t>(ModuleSlotIndex(std::max(kind, SlotKind::Low)), 2)]) + " rack";
 }
 
 std::string HeatSlotName(const THeatSlotCurve& slot) {

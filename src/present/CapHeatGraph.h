@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/itemdb/ItemTypes.h"
 #include "present/Figures.h"
 
 namespace zentyr {
@@ -45,7 +46,7 @@ std::string CapacitorEndText(const TCapacitorStability& stability);
 inline constexpr std::array<std::string_view, 3> kRackNames = {"low", "medium", "high"};
 
 struct THeatRackCurve {
-    int kind = 1;  // 1 low, 2 medium, 3 high
+    SlotKind kind = SlotKind::Low;  // Low, Medium or High
     std::vector<TCurvePoint> points;  // seconds, level in percent (100 = full)
 };
 struct THeatSlotCurve {
@@ -179,7 +180,7 @@ private:
 // The heat page's curves as named columns: the racks, then the slots.
 std::vector<TNamedCurve> HeatColumns(const THeatCurves& curves);
 // "low rack", "slot 3 (Name)", "slot 3 (empty)".
-std::string HeatRackName(int kind);
+std::string HeatRackName(SlotKind kind);
 std::string HeatSlotName(const THeatSlotCurve& slot);
 
 inline constexpr std::string_view kCapHeatCaption = "Capacitor and Heat Graph";

@@ -140,7 +140,7 @@ TResourceUse resourceUse(const TCalcContext& context, const TPanelKeywords& k) {
     if (setup == nullptr) return use;
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const TSlot& slot = setup->slots[i];
-        if (slot.slotKind == kSlotNone || slot.module == nullptr || slot.moduleState == kStateOffline) continue;
+        if (slot.slotKind == SlotKind::None || slot.module == nullptr || slot.moduleState == ModuleState::Offline) continue;
         use.cpu += context.moduleCopies[i].attribute(k.cpu);
         use.power += context.moduleCopies[i].attribute(k.power);
     }
@@ -236,7 +236,7 @@ std::vector<TSlotCells> slotListCells(const TCalcContext& context, const TPanelK
     std::vector<TSlotCells> rows;
     if (context.setup == nullptr) return rows;
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
-        if (context.setup->slots[static_cast<std::size_t>(i)].slotKind == kSlotNone) continue;
+        if (context.setup->slots[static_cast<std::size_t>(i)].slotKind == SlotKind::None) continue;
         rows.push_back(slotCells(slotFacts(context, i, keywords)));
     }
     return rows;

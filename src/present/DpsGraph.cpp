@@ -51,8 +51,8 @@ TGraphShip GraphShipOf(const TCalcContext& context) {
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const TModuleCopy& m = context.moduleCopies[i];
         if (!m.module) continue;
-        const std::uint8_t state = context.setup->slots[i].moduleState;
-        if (state != kStateActive && state != kStateOverloaded) continue;
+        const ModuleState state = context.setup->slots[i].moduleState;
+        if (state != ModuleState::Active && state != ModuleState::Overloaded) continue;
         TGraphModule g;
         g.activatable = (m.module->capabilities & kCanActivate) != 0;
         g.energy = kw.energyGroup >= 0 && m.module->inGroup(static_cast<std::uint32_t>(kw.energyGroup));

@@ -223,11 +223,11 @@ std::uint8_t ModuleSortAfterColumnClick(std::uint8_t moduleSort, int column) {
 std::optional<std::int32_t> FittingRowColour(const TOptions& options, const FittingRow& row) {
     if (!options.enableModuleColors || !row.item.module) return std::nullopt;
     switch (row.item.module->slotKind) {
-        case kSlotLow: return options.lowColor;
-        case kSlotMedium: return options.medColor;
-        case kSlotHigh: return options.highColor;
-        case kSlotRig: return options.rigColor;
-        case kSlotSubsystem: return options.subsystemColor;
+        case SlotKind::Low: return options.lowColor;
+        case SlotKind::Medium: return options.medColor;
+        case SlotKind::High: return options.highColor;
+        case SlotKind::Rig: return options.rigColor;
+        case SlotKind::Subsystem: return options.subsystemColor;
         default: return std::nullopt;
     }
 }

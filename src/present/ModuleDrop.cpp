@@ -6,20 +6,20 @@ namespace zentyr {
 
 namespace {
 
-const char* slotKindName(std::uint8_t kind) {
+const char* slotKindName(SlotKind kind) {
     switch (kind) {
-        case kSlotLow: return "low";
-        case kSlotMedium: return "medium";
-        case kSlotHigh: return "high";
-        case kSlotRig: return "rig";
-        case kSlotSubsystem: return "subsystem";
+        case SlotKind::Low: return "low";
+        case SlotKind::Medium: return "medium";
+        case SlotKind::High: return "high";
+        case SlotKind::Rig: return "rig";
+        case SlotKind::Subsystem: return "subsystem";
         default: return "other";
     }
 }
 
 }  // namespace
 
-std::string ModuleDropRefusal(std::uint8_t moduleSlotKind, std::uint8_t slotKind, std::int64_t turretsLeft,
+std::string ModuleDropRefusal(SlotKind moduleSlotKind, SlotKind slotKind, std::int64_t turretsLeft,
                               std::int64_t launchersLeft) {
     if (moduleSlotKind != slotKind)
         return std::string("The module fits a ") + slotKindName(moduleSlotKind) + " slot, not a " +

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "core/itemdb/ItemTypes.h"
+
 namespace zentyr {
 
 // Empty when the module fits: the slot's kind matches and the ship keeps
 // enough turret and launcher hardpoints (`turretsLeft` and `launchersLeft`
 // after the drop, negative when short).
-std::string ModuleDropRefusal(std::uint8_t moduleSlotKind, std::uint8_t slotKind, std::int64_t turretsLeft,
+std::string ModuleDropRefusal(SlotKind moduleSlotKind, SlotKind slotKind, std::int64_t turretsLeft,
                               std::int64_t launchersLeft);
 
 }  // namespace zentyr

@@ -19,13 +19,20 @@ const char* textColourName(TTextColour colour) {
     return "normal";
 }
 
-TPanelItem& TPanelView::item(std::string_view name) {
-    for (auto& entry : items_) {
-        if (entry.name == name) return entry;
-    }
+TPanelItem& TPanelView::item(PanelControl control) {
+    std::uint8_t& place = places_[static_cast<std::size_t>(control)];
+    if (place != 0) return items_[place - 1u];
+    static_assert(kPanelControlCount < 256);
+    if (items_.empty()) items_.reserve(kPanelControlCount);
     TPanelItem& added = items_.emplace_back();
-    added.name = std::string(name);
+    added.name = panelControlName(control);
+    place = static_cast<std::uint8_t>(items_.size());
     return added;
+}
+
+const TPanelItem* TPanelView::find(PanelControl control) const {
+    const std::uint8_t place = places_[static_cast<std::size_t>(control)];
+    return place != 0 ? &items_[place - 1u] : nullptr;
 }
 
 const TPanelItem* TPanelView::find(std::string_view name) const {
@@ -104,7 +111,7 @@ std::string fmt(double value, int decimals) { return formatTrimmed(value, decima
 
 std::string percent1(double fraction) { return fmt(fraction * 100.0, 1) + "%"; }
 
-TPanelItem& item(TPanelView& view, PanelControl control) { return view.item(panelControlName(control)); }
+TPanelItem& item(TPanelView& view, PanelControl control) { return view.item(control); }
 
 void setLabel(TPanelView& view, PanelControl control, std::string text) { item(view, control).text = std::move(text); }
 
@@ -184,8 +191,8 @@ void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previou
         if (g.miningDrones > 0) hint += "\r\nDrone yield per minute: " + fmt(g.miningDrones, 1);
         setLabel(view, controls::Label_Volley, ": N/A");
     } else {
-        const TPanelItem* oldCaption = previous ? previous->find(panelControlName(controls::GroupBox_Firepower)) : nullptr;
-        const TPanelItem* oldImage = previous ? previous->find(panelControlName(controls::Image_DPS)) : nullptr;
+        const TPanelItem* oldCaption = previous ? previous->find(controls::GroupBox_Firepower) : nullptr;
+        const TPanelItem* oldImage = previous ? previous->find(controls::Image_DPS) : nullptr;
         caption.text = oldCaption && oldCaption->text ? *oldCaption->text : "Firepower";
         view.firepowerShowsYield = previous != nullptr && previous->firepowerShowsYield;
         image.icon = oldImage && oldImage->icon ? *oldImage->icon : 17;

@@ -5,6 +5,7 @@
 // drones button) its text, colour, hint, position, icon and enabled state, in
 // the order of the pass. The GUI only renders what BuildParametersPanel gives.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/engine/CalcFigures.h"
 #include "present/Figures.h"
+#include "present/PanelControls.h"
 
 namespace zentyr {
 
@@ -37,8 +39,9 @@ struct TPanelItem {
 
 class TPanelView {
 public:
-    // The control of that name, appended when new.
-    TPanelItem& item(std::string_view name);
+    // The control's item, appended when new.
+    TPanelItem& item(PanelControl control);
+    const TPanelItem* find(PanelControl control) const;
     const TPanelItem* find(std::string_view name) const;
     const std::vector<TPanelItem>& items() const { return items_; }
     // Set by the active drones line: the secondary list must close when it shows drones.
@@ -52,6 +55,8 @@ public:
 
 private:
     std::vector<TPanelItem> items_;
+    // Per control: its place in items_ plus one, 0 while it has none.
+    std::array<std::uint8_t, kPanelControlCount> places_{};
 };
 
 // The computed ship attributes the panel reads; a name the ship lacks reads 0.

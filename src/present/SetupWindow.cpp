@@ -131,38 +131,38 @@ void chooseColumnMode(std::array<int, kSlotColumns>& settings, int column, TColu
 
 // ---------------------------------------------------------------- states
 
-TStateClickResult stateAfterClick(std::uint8_t state, std::uint32_t capabilities, TStateClick click,
+TStateClickResult stateAfterClick(ModuleState state, std::uint32_t capabilities, TStateClick click,
                                   const std::function<bool()>& limitAllows) {
     TStateClickResult r;
     r.state = state;
-    auto set = [&](std::uint8_t s, bool refresh) {
+    auto set = [&](ModuleState s, bool refresh) {
         r.state = s;
         r.changed = true;
         r.refresh = refresh;
     };
     if (click.left && click.ctrl) {
-        set(kStateOffline, true);
+        set(ModuleState::Offline, true);
     } else if (!click.left) {
-        if (capabilities & kCanOverload) set(kStateOverloaded, true);
+        if (capabilities & kCanOverload) set(ModuleState::Overloaded, true);
     } else if (capabilities & kCanActivate) {
-        if (state == kStateActive) {
-            set(kStateOnline, true);
-        } else if (state == kStateOnline) {
+        if (state == ModuleState::Active) {
+            set(ModuleState::Online, true);
+        } else if (state == ModuleState::Online) {
             if ((capabilities & kLimitedActive) && limitAllows && !limitAllows()) r.limitRefused = true;
-            else set(kStateActive, true);
+            else set(ModuleState::Active, true);
         } else {
-            set(kStateActive, true);
+            set(ModuleState::Active, true);
         }
     } else {
-        set(kStateOnline, state == kStateOffline);
+        set(ModuleState::Online, state == ModuleState::Offline);
     }
     return r;
 }
 
-std::uint8_t fittedModuleState(std::uint32_t capabilities, const std::function<bool()>& limitAllows) {
-    if (!(capabilities & kCanActivate)) return kStateOnline;
-    if (capabilities & kLimitedActive) return (!limitAllows || limitAllows()) ? kStateActive : kStateOnline;
-    return kStateActive;
+ModuleState fittedModuleState(std::uint32_t capabilities, const std::function<bool()>& limitAllows) {
+    if (!(capabilities & kCanActivate)) return ModuleState::Online;
+    if (capabilities & kLimitedActive) return (!limitAllows || limitAllows()) ? ModuleState::Active : ModuleState::Online;
+    return ModuleState::Active;
 }
 
 const TCharge* defaultChargeFor(const TModule& module, const TChargeDatabase& charges,

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/itemdb/ItemTypes.h"
 #include "core/itemdb/Keywords.h"
 #include "present/NameDialog.h"
 
@@ -113,18 +114,18 @@ struct TStateClick {
     bool ctrl = false;
 };
 struct TStateClickResult {
-    std::uint8_t state = 1;
+    ModuleState state = ModuleState::Online;
     bool changed = false;        // the slot's state was written
     bool refresh = false;        // the engine runs and the window refreshes
     bool limitRefused = false;   // show kModuleLimitMessage
 };
 // `limitAllows` is asked only when a limited module would become active.
-TStateClickResult stateAfterClick(std::uint8_t state, std::uint32_t capabilities, TStateClick click,
+TStateClickResult stateAfterClick(ModuleState state, std::uint32_t capabilities, TStateClick click,
                                   const std::function<bool()>& limitAllows);
 
 // The state of a module just fitted: online when it cannot be activated;
 // with the limited-active flag active only when the limit allows it; else active.
-std::uint8_t fittedModuleState(std::uint32_t capabilities, const std::function<bool()>& limitAllows);
+ModuleState fittedModuleState(std::uint32_t capabilities, const std::function<bool()>& limitAllows);
 
 // The charge a module gets when fitted: the first charge of the database
 // whose group is the module's rounded CHARGEGROUP, when that is not 0 and

@@ -8,46 +8,46 @@
 
 namespace zentyr {
 
-const char* emptySlotCaption(std::uint8_t kind) {
+const char* emptySlotCaption(SlotKind kind) {
     switch (kind) {
-        case kSlotLow: return "Low Slot";
-        case kSlotMedium: return "Med Slot";
-        case kSlotHigh: return "High Slot";
-        case kSlotRig: return "Rig Slot";
-        case kSlotSubsystem: return "Subsystem Slot";
+        case SlotKind::Low: return "Low Slot";
+        case SlotKind::Medium: return "Med Slot";
+        case SlotKind::High: return "High Slot";
+        case SlotKind::Rig: return "Rig Slot";
+        case SlotKind::Subsystem: return "Subsystem Slot";
         default: return "";
     }
 }
 
-const char* slotGroupHeader(std::uint8_t kind) {
+const char* slotGroupHeader(SlotKind kind) {
     switch (kind) {
-        case kSlotLow: return "Low slots";
-        case kSlotMedium: return "Med slots";
-        case kSlotHigh: return "High slots";
-        case kSlotRig: return "Rig slots";
-        case kSlotSubsystem: return "Subsystem slots";
+        case SlotKind::Low: return "Low slots";
+        case SlotKind::Medium: return "Med slots";
+        case SlotKind::High: return "High slots";
+        case SlotKind::Rig: return "Rig slots";
+        case SlotKind::Subsystem: return "Subsystem slots";
         default: return "";
     }
 }
 
-std::int32_t slotKindIcon(std::uint8_t kind) {
+std::int32_t slotKindIcon(SlotKind kind) {
     switch (kind) {
-        case kSlotLow: return 0;
-        case kSlotMedium: return 1;
-        case kSlotHigh: return 2;
-        case kSlotRig: return 18;
-        case kSlotSubsystem: return 30;
+        case SlotKind::Low: return 0;
+        case SlotKind::Medium: return 1;
+        case SlotKind::High: return 2;
+        case SlotKind::Rig: return 18;
+        case SlotKind::Subsystem: return 30;
         default: return -1;
     }
 }
 
-std::int32_t moduleStateIcon(std::uint8_t state, bool canActivate) {
-    if (state == kStateOffline) return 6;
+std::int32_t moduleStateIcon(ModuleState state, bool canActivate) {
+    if (state == ModuleState::Offline) return 6;
     if (!canActivate) return -1;
     switch (state) {
-        case kStateActive: return 3;
-        case kStateOnline: return 4;
-        case kStateOverloaded: return 5;
+        case ModuleState::Active: return 3;
+        case ModuleState::Online: return 4;
+        case ModuleState::Overloaded: return 5;
         default: return -1;
     }
 }
@@ -63,8 +63,8 @@ double slotCapacitorFigure(const TSlotFacts& slot) {
     return static_cast<double>(-a / t);
 }
 
-std::string slotCpuText(double value, std::uint8_t kind) {
-    if (value == 0 && (kind == kSlotRig || kind == kSlotSubsystem)) return "";
+std::string slotCpuText(double value, SlotKind kind) {
+    if (value == 0 && (kind == SlotKind::Rig || kind == SlotKind::Subsystem)) return "";
     return formatTrimmed(value, 1);
 }
 
@@ -97,7 +97,7 @@ std::string slotHeatText(double heat) {
 
 TSlotCells slotCells(const TSlotFacts& slot) {
     TSlotCells cells;
-    cells.group = slot.kind >= 1 && slot.kind <= 5 ? slot.kind - 1 : -1;
+    cells.group = IsModuleSlotKind(slot.kind) ? static_cast<std::int32_t>(ModuleSlotIndex(slot.kind)) : -1;
     if (!slot.hasModule) {
         cells.caption = emptySlotCaption(slot.kind);
         cells.icon = slotKindIcon(slot.kind);

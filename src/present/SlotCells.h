@@ -5,20 +5,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "core/itemdb/ItemTypes.h"
 
 namespace zentyr {
 
-// The computed values one row needs. Values absent from the working copies read 0.
+// The computed values one row needs. Values absent from the working copies
+// read 0. The names are the item records' own.
 struct TSlotFacts {
-    std::uint8_t kind = 0;    // 1 low .. 5 subsystem
-    std::uint8_t state = 1;   // 0 active, 1 online, 2 overloaded, 3 offline
+    SlotKind kind = SlotKind::None;
+    ModuleState state = ModuleState::Online;
     bool hasModule = false;
-    std::string moduleName;
+    std::string_view moduleName;
     std::int32_t moduleIcon = -1;
     bool canActivate = false;
     double cpu = 0, power = 0, duration = 0, activation = 0, capacity = 0, optimal = 0, falloff = 0;
     bool hasCharge = false;
-    std::string chargeName;
+    std::string_view chargeName;
     double chargeVolume = 0;
     // The charge copy's VELOCITY and FLIGHTTIME, when it has both.
     bool chargeHasFlight = false;
@@ -35,14 +39,14 @@ struct TSlotCells {
 };
 
 // "Low Slot", "Med Slot", "High Slot", "Rig Slot", "Subsystem Slot"; "" for other kinds.
-const char* emptySlotCaption(std::uint8_t kind);
+const char* emptySlotCaption(SlotKind kind);
 // "Low slots" ... "Subsystem slots".
-const char* slotGroupHeader(std::uint8_t kind);
+const char* slotGroupHeader(SlotKind kind);
 // 0, 1, 2, 18, 30; -1 for other kinds.
-std::int32_t slotKindIcon(std::uint8_t kind);
+std::int32_t slotKindIcon(SlotKind kind);
 // 3 active, 4 online, 5 overloaded, 6 offline for a module that can be
 // activated; 6 offline and none otherwise.
-std::int32_t moduleStateIcon(std::uint8_t state, bool canActivate);
+std::int32_t moduleStateIcon(ModuleState state, bool canActivate);
 
 // The capacitor figure per second of a module: -ACTIVATION / DURATION, or with
 // a charge loaded into a module that gives capacitor (ACTIVATION <= 0) the
@@ -50,7 +54,7 @@ std::int32_t moduleStateIcon(std::uint8_t state, bool canActivate);
 // 0 when DURATION is 0.
 double slotCapacitorFigure(const TSlotFacts& slot);
 
-std::string slotCpuText(double value, std::uint8_t kind);
+std::string slotCpuText(double value, SlotKind kind);
 std::string slotCapacitorText(const TSlotFacts& slot);
 std::string slotRangeText(const TSlotFacts& slot);
 std::string slotHeatText(double heat);

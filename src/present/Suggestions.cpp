@@ -102,7 +102,7 @@ std::vector<TCandidate> slotCandidates(const TCalcContext& context, int slot, co
     const TSetup* setup = context.setup;
     if (setup == nullptr || slot < 0 || slot >= static_cast<int>(kSlotCount)) return candidates;
     const TSlot& place = setup->slots[static_cast<std::size_t>(slot)];
-    if (place.slotKind == kSlotNone) return candidates;
+    if (place.slotKind == SlotKind::None) return candidates;
     const TModuleDropSources drop = dropSourcesOf(context, sources);
     for (const TModule& module : sources.modules->modules()) {
         if (module.slotKind != place.slotKind) continue;  // the first thing the check refuses; skipped cheaply
@@ -178,7 +178,7 @@ TSuggestionRanking rankSlot(TContextCopy& copy, int slot, const TFigureKey& key,
         TSlot& place = setup.slots[static_cast<std::size_t>(slot)];
         place.module = candidate.module;
         place.charge = nullptr;
-        place.moduleState = kStateOnline;
+        place.moduleState = ModuleState::Online;
         if (options.forcedState) {
             place.moduleState = *options.forcedState;
         } else {
@@ -234,14 +234,14 @@ std::vector<const TSuggestionRow*> filterSuggestions(const TSuggestionRanking& r
 // ---------------------------------------------------------------- the window
 
 std::string suggestionsCaption(std::string_view shipName, std::string_view setupName, int slot,
-                               std::uint8_t slotKind) {
+                               SlotKind slotKind) {
     static const char* const kKinds[] = {"", "low slot", "med slot", "high slot", "rig slot", "subsystem slot"};
     std::string caption = "Suggestions: ";
     caption += shipName;
     caption += " - ";
     caption += setupName;
     caption += ", ";
-    caption += slotKind < 6 && slotKind > 0 ? kKinds[slotKind] : "slot";
+    caption += IsModuleSlotKind(slotKind) ? kKinds[SlotKindIndex(slotKind)] : "slot";
     caption += " " + std::to_string(slot);
     return caption;
 }

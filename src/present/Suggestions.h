@@ -103,7 +103,7 @@ struct TSuggestionRanking {
 struct TRankingOptions {
     // The state every candidate gets instead of a fresh fit's (the
     // calculator's --online and --overload of that slot).
-    std::optional<std::uint8_t> forcedState;
+    std::optional<ModuleState> forcedState;
     // Looked at before each candidate: the ranking stops when set.
     const std::atomic<bool>* cancel = nullptr;
     // Called after each candidate with (done, total).
@@ -131,7 +131,7 @@ inline constexpr std::string_view kSuggestModulesShortcut = "Ctrl+G";
 
 // "Suggestions: Ship - Setup, high slot 6".
 std::string suggestionsCaption(std::string_view shipName, std::string_view setupName, int slot,
-                               std::uint8_t slotKind);
+                               SlotKind slotKind);
 // The progress line: "Ranking modules: 120 of 540".
 std::string rankingProgressText(std::size_t done, std::size_t total);
 // The mark of a row that would exceed a resource: "", "Exceeds CPU",

@@ -133,7 +133,7 @@ WorkspacePlan PlanWorkspace(const Workspace& workspace, Session& session) {
         for (const WorkspaceModuleState& m : w.modules) {
             const TSlot& slot = setup.slots[static_cast<std::size_t>(m.slot)];
             if (slot.module && slot.module->name == m.module) {
-                p.moduleStates.emplace_back(m.slot, static_cast<std::uint8_t>(m.state));
+                p.moduleStates.emplace_back(m.slot, m.state);
             } else {
                 plan.skipped.push_back("the state of " + quoted(m.module) + " in slot " + std::to_string(m.slot + 1) +
                                        " of " + where + " (the module is no longer there)");

@@ -37,7 +37,7 @@ struct WorkspaceWindowPlan {
     std::int32_t defenceMode = 0;
     int lockTarget = -1;  // index into the plan's windows, -1 none
     double lockSignature = 0;
-    std::vector<std::pair<int, std::uint8_t>> moduleStates;  // slot, state
+    std::vector<std::pair<int, ModuleState>> moduleStates;  // slot, state
     std::vector<std::pair<int, std::vector<bool>>> boosters;  // place 1..3, side effects on
     struct Commander {
         const TCharacter* character = nullptr;

@@ -76,7 +76,7 @@ public:
         TModule turret;
         turret.typeId = 1001;
         turret.name = "Test Turret";
-        turret.slotKind = 3;
+        turret.slotKind = SlotKind::High;
         turret.capabilities = 1 | 8;
         turret.groups = {ModuleGroup, TurretGroup, 0, 0, 0};
         turret.entries = {plain(CPU, 10), plain(POWER, 5), plain(DURATION, 5), plain(ACTIVATION, 2),
@@ -84,7 +84,7 @@ public:
         TModule plate;
         plate.typeId = 1002;
         plate.name = "Test Plate";
-        plate.slotKind = 1;
+        plate.slotKind = SlotKind::Low;
         plate.groups = {ModuleGroup, 0, 0, 0, 0};
         plate.entries = {plain(CPU, 0), plain(POWER, 20)};
         TDrone drone;

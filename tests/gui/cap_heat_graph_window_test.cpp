@@ -125,7 +125,7 @@ TEST_F(CapHeatWindow, FollowsItsSetupsAndEndsWhereTheirFiguresSay) {
 
     // Overloading follows the setup window: the heat curves reach the burn-out
     // times its heat column shows.
-    for (int slot : {3, 6, 7, 8}) kestrin->document()->setModuleState(slot, kStateOverloaded, true);
+    for (int slot : {3, 6, 7, 8}) kestrin->document()->setModuleState(slot, ModuleState::Overloaded, true);
     const THeatCurves& heat = graph->graph().items()[0]->heat;
     ASSERT_FALSE(heat.burnOuts.empty());
     for (const THeatBurnOut& b : heat.burnOuts) {

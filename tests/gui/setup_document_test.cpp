@@ -87,7 +87,7 @@ std::string stateOf(TForm_Setups& w) {
     return out.str();
 }
 
-int firstSlot(const TSetup& setup, std::uint8_t kind, bool withModule) {
+int firstSlot(const TSetup& setup, SlotKind kind, bool withModule) {
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i)
         if (setup.slots[static_cast<std::size_t>(i)].slotKind == kind &&
             (setup.slots[static_cast<std::size_t>(i)].module != nullptr) == withModule)
@@ -100,9 +100,9 @@ TEST_F(DocumentTest, EveryKindOfEditUndoesAndRedoesExactly) {
     ASSERT_NE(w, nullptr);
     SetupDocument& doc = *w->document();
     TSetup& setup = *w->setup();
-    const int gun = firstSlot(setup, kSlotHigh, true);
-    const int low = firstSlot(setup, kSlotLow, true);
-    const int mid = firstSlot(setup, kSlotMedium, true);
+    const int gun = firstSlot(setup, SlotKind::High, true);
+    const int low = firstSlot(setup, SlotKind::Low, true);
+    const int mid = firstSlot(setup, SlotKind::Medium, true);
     ASSERT_GE(gun, 0);
     ASSERT_GE(low, 0);
     ASSERT_GE(mid, 0);
@@ -172,7 +172,7 @@ TEST_F(DocumentTest, UndoAcrossASetupSwitchSaysSoAndSwitchesBack) {
     TSetup* brawler = w->setup();
     session().setups.createSetup("Other", *w->ship(), session().keywords);
     SetupDocument& doc = *w->document();
-    const int low = firstSlot(*brawler, kSlotLow, true);
+    const int low = firstSlot(*brawler, SlotKind::Low, true);
     doc.removeModule(low);
     doc.refreshMarked();
     const std::string edited = stateOf(*w);
@@ -286,8 +286,8 @@ TEST_F(DocumentTest, EveryChangeOfASourceReachesItsProjectionTargets) {
     const TModule* painter = module("Target Painter I");
     ASSERT_TRUE(neutralizer && painter && neutralizer->hasCapability(kCanOverload));
     TSetup& setup = *source->setup();
-    const int high = firstSlot(setup, kSlotHigh, false);
-    const int mid = firstSlot(setup, kSlotMedium, true);
+    const int high = firstSlot(setup, SlotKind::High, false);
+    const int mid = firstSlot(setup, SlotKind::Medium, true);
     ASSERT_TRUE(high >= 0 && mid >= 0);
     source->document()->removeModule(mid);
     source->document()->refreshMarked();
@@ -305,7 +305,7 @@ TEST_F(DocumentTest, EveryChangeOfASourceReachesItsProjectionTargets) {
 
     // Overloading the projected module: a right click on its state.
     source->stateClick(high, false, false);
-    ASSERT_EQ(setup.slots[static_cast<std::size_t>(high)].moduleState, kStateOverloaded);
+    ASSERT_EQ(setup.slots[static_cast<std::size_t>(high)].moduleState, ModuleState::Overloaded);
     const std::string overloaded = shown();
     EXPECT_NE(overloaded, start);
 
@@ -348,7 +348,7 @@ TEST_F(DocumentLinks, TheLockTimeFollowsTheTargetsSignature) {
     // Inertia stabilizers make the target's signature larger: it is locked sooner.
     const TModule* stabilizers = session().modules.moduleByName("Inertia Stabilizers I");
     ASSERT_NE(stabilizers, nullptr);
-    const int low = firstSlot(*target->setup(), kSlotLow, true);
+    const int low = firstSlot(*target->setup(), SlotKind::Low, true);
     ASSERT_GE(low, 0);
     target->document()->removeModule(low);
     target->document()->fitModule(*stabilizers, low);
@@ -376,7 +376,7 @@ TEST_F(DocumentLinks, ASetupWindowAsFleetCommander) {
     int links = 0;
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i)
         if (const TModule* m = fleet.slots[static_cast<std::size_t>(i)].module; m && m->hasCapability(kGivesFleetBonus)) {
-            commander->document()->setModuleState(i, kStateOffline, true);
+            commander->document()->setModuleState(i, ModuleState::Offline, true);
             ++links;
         }
     ASSERT_GT(links, 0);
@@ -405,17 +405,17 @@ TEST_F(DocumentLinks, ClosingACommanderReachesWhatItsFleetProjects) {
     const TModule* tp = session().modules.moduleByName("Target Painter I");
     const TModule* link = session().modules.moduleByName("Information Warfare Link - Electronic Superiority I");
     ASSERT_TRUE(tp && link);
-    const int mid = firstSlot(*painter->setup(), kSlotMedium, true);
-    const int high = firstSlot(*commander->setup(), kSlotHigh, false);
+    const int mid = firstSlot(*painter->setup(), SlotKind::Medium, true);
+    const int high = firstSlot(*commander->setup(), SlotKind::High, false);
     ASSERT_TRUE(mid >= 0 && high >= 0);
     painter->document()->removeModule(mid);
     painter->document()->refreshMarked();
     ASSERT_TRUE(painter->fitModuleInto(*tp, mid));
     ASSERT_TRUE(commander->fitModuleInto(*link, high));
-    painter->document()->setModuleState(mid, kStateActive, true);
-    commander->document()->setModuleState(high, kStateActive, true);
+    painter->document()->setModuleState(mid, ModuleState::Active, true);
+    commander->document()->setModuleState(high, ModuleState::Active, true);
     commander->document()->refreshMarked();
-    EXPECT_EQ(commander->setup()->slots[static_cast<std::size_t>(high)].moduleState, kStateActive);
+    EXPECT_EQ(commander->setup()->slots[static_cast<std::size_t>(high)].moduleState, ModuleState::Active);
     ASSERT_TRUE(target->document()->addProjectedSlot(*painter->document(), mid));
     const std::string alone = shown(*target);
     ASSERT_TRUE(painter->document()->setCommanderDocument(kFleetCommander, commander->document()));

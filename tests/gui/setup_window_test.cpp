@@ -101,7 +101,7 @@ void expectPanelMatchesModel(TForm_Main& main, TForm_Setups& w) {
 // Every row shows the cells of its slot.
 void expectRowsMatchSlots(TForm_Main& main, TForm_Setups& w) {
     for (int slot = 0; slot < static_cast<int>(kSlotCount); ++slot) {
-        if (w.setup()->slots[static_cast<std::size_t>(slot)].slotKind == kSlotNone) {
+        if (w.setup()->slots[static_cast<std::size_t>(slot)].slotKind == SlotKind::None) {
             EXPECT_EQ(w.slotList()->itemOfSlot(slot), nullptr);
             continue;
         }
@@ -117,7 +117,7 @@ void expectRowsMatchSlots(TForm_Main& main, TForm_Setups& w) {
     }
 }
 
-int firstSlotOf(const TSetup& setup, std::uint8_t kind, bool withModule) {
+int firstSlotOf(const TSetup& setup, SlotKind kind, bool withModule) {
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         const TSlot& s = setup.slots[static_cast<std::size_t>(i)];
         if (s.slotKind == kind && (s.module != nullptr) == withModule) return i;
@@ -234,10 +234,10 @@ TEST_F(SetupWindowGuiTest, NoSlotCellIsCutWithTheHeatColumnAndTheSecondaryListOp
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
     TSetup& setup = *w->setup();
-    const int gun = firstSlotOf(setup, kSlotHigh, true);
+    const int gun = firstSlotOf(setup, SlotKind::High, true);
     ASSERT_GE(gun, 0);
     w->stateClick(gun, false, false);
-    ASSERT_EQ(setup.slots[static_cast<std::size_t>(gun)].moduleState, kStateOverloaded);
+    ASSERT_EQ(setup.slots[static_cast<std::size_t>(gun)].moduleState, ModuleState::Overloaded);
     TSlotList* list = w->slotList();
     for (const char* name : {"SpeedButton_Boosters", "SpeedButton_ProjectedEffects"}) {
         SCOPED_TRACE(name);
@@ -298,7 +298,7 @@ TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
     const QString cpuBefore = labelText(*w, "Label_CPU");
 
     // Remove the first low-slot module; the CPU use changes.
-    const int low = firstSlotOf(setup, kSlotLow, true);
+    const int low = firstSlotOf(setup, SlotKind::Low, true);
     ASSERT_GE(low, 0);
     const TModule* removed = setup.slots[static_cast<std::size_t>(low)].module;
     documentOf(*window, context).removeModule(low);
@@ -314,7 +314,7 @@ TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
     EXPECT_EQ(labelText(*w, "Label_CPU"), cpuBefore);
 
     // Move a high-slot gun with its charge, then swap it back.
-    const int gun = firstSlotOf(setup, kSlotHigh, true);
+    const int gun = firstSlotOf(setup, SlotKind::High, true);
     ASSERT_GE(gun, 0);
     const TSlot gunSlot = setup.slots[static_cast<std::size_t>(gun)];
     ASSERT_NE(gunSlot.charge, nullptr);
@@ -341,7 +341,7 @@ TEST_F(SetupWindowGuiTest, EditingOperationsRefreshTheListAndThePanel) {
     documentOf(*window, context).refreshMarked();
     documentOf(*window, context).fitModule(*gunSlot.module, gun);
     ASSERT_NE(setup.slots[static_cast<std::size_t>(gun)].charge, nullptr);
-    EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].moduleState, kStateActive);
+    EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].moduleState, ModuleState::Active);
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
 }
 
@@ -377,7 +377,7 @@ TEST_F(SetupWindowGuiTest, ASlotDroppedOnAnotherWindowFitsACopyThere) {
     const int coProcessor = slotWith(*a->setup(), "Co-Processor I");
     const int railgun = slotWith(*a->setup(), "Dual 150mm Railgun I");
     const int tuner = slotWith(setup, "Magnetic Rail Tuner I");
-    const int empty = firstSlotOf(setup, kSlotHigh, false);
+    const int empty = firstSlotOf(setup, SlotKind::High, false);
     ASSERT_TRUE(coProcessor >= 0 && railgun >= 0 && tuner >= 0 && empty >= 0);
     const auto aBefore = a->setup()->slots;
     const int steps = b->document()->undoStack().count();
@@ -399,11 +399,11 @@ TEST_F(SetupWindowGuiTest, ASlotDroppedOnAnotherWindowFitsACopyThere) {
     EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("The module fits a low slot, not a high slot"));
 
     // Within the list: a move.
-    const int gun = firstSlotOf(setup, kSlotHigh, true);
+    const int gun = firstSlotOf(setup, SlotKind::High, true);
     ASSERT_GE(gun, 0);
     documentOf(*window, *b->context()).removeModule(gun);
     documentOf(*window, *b->context()).refreshMarked();
-    const int other = firstSlotOf(setup, kSlotHigh, true);
+    const int other = firstSlotOf(setup, SlotKind::High, true);
     const TModule* moved = setup.slots[static_cast<std::size_t>(other)].module;
     EXPECT_TRUE(drop(list, other, gun));
     EXPECT_EQ(setup.slots[static_cast<std::size_t>(gun)].module, moved);
@@ -420,7 +420,7 @@ TEST_F(SetupWindowGuiTest, TheSlotMenuOpensOnRightReleaseWhenNoDragStarted) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
     TSlotList* list = w->slotList();
-    const int gun = firstSlotOf(*w->setup(), kSlotHigh, true);
+    const int gun = firstSlotOf(*w->setup(), SlotKind::High, true);
     ASSERT_GE(gun, 0);
     QObject::disconnect(list, &TSlotList::slotMenuRequested, nullptr, nullptr);
     int menus = 0;
@@ -460,7 +460,7 @@ TEST_F(SetupWindowGuiTest, SlotListScrollingHintsAndTheDragPointer) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
     TSlotList* list = w->slotList();
-    const int gun = firstSlotOf(*w->setup(), kSlotHigh, true);
+    const int gun = firstSlotOf(*w->setup(), SlotKind::High, true);
     ASSERT_GE(gun, 0);
     QTreeWidgetItem* row = list->itemOfSlot(gun);
     list->setColumnWidth(0, 3000);  // wider than the list: there is room to scroll
@@ -519,40 +519,40 @@ TEST_F(SetupWindowGuiTest, StateClicksAndTheActiveModuleLimit) {
     ASSERT_NE(w, nullptr);
     TSetup& setup = *w->setup();
     // A plain activatable module: left click toggles active/online, right overloads, Ctrl+left offlines.
-    const int gun = firstSlotOf(setup, kSlotHigh, true);
+    const int gun = firstSlotOf(setup, SlotKind::High, true);
     TSlot& g = setup.slots[static_cast<std::size_t>(gun)];
-    g.moduleState = kStateActive;
+    g.moduleState = ModuleState::Active;
     w->stateClick(gun, true, false);
-    EXPECT_EQ(g.moduleState, kStateOnline);
+    EXPECT_EQ(g.moduleState, ModuleState::Online);
     w->stateClick(gun, true, false);
-    EXPECT_EQ(g.moduleState, kStateActive);
+    EXPECT_EQ(g.moduleState, ModuleState::Active);
     w->stateClick(gun, false, false);
-    EXPECT_EQ(g.moduleState, kStateOverloaded);
+    EXPECT_EQ(g.moduleState, ModuleState::Overloaded);
     w->stateClick(gun, true, true);
-    EXPECT_EQ(g.moduleState, kStateOffline);
+    EXPECT_EQ(g.moduleState, ModuleState::Offline);
     expectPanelMatchesModel(*window, *w);
 
     // A second warfare link of the same kind: fitted online, refused activation.
     int link = -1;
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i)
         if (const TModule* m = setup.slots[static_cast<std::size_t>(i)].module;
-            m && (m->capabilities & kLimitedActive) && setup.slots[static_cast<std::size_t>(i)].moduleState == kStateActive)
+            m && (m->capabilities & kLimitedActive) && setup.slots[static_cast<std::size_t>(i)].moduleState == ModuleState::Active)
             link = i;
     ASSERT_GE(link, 0);
     const TModule& linkModule = *setup.slots[static_cast<std::size_t>(link)].module;
-    const int free = firstSlotOf(setup, kSlotHigh, false);
+    const int free = firstSlotOf(setup, SlotKind::High, false);
     ASSERT_GE(free, 0);
     ASSERT_TRUE(w->fitModuleInto(linkModule, free));
     TSlot& second = setup.slots[static_cast<std::size_t>(free)];
-    EXPECT_EQ(second.moduleState, kStateOnline);
+    EXPECT_EQ(second.moduleState, ModuleState::Online);
     w->stateClick(free, true, false);
-    EXPECT_EQ(second.moduleState, kStateOnline);
+    EXPECT_EQ(second.moduleState, ModuleState::Online);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0], kModuleLimitMessage);
     // With the first link online the second may go active.
     w->stateClick(link, true, false);
     w->stateClick(free, true, false);
-    EXPECT_EQ(second.moduleState, kStateActive);
+    EXPECT_EQ(second.moduleState, ModuleState::Active);
     EXPECT_EQ(prompter.messages.size(), 1u);
 }
 

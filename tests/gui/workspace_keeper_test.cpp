@@ -211,7 +211,7 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     a->selectCharacter(pilot);
     const int overload = firstSlotWith(*a->setup(), kCanOverload);
     ASSERT_GE(overload, 0);
-    a->document()->setModuleState(overload, kStateOverloaded, true);
+    a->document()->setModuleState(overload, ModuleState::Overloaded, true);
     ASSERT_TRUE(ChooseCommanderContext(*a->context(), kFleetCommander, b->context()));
     ChooseCommanderCharacter(*b->context(), kSquadCommander, pilot);
     const int projected = firstSlotWith(*a->setup(), kCanProject);
@@ -263,7 +263,7 @@ TEST_F(WorkspaceKeeperTest, TheWindowsComeBackAsTheyWere) {
     EXPECT_EQ(b->parentWidget()->geometry(), placeB);
     ASSERT_TRUE(a->character());
     EXPECT_EQ(a->character()->name, "Example Pilot");
-    EXPECT_EQ(a->setup()->slots[static_cast<std::size_t>(overload)].moduleState, kStateOverloaded);
+    EXPECT_EQ(a->setup()->slots[static_cast<std::size_t>(overload)].moduleState, ModuleState::Overloaded);
     EXPECT_EQ(a->context()->commander(kFleetCommander).context, b->context());
     ASSERT_TRUE(b->context()->commander(kSquadCommander).character);
     EXPECT_EQ(b->context()->commander(kSquadCommander).character->name, "Example Pilot");

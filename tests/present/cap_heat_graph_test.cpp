@@ -75,10 +75,10 @@ struct HotShip {
         w.shipAttr(w.kw.heatAttenuationHi, 0.5f);
         w.shipAttr(w.kw.heatGenerationMultiplier, 1);
         const TModule& gun = w.module({entry(w.kw.heatEmission, 1000), entry(w.kw.heatDamage, 30),
-                                       entry(w.kw.duration, 1)}, key(10), kCanActivate | kCanOverload, kSlotHigh);
+                                       entry(w.kw.duration, 1)}, key(10), kCanActivate | kCanOverload, SlotKind::High);
         c = &w.build();
-        w.fit(1, gun, kStateOverloaded);
-        w.fit(2, gun, kStateActive);
+        w.fit(1, gun, ModuleState::Overloaded);
+        w.fit(2, gun, ModuleState::Active);
         Recalculate(*c);
     }
 };
@@ -88,7 +88,7 @@ TEST(HeatCurves, ReachTheBurnOutTimesOfTheHeatColumn) {
     const TCalcContext& c = *ship.c;
     const THeatCurves curves = HeatCurvesOf(c);
     ASSERT_EQ(curves.racks.size(), 1u);
-    EXPECT_EQ(curves.racks[0].kind, 3);
+    EXPECT_EQ(curves.racks[0].kind, SlotKind::High);
     ASSERT_EQ(curves.burnOuts.size(), 1u);
     EXPECT_EQ(curves.burnOuts[0].slot, 1);
     EXPECT_EQ(curves.burnOuts[0].time, -c.heat[1]);
@@ -122,7 +122,7 @@ TEST(HeatCurves, ReachTheBurnOutTimesOfTheHeatColumn) {
 
 TEST(HeatCurves, NothingOverloadedIsOneColdStepAndANeverBurningModuleRunsTheHour) {
     HotShip ship;
-    ship.w.setup->slots[1].moduleState = kStateActive;
+    ship.w.setup->slots[1].moduleState = ModuleState::Active;
     Recalculate(*ship.c);
     THeatCurves curves = HeatCurvesOf(*ship.c);
     EXPECT_EQ(curves.end, 0.0f);
@@ -134,9 +134,9 @@ TEST(HeatCurves, NothingOverloadedIsOneColdStepAndANeverBurningModuleRunsTheHour
     v.shipAttr(v.kw.heatAttenuationHi, 0.5f);
     v.shipAttr(v.kw.heatGenerationMultiplier, 0.01f);
     const TModule& cool = v.module({entry(v.kw.heatEmission, 1), entry(v.kw.heatDamage, 0.0001f),
-                                    entry(v.kw.duration, 10)}, key(10), kCanActivate | kCanOverload, kSlotHigh);
+                                    entry(v.kw.duration, 10)}, key(10), kCanActivate | kCanOverload, SlotKind::High);
     auto& d = v.build();
-    v.fit(2, cool, kStateOverloaded);
+    v.fit(2, cool, ModuleState::Overloaded);
     Recalculate(d);
     curves = HeatCurvesOf(d);
     EXPECT_FLOAT_EQ(curves.end, 3599.9f);

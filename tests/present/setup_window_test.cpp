@@ -82,25 +82,25 @@ TEST(SetupWindowRules, ColumnWidthsFollowTheirModes) {
 TEST(SetupWindowRules, StateClicks) {
     const std::uint32_t active = kCanActivate | kCanOverload;
     struct Case {
-        std::uint8_t state;
+        ModuleState state;
         std::uint32_t caps;
         TStateClick click;
         bool limitAllows;
-        std::uint8_t expect;
+        ModuleState expect;
         bool changed, refresh, refused;
     };
     const Case cases[] = {
-        {kStateActive, active, {true, false}, true, kStateOnline, true, true, false},
-        {kStateOnline, active, {true, false}, true, kStateActive, true, true, false},
-        {kStateOverloaded, active, {true, false}, true, kStateActive, true, true, false},
-        {kStateOffline, active, {true, false}, true, kStateActive, true, true, false},
-        {kStateActive, active, {false, false}, true, kStateOverloaded, true, true, false},
-        {kStateActive, kCanActivate, {false, false}, true, kStateActive, false, false, false},  // cannot overload
-        {kStateOnline, 0, {true, true}, true, kStateOffline, true, true, false},                 // Ctrl: offline
-        {kStateOffline, 0, {true, false}, true, kStateOnline, true, true, false},                // back online
-        {kStateOnline, 0, {true, false}, true, kStateOnline, true, false, false},                // no refresh
-        {kStateOnline, kCanActivate | kLimitedActive, {true, false}, false, kStateOnline, false, false, true},
-        {kStateOnline, kCanActivate | kLimitedActive, {true, false}, true, kStateActive, true, true, false},
+        {ModuleState::Active, active, {true, false}, true, ModuleState::Online, true, true, false},
+        {ModuleState::Online, active, {true, false}, true, ModuleState::Active, true, true, false},
+        {ModuleState::Overloaded, active, {true, false}, true, ModuleState::Active, true, true, false},
+        {ModuleState::Offline, active, {true, false}, true, ModuleState::Active, true, true, false},
+        {ModuleState::Active, active, {false, false}, true, ModuleState::Overloaded, true, true, false},
+        {ModuleState::Active, kCanActivate, {false, false}, true, ModuleState::Active, false, false, false},  // cannot overload
+        {ModuleState::Online, 0, {true, true}, true, ModuleState::Offline, true, true, false},                 // Ctrl: offline
+        {ModuleState::Offline, 0, {true, false}, true, ModuleState::Online, true, true, false},                // back online
+        {ModuleState::Online, 0, {true, false}, true, ModuleState::Online, true, false, false},                // no refresh
+        {ModuleState::Online, kCanActivate | kLimitedActive, {true, false}, false, ModuleState::Online, false, false, true},
+        {ModuleState::Online, kCanActivate | kLimitedActive, {true, false}, true, ModuleState::Active, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
@@ -110,9 +110,9 @@ TEST(SetupWindowRules, StateClicks) {
         EXPECT_EQ(r.refresh, c.refresh) << int(c.state) << " caps " << c.caps;
         EXPECT_EQ(r.limitRefused, c.refused) << int(c.state) << " caps " << c.caps;
     }
-    EXPECT_EQ(fittedModuleState(0, {}), kStateOnline);
-    EXPECT_EQ(fittedModuleState(kCanActivate, {}), kStateActive);
-    EXPECT_EQ(fittedModuleState(kCanActivate | kLimitedActive, [] { return false; }), kStateOnline);
+    EXPECT_EQ(fittedModuleState(0, {}), ModuleState::Online);
+    EXPECT_EQ(fittedModuleState(kCanActivate, {}), ModuleState::Active);
+    EXPECT_EQ(fittedModuleState(kCanActivate | kLimitedActive, [] { return false; }), ModuleState::Online);
 }
 
 TEST(SetupWindowRules, HardpointsOfADrop) {
@@ -205,10 +205,10 @@ namespace {
 
 // A module dragged onto a slot it cannot take: the status bar says why.
 TEST(ModuleDropTest, TheRefusalNamesTheSlotKindOrTheMissingHardpoint) {
-    EXPECT_EQ(ModuleDropRefusal(kSlotHigh, kSlotHigh, 0, 0), "");
-    EXPECT_EQ(ModuleDropRefusal(kSlotHigh, kSlotLow, 0, 0), "The module fits a high slot, not a low slot");
-    EXPECT_EQ(ModuleDropRefusal(kSlotHigh, kSlotHigh, -1, 2), "The ship has no turret hardpoint left for the module");
-    EXPECT_EQ(ModuleDropRefusal(kSlotHigh, kSlotHigh, 1, -1), "The ship has no launcher hardpoint left for the module");
+    EXPECT_EQ(ModuleDropRefusal(SlotKind::High, SlotKind::High, 0, 0), "");
+    EXPECT_EQ(ModuleDropRefusal(SlotKind::High, SlotKind::Low, 0, 0), "The module fits a high slot, not a low slot");
+    EXPECT_EQ(ModuleDropRefusal(SlotKind::High, SlotKind::High, -1, 2), "The ship has no turret hardpoint left for the module");
+    EXPECT_EQ(ModuleDropRefusal(SlotKind::High, SlotKind::High, 1, -1), "The ship has no launcher hardpoint left for the module");
 }
 
 }  // namespace

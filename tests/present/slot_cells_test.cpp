@@ -5,7 +5,7 @@
 namespace zentyr {
 namespace {
 
-TSlotFacts module(std::uint8_t kind = 1) {
+TSlotFacts module(SlotKind kind = SlotKind::Low) {
     TSlotFacts slot;
     slot.kind = kind;
     slot.hasModule = true;
@@ -16,12 +16,15 @@ TSlotFacts module(std::uint8_t kind = 1) {
 
 TEST(SlotCells, EmptySlotsShowTheirKindAndOnlyHeat) {
     struct Case {
-        std::uint8_t kind;
+        SlotKind kind;
         const char* caption;
         int icon;
     };
-    const Case cases[] = {{1, "Low Slot", 0}, {2, "Med Slot", 1}, {3, "High Slot", 2},
-                          {4, "Rig Slot", 18}, {5, "Subsystem Slot", 30}};
+    const Case cases[] = {{SlotKind::Low, "Low Slot", 0},
+                          {SlotKind::Medium, "Med Slot", 1},
+                          {SlotKind::High, "High Slot", 2},
+                          {SlotKind::Rig, "Rig Slot", 18},
+                          {SlotKind::Subsystem, "Subsystem Slot", 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
         TSlotFacts slot;
@@ -30,29 +33,29 @@ TEST(SlotCells, EmptySlotsShowTheirKindAndOnlyHeat) {
         const TSlotCells cells = slotCells(slot);
         EXPECT_EQ(cells.caption, c.caption);
         EXPECT_EQ(cells.icon, c.icon);
-        EXPECT_EQ(cells.group, c.kind - 1);
+        EXPECT_EQ(cells.group, static_cast<int>(ModuleSlotIndex(c.kind)));
         EXPECT_EQ(cells.stateIcon, -1);
         EXPECT_EQ(cells.cpu + cells.power + cells.cap + cells.range + cells.charge, "");
         EXPECT_EQ(cells.heat, "");  // nothing to burn out: no heat shown
     }
-    EXPECT_STREQ(slotGroupHeader(4), "Rig slots");
+    EXPECT_STREQ(slotGroupHeader(SlotKind::Rig), "Rig slots");
 }
 
 TEST(SlotCells, StateIcons) {
-    EXPECT_EQ(moduleStateIcon(0, true), 3);
-    EXPECT_EQ(moduleStateIcon(1, true), 4);
-    EXPECT_EQ(moduleStateIcon(2, true), 5);
-    EXPECT_EQ(moduleStateIcon(3, true), 6);
-    EXPECT_EQ(moduleStateIcon(1, false), -1);
-    EXPECT_EQ(moduleStateIcon(3, false), 6);
+    EXPECT_EQ(moduleStateIcon(ModuleState::Active, true), 3);
+    EXPECT_EQ(moduleStateIcon(ModuleState::Online, true), 4);
+    EXPECT_EQ(moduleStateIcon(ModuleState::Overloaded, true), 5);
+    EXPECT_EQ(moduleStateIcon(ModuleState::Offline, true), 6);
+    EXPECT_EQ(moduleStateIcon(ModuleState::Online, false), -1);
+    EXPECT_EQ(moduleStateIcon(ModuleState::Offline, false), 6);
 }
 
 TEST(SlotCells, FittingCostZeroIsBlankOnlyOnRigsAndSubsystems) {
-    EXPECT_EQ(slotCpuText(0, 4), "");
-    EXPECT_EQ(slotCpuText(0, 5), "");
-    EXPECT_EQ(slotCpuText(0, 1), "0");
-    EXPECT_EQ(slotCpuText(12.5, 3), "12.5");
-    EXPECT_EQ(slotCpuText(3.04, 3), "3");
+    EXPECT_EQ(slotCpuText(0, SlotKind::Rig), "");
+    EXPECT_EQ(slotCpuText(0, SlotKind::Subsystem), "");
+    EXPECT_EQ(slotCpuText(0, SlotKind::Low), "0");
+    EXPECT_EQ(slotCpuText(12.5, SlotKind::High), "12.5");
+    EXPECT_EQ(slotCpuText(3.04, SlotKind::High), "3");
 }
 
 TEST(SlotCells, CapacitorCell) {
@@ -101,7 +104,7 @@ TEST(SlotCells, RangeCell) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        TSlotFacts slot = module(3);
+        TSlotFacts slot = module(SlotKind::High);
         slot.optimal = c.optimal;
         slot.falloff = c.falloff;
         slot.hasCharge = c.charge;
@@ -122,8 +125,8 @@ TEST(SlotCells, HeatCell) {
 }
 
 TEST(SlotCells, ModuleRow) {
-    TSlotFacts slot = module(3);
-    slot.state = 2;
+    TSlotFacts slot = module(SlotKind::High);
+    slot.state = ModuleState::Overloaded;
     slot.canActivate = true;
     slot.cpu = 25;
     slot.power = 1500.04;

@@ -649,9 +649,9 @@ private:
 
     // ------------------------------------------------------------ modules and drones
 
-    static std::uint8_t slotOf(const std::string& name, const Where& where) {
-        static const std::map<std::string, std::uint8_t> slots = {
-            {"low", kSlotLow}, {"med", kSlotMedium}, {"high", kSlotHigh}, {"rig", kSlotRig}, {"subsystem", kSlotSubsystem}};
+    static SlotKind slotOf(const std::string& name, const Where& where) {
+        static const std::map<std::string, SlotKind> slots = {
+            {"low", SlotKind::Low}, {"med", SlotKind::Medium}, {"high", SlotKind::High}, {"rig", SlotKind::Rig}, {"subsystem", SlotKind::Subsystem}};
         auto it = slots.find(name);
         if (it == slots.end()) fail(where, "unknown slot kind " + q(name));
         return it->second;

@@ -203,7 +203,7 @@ std::string dumpFile(const fs::path& file) {
                 j["description"] = utf8(m.description);
                 j["market"] = b.market(m.marketGroup);
                 j["icon"] = b.icon(m.iconIndex);
-                j["slot"] = m.slotKind <= 5 ? Json(slots[m.slotKind]) : Json(m.slotKind);
+                j["slot"] = m.slotKind <= SlotKind::Subsystem ? Json(slots[SlotKindIndex(m.slotKind)]) : Json(SlotKindCode(m.slotKind));
                 j["categories"] = m.categoryBits;
                 j["flags"] = flags(m.capabilities);
                 j["groups"] = b.key(m.groups);

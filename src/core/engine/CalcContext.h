@@ -320,7 +320,7 @@ public:
     std::array<TModuleCopy, kSlotCount> moduleCopies;
     std::array<TChargeCopy, kSlotCount> chargeCopies;
     std::vector<TDroneCopy> droneCopies;          // in the order they were added
-    std::array<std::uint8_t, kSlotCount> moduleStates{};  // the setup's slot states after the run
+    std::array<ModuleState, kSlotCount> moduleStates{};  // the setup's slot states after the run
     bool shipHasFleetBonuses = false;
     bool hasCommanders = false;  // any fleet, wing or squad commander set during the run
     TCalcFigures figures;
@@ -400,7 +400,7 @@ public:
     // refresh left them: when nothing of it changed, the refresh is skipped.
     struct LayoutMemo {
         const TShip* ship = nullptr;
-        std::array<std::uint8_t, kSlotCount> kinds{};
+        std::array<SlotKind, kSlotCount> kinds{};
         std::array<const TModule*, kSlotCount> modules{};
         bool operator==(const LayoutMemo&) const = default;
     };

@@ -41,22 +41,22 @@ float scaledBonus(LD t, LD factor) { return toF((t - 1.0L) * factor + 1.0L); }
 
 // Which module modifiers act on items (and for commander modules), by the
 // entry's condition and the slot's state.
-bool itemConditionPasses(ModifierCondition cond, std::uint8_t st) {
+bool itemConditionPasses(ModifierCondition cond, ModuleState st) {
     using enum ModifierCondition;
-    if (st == kStateOffline || cond == Projected) return false;
-    return cond == Online || (cond == Inactive && st == kStateOnline) || st == kStateActive ||
-           st == kStateOverloaded;
+    if (st == ModuleState::Offline || cond == Projected) return false;
+    return cond == Online || (cond == Inactive && st == ModuleState::Online) || st == ModuleState::Active ||
+           st == ModuleState::Overloaded;
 }
 
 // Which module modifiers act on the ship.
-bool shipConditionPasses(ModifierCondition cond, std::uint8_t st) {
+bool shipConditionPasses(ModifierCondition cond, ModuleState st) {
     using enum ModifierCondition;
-    if (st == kStateOffline || cond == Projected || cond == Overload) return false;
-    return cond == Online || (cond == Active && (st == kStateActive || st == kStateOverloaded)) ||
-           (cond == Inactive && st == kStateOnline);
+    if (st == ModuleState::Offline || cond == Projected || cond == Overload) return false;
+    return cond == Online || (cond == Active && (st == ModuleState::Active || st == ModuleState::Overloaded)) ||
+           (cond == Inactive && st == ModuleState::Online);
 }
 
-bool isActiveState(std::uint8_t st) { return st == kStateActive || st == kStateOverloaded; }
+bool isActiveState(ModuleState st) { return st == ModuleState::Active || st == ModuleState::Overloaded; }
 
 std::int32_t skillLevel(const TCharacter* character, std::int32_t skillIndex) {
     if (character == nullptr || skillIndex < 0) return 0;
@@ -271,10 +271,10 @@ struct EngineRun {
     void normaliseStates() {
         for (int i = static_cast<int>(kSlotCount) - 1; i >= 0; --i) {
             TSlot& slot = setup.slots[static_cast<std::size_t>(i)];
-            if (slot.moduleState != kStateActive && slot.moduleState != kStateOverloaded) continue;
+            if (slot.moduleState != ModuleState::Active && slot.moduleState != ModuleState::Overloaded) continue;
             if (slot.module == nullptr || !slot.module->hasCapability(kCanActivate) ||
                 (slot.module->hasCapability(kLimitedActive) && !ModuleLimitAllows(c, i))) {
-                slot.moduleState = kStateOnline;
+                slot.moduleState = ModuleState::Online;
             }
         }
     }
@@ -497,7 +497,7 @@ struct EngineRun {
             for (std::size_t i = 0; i < kSlotCount; ++i) {
                 const TModuleCopy& m = other.moduleCopies[i];
                 if (m.module == nullptr) continue;
-                const std::uint8_t st = other.setup != nullptr ? other.setup->slots[i].moduleState : kStateOffline;
+                const ModuleState st = other.setup != nullptr ? other.setup->slots[i].moduleState : ModuleState::Offline;
                 for (const auto& e : m.entries) {
                     if (isShipTargets(e.targets) ||
                         (e.kind != StrongestLink && e.kind != StrongestModifierLink && e.kind != StrongestRescale)) {
@@ -553,7 +553,7 @@ struct EngineRun {
             TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr || !worked(i)) continue;
             chargeOntoModule(c.chargeCopies[i], m);
-            if (setup.slots[i].moduleState == kStateOverloaded) overloadOntoOwnEntries(m);
+            if (setup.slots[i].moduleState == ModuleState::Overloaded) overloadOntoOwnEntries(m);
         }
     }
 
@@ -633,8 +633,8 @@ struct EngineRun {
         std::array<std::uint32_t, kSlotCount> actingFrom{}, actingEnd{};
         for (std::size_t src = 0; src < kSlotCount; ++src) {
             if (c.moduleCopies[src].module == nullptr) continue;
-            const std::uint8_t st = setup.slots[src].moduleState;
-            if (st == kStateOffline) continue;
+            const ModuleState st = setup.slots[src].moduleState;
+            if (st == ModuleState::Offline) continue;
             const std::vector<TItemAttribute>& entries = c.moduleCopies[same[src]].entries;
             if (!worked(src)) {
                 for (std::uint32_t k = actingFrom[same[src]]; k < actingEnd[same[src]]; ++k) {
@@ -776,7 +776,7 @@ struct EngineRun {
     void overloadStacked() {
         for (const std::size_t i : workedModules()) {
             TModuleCopy& m = c.moduleCopies[i];
-            if (setup.slots[i].moduleState != kStateOverloaded) continue;
+            if (setup.slots[i].moduleState != ModuleState::Overloaded) continue;
             const auto& record = m.module->entries;
             for (std::size_t n = 0; n < record.size(); ++n) {
                 const TItemAttribute& bonus = record[n];
@@ -817,7 +817,7 @@ struct EngineRun {
             const LD factor = static_cast<LD>(StackFactor(g->chain)) * g->scale;
             auto onModule = [&](std::size_t i, TModuleCopy& m) {
                 if (!TargetsMatch(m.module->groups, g->targets)) return;
-                if (setup.slots[i].moduleState == kStateOverloaded) {
+                if (setup.slots[i].moduleState == ModuleState::Overloaded) {
                     bool skip = false;
                     for (const auto& t : m.entries) {
                         if (t.kind == OverloadStacked && t.attribute == g->attribute && t.value != 0.0f) {
@@ -934,7 +934,7 @@ struct EngineRun {
                 for (std::size_t i = 0; i < kSlotCount; ++i) {
                     const TModuleCopy& m = other.moduleCopies[i];
                     if (m.module == nullptr) continue;
-                    const std::uint8_t st = other.setup != nullptr ? other.setup->slots[i].moduleState : kStateOffline;
+                    const ModuleState st = other.setup != nullptr ? other.setup->slots[i].moduleState : ModuleState::Offline;
                     for (const auto& e : m.entries) {
                         if (!isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
                         if (e.kind == StrongestLink) push(e.attribute, Op::FleetLink, e.value);
@@ -996,8 +996,8 @@ struct EngineRun {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             const TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr) continue;
-            const std::uint8_t st = setup.slots[i].moduleState;
-            if (st == kStateOffline) continue;
+            const ModuleState st = setup.slots[i].moduleState;
+            if (st == ModuleState::Offline) continue;
             if (!worked(i)) {
                 for (std::uint32_t k = givenFrom[same[i]]; k < givenEnd[same[i]]; ++k) {
                     const SlotContribution& x = given[k];
@@ -1442,7 +1442,7 @@ bool ModuleLimitAllows(const TCalcContext& context, int slot) {
         const TSlot& other = setup.slots[j];
         if (other.module == nullptr) continue;
         const bool canActivate = other.module->hasCapability(kCanActivate);
-        const bool counted = canActivate ? isActiveState(other.moduleState) : other.moduleState != kStateOffline;
+        const bool counted = canActivate ? isActiveState(other.moduleState) : other.moduleState != ModuleState::Offline;
         if (!counted) continue;
         const TModuleCopy& copy = context.moduleCopies[j];
         const std::vector<TItemAttribute>& entries = copy.module == other.module ? copy.entries : other.module->entries;

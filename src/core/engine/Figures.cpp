@@ -52,8 +52,8 @@ void readModules(const TCalcContext& c, ModuleReadings& r, const std::array<std:
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const TModuleCopy& m = c.moduleCopies[i];
         if (m.module == nullptr) continue;
-        const std::uint8_t st = setup.slots[i].moduleState;
-        if (st != kStateActive && st != kStateOverloaded) continue;
+        const ModuleState st = setup.slots[i].moduleState;
+        if (st != ModuleState::Active && st != ModuleState::Overloaded) continue;
         r.active[i] = true;
         // The readings depend on the entries alone: a module fitted in several
         // slots usually has the same entries in each.
@@ -334,19 +334,19 @@ void runHeat(const TCalcContext& c, std::array<float, kSlotCount>& heat, THeatTr
     float F = 0.0f;
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const TSlot& slot = setup.slots[i];
-        const bool rack = slot.slotKind >= kSlotLow && slot.slotKind <= kSlotHigh;
-        if (slot.moduleState == kStateOverloaded && slot.module != nullptr) {
+        const bool rack = slot.slotKind >= SlotKind::Low && slot.slotKind <= SlotKind::High;
+        if (slot.moduleState == ModuleState::Overloaded && slot.module != nullptr) {
             const TModuleCopy& m = c.moduleCopies[i];
             emission[i] = m.attribute(kw.heatEmission);
             damage[i] = m.attribute(kw.heatDamage);
             cycle[i] = m.attribute(kw.duration);
             counter[i] = 0;
             if (rack) {
-                racks[slot.slotKind - 1].E = toF(static_cast<LD>(racks[slot.slotKind - 1].E) + emission[i]);
+                racks[ModuleSlotIndex(slot.slotKind)].E = toF(static_cast<LD>(racks[ModuleSlotIndex(slot.slotKind)].E) + emission[i]);
                 overloaded[i] = true;
             }
         }
-        if (slot.module != nullptr && slot.moduleState != kStateOffline && rack) F = toF(static_cast<LD>(F) + 1.0L);
+        if (slot.module != nullptr && slot.moduleState != ModuleState::Offline && rack) F = toF(static_cast<LD>(F) + 1.0L);
     }
     F = toF(static_cast<LD>(F) / N);
 
@@ -411,8 +411,8 @@ void runHeat(const TCalcContext& c, std::array<float, kSlotCount>& heat, THeatTr
         }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             if (!overloaded[i] || heat[i] < 0.0f || nextStart[i] != t) continue;
-            const std::uint8_t kind = setup.slots[i].slotKind;
-            Rack& r = racks[kind - 1];
+            const SlotKind kind = setup.slots[i].slotKind;
+            Rack& r = racks[ModuleSlotIndex(kind)];
             const LD Q = rackQ(r, t);
             ++counter[i];
             const LD base = Q * Q * damage[i];
@@ -427,7 +427,7 @@ void runHeat(const TCalcContext& c, std::array<float, kSlotCount>& heat, THeatTr
                 heat[j] = toF(-(static_cast<LD>(t) * kStep));
                 if (trace != nullptr) trace->burnOuts.push_back({static_cast<int>(j), t, burntBy, -heat[j]});
                 const TSlot& sj = setup.slots[j];
-                if (sj.module != nullptr && sj.moduleState != kStateOffline) F = toF(static_cast<LD>(F) - 1.0L / N);
+                if (sj.module != nullptr && sj.moduleState != ModuleState::Offline) F = toF(static_cast<LD>(F) - 1.0L / N);
                 if (overloaded[j]) {
                     r.E = toF(static_cast<LD>(r.E) - emission[j]);
                     r.B = rackQ(r, t);

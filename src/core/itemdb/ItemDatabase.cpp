@@ -195,10 +195,12 @@ std::vector<TModule> readModules(RecordReader& r) {
                               std::to_string(*r.ctx.iconCount) + " icons)");
         }
         at = in.offset();
-        m.slotKind = in.u8();
-        if (m.slotKind < kSlotLow || m.slotKind > kSlotSubsystem) {
-            in.failAt(at, "slot kind " + std::to_string(m.slotKind) + " is not 1 to 5");
+        const std::uint8_t slotCode = in.u8();
+        const std::optional<SlotKind> slotKind = SlotKindFromCode(slotCode);
+        if (!slotKind || !IsModuleSlotKind(*slotKind)) {
+            in.failAt(at, "slot kind " + std::to_string(slotCode) + " is not 1 to 5");
         }
+        m.slotKind = slotKind.value_or(SlotKind::None);
         m.categoryBits = in.u8();
         m.capabilities = in.u32();
         m.groups = r.groupKey(false);
@@ -260,7 +262,7 @@ std::vector<std::uint8_t> TModuleDatabase::serializeModules(std::span<const TSki
         w.out.longText(m.description);
         w.out.u32(m.marketGroup);
         w.out.u32(m.iconIndex);
-        w.out.u8(m.slotKind);
+        w.out.u8(SlotKindCode(m.slotKind));
         w.out.u8(m.categoryBits);
         w.out.u32(m.capabilities);
         w.out.groupIds(m.groups);

@@ -1,16 +1,52 @@
 #pragma once
 
 // Entry types shared by every item record: group keys, attribute/modifier
-// entries and skill requirements.
+// entries and skill requirements; the slot kinds and module states.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/util/Bytes.h"
 
 namespace zentyr {
 
 struct TSkill;
+
+// The kind of a slot, and of the slot a module fits. None is a place of a
+// setup that is not a slot. The values are the codes the data and setups
+// files store.
+enum class SlotKind : std::uint8_t { None = 0, Low = 1, Medium = 2, High = 3, Rig = 4, Subsystem = 5 };
+inline constexpr std::size_t kSlotKindCount = 6;  // None..Subsystem
+
+// The kinds a module can have, in file order.
+inline constexpr std::array<SlotKind, 5> kModuleSlotKinds{SlotKind::Low, SlotKind::Medium, SlotKind::High,
+                                                          SlotKind::Rig, SlotKind::Subsystem};
+
+constexpr std::uint8_t SlotKindCode(SlotKind kind) { return static_cast<std::uint8_t>(kind); }
+// An index of arrays over every kind (None included).
+constexpr std::size_t SlotKindIndex(SlotKind kind) { return static_cast<std::size_t>(kind); }
+// The five kinds a module can have (None is not one).
+constexpr bool IsModuleSlotKind(SlotKind kind) { return kind >= SlotKind::Low && kind <= SlotKind::Subsystem; }
+// An index of arrays over the five module kinds, kModuleSlotKinds' order.
+constexpr std::size_t ModuleSlotIndex(SlotKind kind) { return static_cast<std::size_t>(kind) - 1; }
+// A stored code; nullopt when it names no kind.
+constexpr std::optional<SlotKind> SlotKindFromCode(std::uint32_t code) {
+    if (code >= kSlotKindCount) return std::nullopt;
+    return static_cast<SlotKind>(code);
+}
+
+// The state of a fitted module. The values are the codes the setups files store.
+enum class ModuleState : std::uint8_t { Active = 0, Online = 1, Overloaded = 2, Offline = 3 };
+inline constexpr std::size_t kModuleStateCount = 4;
+
+constexpr std::uint8_t ModuleStateCode(ModuleState state) { return static_cast<std::uint8_t>(state); }
+// A stored code; nullopt when it names no state.
+constexpr std::optional<ModuleState> ModuleStateFromCode(std::uint32_t code) {
+    if (code >= kModuleStateCount) return std::nullopt;
+    return static_cast<ModuleState>(code);
+}
 
 // Five item-group identifiers. As an item's groups: the groups it belongs to
 // (unused places 0). As a modifier's targets: first place 0 targets the ship,

@@ -25,12 +25,6 @@ inline constexpr std::size_t kDroneNameMax = 60;
 inline constexpr std::size_t kChargeNameMax = 50;
 inline constexpr std::size_t kShipNameMax = 30;
 
-// Slot kinds of TModule::slotKind.
-inline constexpr std::uint8_t kSlotLow = 1;
-inline constexpr std::uint8_t kSlotMedium = 2;
-inline constexpr std::uint8_t kSlotHigh = 3;
-inline constexpr std::uint8_t kSlotRig = 4;
-inline constexpr std::uint8_t kSlotSubsystem = 5;
 
 // The kind of a module's (a subsystem's) entries on LOWSLOTS, MEDSLOTS,
 // HISLOTS and RIGSLOTS that add that many slots to the ship.
@@ -78,7 +72,7 @@ struct TModule {
     std::uint32_t marketGroup = 0;
     std::int32_t favoritesFolder = 0;  // not in the file; 0 when in no folder
     std::uint32_t iconIndex = 0;
-    std::uint8_t slotKind = kSlotLow;
+    SlotKind slotKind = SlotKind::Low;
     std::uint8_t categoryBits = 0;
     std::uint32_t capabilities = 0;
     TGroupKey groups{};

@@ -72,7 +72,7 @@ std::string ExportSetupText(const TSetup& setup, TClipboardMemory& memory) {
     text += ", ";
     text += SetupNameOnLine(setup.name);
     text += "]\r\n";
-    std::uint8_t previousKind = kSlotLow;
+    SlotKind previousKind = SlotKind::Low;
     for (const auto& slot : setup.slots) {
         if (slot.slotKind != previousKind) {
             text += "\r\n";
@@ -84,10 +84,10 @@ std::string ExportSetupText(const TSetup& setup, TClipboardMemory& memory) {
                 text += ", ";
                 text += slot.charge->name;
             }
-            if (slot.moduleState == kStateOffline) text += " /OFFLINE";
+            if (slot.moduleState == ModuleState::Offline) text += " /OFFLINE";
             text += "\r\n";
-        } else if (slot.slotKind >= kSlotLow && slot.slotKind <= kSlotSubsystem) {
-            text += kEmptySlotTexts[slot.slotKind - 1];
+        } else if (IsModuleSlotKind(slot.slotKind)) {
+            text += kEmptySlotTexts[ModuleSlotIndex(slot.slotKind)];
             text += "\r\n";
         }
     }
@@ -193,7 +193,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         bool marker = false;
         for (std::size_t k = 0; k < kEmptySlotTexts.size(); ++k) {
             if (line == kEmptySlotTexts[k]) {
-                if (!full) items.addEmptySlot(static_cast<std::uint8_t>(k + 1));
+                if (!full) items.addEmptySlot(kModuleSlotKinds[k]);
                 marker = true;
                 break;
             }
@@ -229,7 +229,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         } else if (full) {
             items.addSurplus(*module);
         } else {
-            items.addModule(TSlot{module->slotKind, offline ? kStateOffline : kStateActive, module, charge},
+            items.addModule(TSlot{module->slotKind, offline ? ModuleState::Offline : ModuleState::Active, module, charge},
                             charge == nullptr ? chargeName : std::string_view());
         }
     }

@@ -75,8 +75,8 @@ std::optional<std::string> checkSlotLayout(const TSetup& setup, const TModule* m
     if (!decreases) return std::nullopt;
     std::array<std::int64_t, 3> empty{};
     for (const auto& slot : setup.slots) {
-        if (slot.slotKind == kSlotNone) break;
-        if (slot.module == nullptr && slot.slotKind >= kSlotLow && slot.slotKind <= kSlotHigh) ++empty[slot.slotKind - 1];
+        if (slot.slotKind == SlotKind::None) break;
+        if (slot.module == nullptr && slot.slotKind >= SlotKind::Low && slot.slotKind <= SlotKind::High) ++empty[ModuleSlotIndex(slot.slotKind)];
     }
     static constexpr std::array<std::string_view, 3> kOne = {" - 1 low slot", " - 1 med slot", " - 1 high slot"};
     static constexpr std::array<std::string_view, 3> kMany = {" low slots", " med slots", " high slots"};
@@ -132,10 +132,10 @@ void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords) {
         if (slot.module != nullptr) {
             for (std::size_t k = 0; k < 3; ++k) target[k] += roundValue(slot.module->modifier(ids[k], kAddedSlotsKind));
         }
-        if (slot.slotKind >= kSlotLow && slot.slotKind <= kSlotHigh) {
-            ++current[slot.slotKind - 1];
-            if (slot.module != nullptr) ++fitted[slot.slotKind - 1];
-        } else if (slot.slotKind == kSlotRig || slot.slotKind == kSlotSubsystem) {
+        if (slot.slotKind >= SlotKind::Low && slot.slotKind <= SlotKind::High) {
+            ++current[ModuleSlotIndex(slot.slotKind)];
+            if (slot.module != nullptr) ++fitted[ModuleSlotIndex(slot.slotKind)];
+        } else if (slot.slotKind == SlotKind::Rig || slot.slotKind == SlotKind::Subsystem) {
             ++others;
         }
     }
@@ -154,18 +154,18 @@ void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords) {
     std::array<TSlot, kSlotCount> fresh{};
     std::size_t place = 0;
     for (std::size_t k = 0; k < 3; ++k) {
-        for (std::int64_t i = 0; i < target[k]; ++i) fresh[place++].slotKind = static_cast<std::uint8_t>(k + 1);
+        for (std::int64_t i = 0; i < target[k]; ++i) fresh[place++].slotKind = kModuleSlotKinds[k];
     }
     for (const auto& slot : setup.slots) {
-        if (slot.slotKind == kSlotRig || slot.slotKind == kSlotSubsystem) fresh[place++] = slot;
+        if (slot.slotKind == SlotKind::Rig || slot.slotKind == SlotKind::Subsystem) fresh[place++] = slot;
     }
     const std::size_t runEnd = static_cast<std::size_t>(target[0] + target[1] + target[2]);
     std::array<bool, kSlotCount> taken{};
     std::array<std::int64_t, 3> dropped{};
     std::size_t position = 0;
     for (const auto& slot : setup.slots) {
-        if (slot.slotKind < kSlotLow || slot.slotKind > kSlotHigh) continue;
-        const std::size_t k = slot.slotKind - 1;
+        if (slot.slotKind < SlotKind::Low || slot.slotKind > SlotKind::High) continue;
+        const std::size_t k = ModuleSlotIndex(slot.slotKind);
         if (slot.module != nullptr) {
             std::size_t at = position;
             while (at < runEnd && (fresh[at].slotKind != slot.slotKind || taken[at])) ++at;

@@ -12,9 +12,9 @@ constexpr std::size_t kShownNameMax = 80;
 // A message box lists at most this many changes, then how many more there are.
 constexpr std::size_t kMessageLinesMax = 20;
 
-std::string_view slotKindName(std::uint8_t kind) {
+std::string_view slotKindName(SlotKind kind) {
     static constexpr std::array<std::string_view, 5> kNames = {"low", "medium", "high", "rig", "subsystem"};
-    return kind >= kSlotLow && kind <= kSlotSubsystem ? kNames[kind - kSlotLow] : std::string_view("matching");
+    return IsModuleSlotKind(kind) ? kNames[ModuleSlotIndex(kind)] : std::string_view("matching");
 }
 
 std::string inQuotes(std::string_view name) { return "\"" + ShownImportName(name) + "\""; }
@@ -81,8 +81,8 @@ void ImportedItems::addModule(const TSlot& entry, std::string_view unknownCharge
     items_.push_back(std::move(item));
 }
 
-void ImportedItems::addEmptySlot(std::uint8_t slotKind) {
-    entries_.push_back(TSlot{slotKind, kStateOnline, nullptr, nullptr});
+void ImportedItems::addEmptySlot(SlotKind slotKind) {
+    entries_.push_back(TSlot{slotKind, ModuleState::Online, nullptr, nullptr});
 }
 
 void ImportedItems::addUnknown(ImportChange::Kind kind, std::string_view name) {

@@ -22,7 +22,7 @@ struct ImportChange {
     std::string name;         // the item as the source names it (a surplus module: its own name)
     std::string module;       // UnknownCharge: the module the charge was named for
     std::string replacement;  // UnknownCharge: the default charge loaded instead, empty when none
-    std::uint8_t slotKind = 0;  // SurplusModule: the kind of slot that was full
+    SlotKind slotKind = SlotKind::None;  // SurplusModule: the kind of slot that was full
 };
 
 // One line per change, e.g. `Unknown module "X" was left out.`
@@ -50,7 +50,7 @@ public:
     // A module entry; `unknownCharge` is the charge name given when no charge of that name exists.
     void addModule(const TSlot& entry, std::string_view unknownCharge = {});
     // An empty-slot marker of the clipboard text.
-    void addEmptySlot(std::uint8_t slotKind);
+    void addEmptySlot(SlotKind slotKind);
     void addUnknown(ImportChange::Kind kind, std::string_view name);
     // A module beyond the last slot place the setup has room for in any kind.
     void addSurplus(const TModule& module);

@@ -100,7 +100,7 @@ void LayoutShipSlots(TSetup& setup, const AttributeKeywords& keywords) {
     for (std::size_t k = 0; k < ids.size(); ++k) {
         int count = shipSlotCount(*setup.ship, ids[k]);
         for (int i = 0; i < count && place < kSlotCount; ++i) {
-            setup.slots[place++].slotKind = static_cast<std::uint8_t>(k + 1);
+            setup.slots[place++].slotKind = kModuleSlotKinds[k];
         }
     }
 }
@@ -158,7 +158,7 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
     }
     std::array<std::int64_t, 5> entriesOfKind{};
     for (const TSlot& entry : entries) {
-        if (entry.slotKind >= kSlotLow && entry.slotKind <= kSlotSubsystem) ++entriesOfKind[entry.slotKind - 1];
+        if (IsModuleSlotKind(entry.slotKind)) ++entriesOfKind[ModuleSlotIndex(entry.slotKind)];
     }
     // The entries each kind keeps: the first `capacity` entries of that kind.
     // When the ship has more places than a setup holds, the entries take the
@@ -181,7 +181,7 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
         std::size_t place = 0;
         for (std::size_t k = 0; k < capacities.size(); ++k) {
             std::int64_t capacity = keep[k];
-            const auto kind = static_cast<std::uint8_t>(k + 1);
+            const auto kind = kModuleSlotKinds[k];
             for (std::size_t e = 0; e < entries.size() && capacity > 0; ++e) {
                 const TSlot& entry = entries[e];
                 if (entry.slotKind != kind) continue;
@@ -194,7 +194,7 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
                 --capacity;
             }
             for (std::int64_t i = 0; i < empty[k]; ++i) {
-                if (slots != nullptr) (*slots)[place] = TSlot{kind, kStateOnline, nullptr, nullptr};
+                if (slots != nullptr) (*slots)[place] = TSlot{kind, ModuleState::Online, nullptr, nullptr};
                 ++place;
             }
         }

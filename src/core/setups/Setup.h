@@ -35,18 +35,10 @@ inline constexpr std::size_t kSlotCount = 32;
 inline constexpr std::size_t kImplantPlaces = 10;
 inline constexpr std::size_t kBoosterPlaces = 3;
 
-// Slot kind 0: a place that is not a slot. Kinds 1..5 are kSlotLow..kSlotSubsystem.
-inline constexpr std::uint8_t kSlotNone = 0;
-
-// Module states of TSlot::moduleState.
-inline constexpr std::uint8_t kStateActive = 0;
-inline constexpr std::uint8_t kStateOnline = 1;
-inline constexpr std::uint8_t kStateOverloaded = 2;
-inline constexpr std::uint8_t kStateOffline = 3;
 
 struct TSlot {
-    std::uint8_t slotKind = kSlotNone;
-    std::uint8_t moduleState = kStateOnline;
+    SlotKind slotKind = SlotKind::None;
+    ModuleState moduleState = ModuleState::Online;
     const TModule* module = nullptr;
     const TCharge* charge = nullptr;
 

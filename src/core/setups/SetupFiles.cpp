@@ -172,16 +172,16 @@ private:
         for (const auto& parsed : lines_) {
             if (place >= kSlotCount) break;
             if (parsed.module != nullptr) {
-                std::uint8_t kind = parsed.module->slotKind;
-                if (kind < kSlotLow || kind > kSlotSubsystem || capacity[kind - 1] <= 0) continue;
-                --capacity[kind - 1];
+                const SlotKind kind = parsed.module->slotKind;
+                if (!IsModuleSlotKind(kind) || capacity[ModuleSlotIndex(kind)] <= 0) continue;
+                --capacity[ModuleSlotIndex(kind)];
                 kept.push_back(parsed.module);
-                put(TSlot{kind, kStateActive, parsed.module, parsed.charge});
+                put(TSlot{kind, ModuleState::Active, parsed.module, parsed.charge});
             } else {
                 for (std::size_t k = 0; k < 5; ++k) {
                     if (capacity[k] > 0) {
                         --capacity[k];
-                        put(TSlot{static_cast<std::uint8_t>(k + 1), kStateOnline, nullptr, nullptr});
+                        put(TSlot{kModuleSlotKinds[k], ModuleState::Online, nullptr, nullptr});
                         break;
                     }
                 }
@@ -189,7 +189,7 @@ private:
         }
         for (std::size_t k = 0; k < 5; ++k) {
             for (; capacity[k] > 0 && place < kSlotCount; --capacity[k]) {
-                put(TSlot{static_cast<std::uint8_t>(k + 1), kStateOnline, nullptr, nullptr});
+                put(TSlot{kModuleSlotKinds[k], ModuleState::Online, nullptr, nullptr});
             }
         }
         return kept;
@@ -219,7 +219,7 @@ std::string serializeShipSetups(std::span<TSetup* const> setups) {
         out += SetupNameOnLine(setup->name);
         out += "]\r\n";
         for (const auto& slot : setup->slots) {
-            if (slot.slotKind == kSlotNone) continue;
+            if (slot.slotKind == SlotKind::None) continue;
             if (slot.module != nullptr) {
                 out += slot.module->name;
                 if (slot.charge != nullptr) {

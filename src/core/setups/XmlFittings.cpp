@@ -548,7 +548,7 @@ ParsedFitting parseFitting(std::string_view text, const FittingSpan& span, const
     for (const auto& h : hardware) {
         if (!h.qty) {
             if (const TModule* module = findModule(context, h.type)) {
-                parsed.items.addModule(TSlot{module->slotKind, kStateActive, module, nullptr});
+                parsed.items.addModule(TSlot{module->slotKind, ModuleState::Active, module, nullptr});
             } else {
                 parsed.items.addUnknown(ImportChange::Kind::UnknownModule, h.type);
             }
@@ -589,8 +589,8 @@ std::string xmlHardwareText(const TSetup& setup) {
     std::array<int, 5> counters{};
     std::string out;
     for (const auto& slot : setup.slots) {
-        if (slot.module == nullptr || slot.slotKind < kSlotLow || slot.slotKind > kSlotSubsystem) continue;
-        const std::size_t k = slot.slotKind - 1;
+        if (slot.module == nullptr || !IsModuleSlotKind(slot.slotKind)) continue;
+        const std::size_t k = ModuleSlotIndex(slot.slotKind);
         out += "\t\t";
         out += kHardwareSlotKey;
         out += kLabels[k];
@@ -706,7 +706,7 @@ std::string readBackDifference(std::string_view text, std::size_t key, const TSe
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> expected;
     for (const auto& slot : setup.slots)
-        if (slot.module != nullptr && slot.slotKind >= kSlotLow && slot.slotKind <= kSlotSubsystem)
+        if (slot.module != nullptr && IsModuleSlotKind(slot.slotKind))
             expected.emplace_back(slot.module->name, std::nullopt);
     for (const auto& node : setup.drones)
         if (node.drone != nullptr) expected.emplace_back(node.drone->name, std::to_string(node.count));

@@ -280,7 +280,7 @@ private:
         } else if (key_ == "Module") {
             if (win.modules.size() >= 32) fail("more than 32 module states");
             const auto p = pieces(3);
-            win.modules.push_back({integer(p[0], 0, 31), integer(p[1], 0, 3), name(p[2])});
+            win.modules.push_back({integer(p[0], 0, 31), *ModuleStateFromCode(static_cast<std::uint32_t>(integer(p[1], 0, 3))), name(p[2])});
         } else if (key_ == "Booster") {
             if (win.boosters.size() >= 3) fail("more than 3 boosters");
             const auto p = pieces(3);
@@ -395,7 +395,7 @@ std::string serializeWorkspace(const Workspace& workspace, std::vector<std::stri
         line("LockTarget", std::to_string(win.lockTarget));
         line("LockSignature", decimal(win.lockSignature));
         for (const auto& m : win.modules)
-            line("Module", std::to_string(m.slot) + "," + std::to_string(m.state) + "," + m.module);
+            line("Module", std::to_string(m.slot) + "," + std::to_string(ModuleStateCode(m.state)) + "," + m.module);
         for (const auto& b : win.boosters) {
             std::string bits;
             for (bool on : b.sideEffects) bits += on ? '1' : '0';
@@ -481,7 +481,7 @@ Workspace WritableWorkspace(const Workspace& in, std::vector<std::string>* leftO
             win.lockSignature > kMaxLockSignature)
             win.lockSignature = 0;
         std::erase_if(win.modules, [](const WorkspaceModuleState& m) {
-            return m.slot < 0 || m.slot > 31 || m.state < 0 || m.state > 3 || !writableName(m.module);
+            return m.slot < 0 || m.slot > 31 || !ModuleStateFromCode(ModuleStateCode(m.state)) || !writableName(m.module);
         });
         if (win.modules.size() > 32) win.modules.resize(32);
         std::erase_if(win.boosters, [](const WorkspaceBooster& b) {

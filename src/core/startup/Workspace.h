@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/itemdb/ItemTypes.h"
+
 namespace zentyr {
 
 inline constexpr std::string_view kWorkspaceFileName = "Workspace.ini";
@@ -41,7 +43,7 @@ struct WorkspaceRect {
 // changed elsewhere since does not get another module's state.
 struct WorkspaceModuleState {
     std::int32_t slot = 0;  // 0..31
-    std::int32_t state = 0; // 0 active, 1 online, 2 overloaded, 3 offline
+    ModuleState state = ModuleState::Active;
     std::string module;
     bool operator==(const WorkspaceModuleState&) const = default;
 };

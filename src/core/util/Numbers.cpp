@@ -21,7 +21,43 @@ std::int64_t roundToInt(long double value) {
     return static_cast<std::int64_t>(std::llrint(r));
 }
 
-std::string formatFixed(double value, int decimals) {
+namespace {
+
+// Fixed notation of a value with few decimals, without the general
+// conversion: the value times 10^decimals is exact in the 64-bit long double
+// significand (53 bits of the double and at most 7 of 5^3), so rounding it
+// to a whole number gives the same digits, exact halves to even, as the
+// general conversion. Writes into `buffer` (at least 32 bytes) and returns
+// the end; nullptr when the value is out of this path's reach.
+char* fixedFewDecimals(char* buffer, double value, int decimals) {
+    static_assert(std::numeric_limits<long double>::digits >= 64);
+    static constexpr long double kScale[] = {1.0L, 10.0L, 100.0L, 1000.0L};
+    static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000};
+    if (decimals < 0 || decimals > 3 || !(std::fabs(value) < 1e15)) return nullptr;
+    const long double scaled = std::rint(static_cast<long double>(value) * kScale[decimals]);
+    // Whole and below 2^53 it converts exactly through double, without the
+    // library call of llrint.
+    const auto whole = std::fabs(scaled) < 0x1p53L ? static_cast<std::int64_t>(static_cast<double>(scaled))
+                                                   : static_cast<std::int64_t>(std::llrint(scaled));
+    // A value that rounds to zero has no sign.
+    char* p = buffer;
+    if (whole < 0) *p++ = '-';
+    const std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+    p = std::to_chars(p, buffer + 32, magnitude / kTens[decimals]).ptr;
+    if (decimals > 0) {
+        std::uint64_t fraction = magnitude % kTens[decimals];
+        *p++ = '.';
+        for (int i = decimals - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += decimals;
+    }
+    return p;
+}
+
+// The general conversion, for what fixedFewDecimals does not take.
+std::string fixedAnyDecimals(double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > 18) decimals = 18;
     if (std::isnan(value)) return "NAN";
@@ -36,8 +72,25 @@ std::string formatFixed(double value, int decimals) {
     return text;
 }
 
+}  // namespace
+
+std::string formatFixed(double value, int decimals) {
+    char buffer[32];
+    if (const char* end = fixedFewDecimals(buffer, value, decimals)) return std::string(buffer, static_cast<std::size_t>(end - buffer));
+    return fixedAnyDecimals(value, decimals);
+}
+
 std::string formatTrimmed(double value, int decimals) {
-    std::string text = formatFixed(value, decimals);
+    char buffer[32];
+    if (const char* end = fixedFewDecimals(buffer, value, decimals)) {
+        if (decimals > 0) {
+            while (end[-1] == '0') --end;
+            if (end[-1] == '.') --end;
+        }
+        // Zero's sign went with the rounding; "-0" cannot come out here.
+        return std::string(buffer, static_cast<std::size_t>(end - buffer));
+    }
+    std::string text = fixedAnyDecimals(value, decimals);
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0') text.pop_back();
         if (!text.empty() && text.back() == '.') text.pop_back();
@@ -233,26 +286,39 @@ std::optional<std::string> base64Decode(std::string_view text) {
 namespace {
 
 template <typename T>
-void appendRoundTrip(std::string& out, T value) {
-    char buffer[40];
+char* writeRoundTrip(char* buffer, T value) {
+    char* const end = buffer + kRoundTripNumberRoom;
     // Whole numbers (most stored values) need no shortest-digits search.
     if (value >= T(-16777216) && value <= T(16777216) && value == static_cast<T>(static_cast<std::int32_t>(value))) {
-        auto whole = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int32_t>(value));
-        if (value == 0 && std::signbit(value)) out += '-';
-        out.append(buffer, whole.ptr);
-        out.append(".0", 2);
-        return;
+        char* p = buffer;
+        if (value == 0 && std::signbit(value)) *p++ = '-';
+        p = std::to_chars(p, end, static_cast<std::int32_t>(value)).ptr;
+        *p++ = '.';
+        *p++ = '0';
+        return p;
     }
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    char* p = std::to_chars(buffer, end, value).ptr;
     bool fractionOrExponent = false;
-    for (const char* c = buffer; c != result.ptr; ++c) fractionOrExponent |= *c == '.' || *c == 'e';
-    if (!fractionOrExponent) out.append(".0", 2);
+    for (const char* c = buffer; c != p; ++c) fractionOrExponent |= *c == '.' || *c == 'e';
+    if (!fractionOrExponent) {
+        *p++ = '.';
+        *p++ = '0';
+    }
+    return p;
 }
 
 }  // namespace
 
-void appendRoundTripNumber(std::string& out, float value) { appendRoundTrip(out, value); }
-void appendRoundTripNumber(std::string& out, double value) { appendRoundTrip(out, value); }
+char* writeRoundTripNumber(char* buffer, float value) { return writeRoundTrip(buffer, value); }
+char* writeRoundTripNumber(char* buffer, double value) { return writeRoundTrip(buffer, value); }
+
+void appendRoundTripNumber(std::string& out, float value) {
+    char buffer[kRoundTripNumberRoom];
+    out.append(buffer, writeRoundTrip(buffer, value));
+}
+void appendRoundTripNumber(std::string& out, double value) {
+    char buffer[kRoundTripNumberRoom];
+    out.append(buffer, writeRoundTrip(buffer, value));
+}
 
 }  // namespace zentyr

@@ -3,6 +3,7 @@
 // Number texts shared by every window and file: always "." as the decimal
 // separator, whatever the locale.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ std::string formatGrouped(double value, int decimals);
 // Every machine-readable output (JSON, CSV) writes its numbers with these.
 void appendRoundTripNumber(std::string& out, float value);
 void appendRoundTripNumber(std::string& out, double value);
+// The same text written at `buffer`, which has room for kRoundTripNumberRoom
+// bytes; returns its end.
+inline constexpr std::size_t kRoundTripNumberRoom = 40;
+char* writeRoundTripNumber(char* buffer, float value);
+char* writeRoundTripNumber(char* buffer, double value);
 
 // A duration in seconds: "2m 5s", "2m", "45s", "" below one second.
 std::string formatDuration(double seconds);

@@ -62,7 +62,7 @@ struct EngineWorld {
     }
 
     TModule& module(std::vector<TItemAttribute> entries, TGroupKey groups = key(10),
-                    std::uint32_t caps = kCanActivate, std::uint8_t slotKind = kSlotLow) {
+                    std::uint32_t caps = kCanActivate, SlotKind slotKind = SlotKind::Low) {
         TModule& m = modules.emplace_back();
         m.name = "Module " + std::to_string(modules.size());
         m.entries = std::move(entries);
@@ -123,7 +123,7 @@ struct EngineWorld {
         LayoutShipSlots(*holder, kw);
         return std::make_unique<TCalcContext>(*data, holder.get(), pilot);
     }
-    void fit(int slot, const TModule& m, std::uint8_t state = kStateActive, const TCharge* c = nullptr) {
+    void fit(int slot, const TModule& m, ModuleState state = ModuleState::Active, const TCharge* c = nullptr) {
         setup->slots[slot].module = &m;
         setup->slots[slot].moduleState = state;
         setup->slots[slot].charge = c;

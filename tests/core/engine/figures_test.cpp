@@ -27,7 +27,7 @@ TEST(OffenseFigures, TurretsLaunchersAndReloads) {
         const TCharge& ammo = w.charge({{w.kw.emDamage, 60, Plain}, {w.kw.kineticDamage, 40, Plain}}, 0.1f);
         auto& c = w.build();
         c.dpsIncludeReloads = k.reloads;
-        w.fit(0, gun, kStateActive, &ammo);
+        w.fit(0, gun, ModuleState::Active, &ammo);
         Recalculate(c);
         const float dps = k.damageMod == 0 ? c.figures.missileDps : c.figures.turretDps;
         const float volley = k.damageMod == 0 ? c.figures.missileVolley : c.figures.turretVolley;
@@ -52,7 +52,7 @@ TEST(OffenseFigures, CapacitorMiningAndDrones) {
                                entry(w.kw.oreYield, 0)});
     auto& c = w.build();
     for (int i = 0; i < 10; ++i) w.fit(i, miner);
-    w.fit(10, injector, kStateActive, &booster);
+    w.fit(10, injector, ModuleState::Active, &booster);
     w.fit(11, hungry);
     w.fit(12, noCharge);  // a capacity but no charge: gains nothing
     w.setup->addDrones(&d, nullptr, 5, true);
@@ -140,23 +140,23 @@ std::array<float, kSlotCount> steppedHeat(const TCalcContext& c) {
     float F = 0;
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const TSlot& sl = s.slots[i];
-        const bool rack = sl.slotKind >= 1 && sl.slotKind <= 3;
-        if (sl.moduleState == kStateOverloaded && sl.module) {
+        const bool rack = sl.slotKind >= SlotKind::Low && sl.slotKind <= SlotKind::High;
+        if (sl.moduleState == ModuleState::Overloaded && sl.module) {
             em[i] = c.moduleCopies[i].attribute(kw.heatEmission);
             dmg[i] = c.moduleCopies[i].attribute(kw.heatDamage);
             cyc[i] = c.moduleCopies[i].attribute(kw.duration);
-            if (rack) E[sl.slotKind - 1] = float(LD(E[sl.slotKind - 1]) + em[i]);
+            if (rack) E[ModuleSlotIndex(sl.slotKind)] = float(LD(E[ModuleSlotIndex(sl.slotKind)]) + em[i]);
         }
-        if (sl.module && sl.moduleState != kStateOffline && rack) F = float(LD(F) + 1);
+        if (sl.module && sl.moduleState != ModuleState::Offline && rack) F = float(LD(F) + 1);
     }
     F = float(LD(F) / N);
     for (int t = 0; t < 36000; ++t) {
         for (int r = 0; r < 3; ++r) Q[r] = float(LD(B[r]) + 1 - std::exp(-g * 0.1L * E[r] * LD(t - s0[r])));
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             const TSlot& sl = s.slots[i];
-            if (!sl.module || sl.moduleState != kStateOverloaded || sl.slotKind < 1 || sl.slotKind > 3) continue;
+            if (!sl.module || sl.moduleState != ModuleState::Overloaded || sl.slotKind < SlotKind::Low || sl.slotKind > SlotKind::High) continue;
             if (!(cyc[i] > 0) || !(LD(counter[i]) < LD(t) * 0.1L / cyc[i]) || heat[i] < 0) continue;
-            const int r = sl.slotKind - 1;
+            const int r = static_cast<int>(ModuleSlotIndex(sl.slotKind));
             ++counter[i];
             for (std::size_t j = 0; j < kSlotCount; ++j) {
                 if (s.slots[j].slotKind != sl.slotKind || heat[j] < 0) continue;
@@ -166,8 +166,8 @@ std::array<float, kSlotCount> steppedHeat(const TCalcContext& c) {
             for (std::size_t j = 0; j < kSlotCount; ++j) {
                 if (s.slots[j].slotKind != sl.slotKind || !(heat[j] >= 40.0f)) continue;
                 heat[j] = float(-(LD(t) * 0.1L));
-                if (s.slots[j].module && s.slots[j].moduleState != kStateOffline) F = float(LD(F) - 1.0L / N);
-                if (s.slots[j].module && s.slots[j].moduleState == kStateOverloaded) {
+                if (s.slots[j].module && s.slots[j].moduleState != ModuleState::Offline) F = float(LD(F) - 1.0L / N);
+                if (s.slots[j].module && s.slots[j].moduleState == ModuleState::Overloaded) {
                     E[r] = float(LD(E[r]) - em[j]);
                     B[r] = Q[r];
                     s0[r] = t;
@@ -185,22 +185,22 @@ TEST(HeatSimulation, MatchesTheStepByStepSimulation) {
     w.shipAttr(w.kw.heatAttenuationMed, 0.45f);
     w.shipAttr(w.kw.heatAttenuationHi, 0.6f);
     w.shipAttr(w.kw.heatGenerationMultiplier, 0.013f);
-    auto heater = [&](float emission, float damage, float cycle, std::uint8_t kind) -> const TModule& {
+    auto heater = [&](float emission, float damage, float cycle, SlotKind kind) -> const TModule& {
         return w.module({entry(w.kw.heatEmission, emission), entry(w.kw.heatDamage, damage),
                          entry(w.kw.duration, cycle)}, key(10), kCanActivate | kCanOverload, kind);
     };
-    const TModule& hot = heater(0.7f, 4.3f, 3.7f, kSlotHigh);
-    const TModule& mild = heater(0.2f, 0.9f, 5.0f, kSlotHigh);
-    const TModule& low = heater(0.35f, 1.7f, 11.3f, kSlotLow);
-    const TModule& med = heater(0.5f, 0.0004f, 2.9f, kSlotMedium);
+    const TModule& hot = heater(0.7f, 4.3f, 3.7f, SlotKind::High);
+    const TModule& mild = heater(0.2f, 0.9f, 5.0f, SlotKind::High);
+    const TModule& low = heater(0.35f, 1.7f, 11.3f, SlotKind::Low);
+    const TModule& med = heater(0.5f, 0.0004f, 2.9f, SlotKind::Medium);
     auto& c = w.build();
-    w.fit(8, hot, kStateOverloaded);
-    w.fit(9, mild, kStateOverloaded);
-    w.fit(11, hot, kStateOverloaded);
-    w.fit(12, hot, kStateActive);
-    w.fit(0, low, kStateOverloaded);
-    w.fit(2, low, kStateOffline);
-    w.fit(5, med, kStateOverloaded);
+    w.fit(8, hot, ModuleState::Overloaded);
+    w.fit(9, mild, ModuleState::Overloaded);
+    w.fit(11, hot, ModuleState::Overloaded);
+    w.fit(12, hot, ModuleState::Active);
+    w.fit(0, low, ModuleState::Overloaded);
+    w.fit(2, low, ModuleState::Offline);
+    w.fit(5, med, ModuleState::Overloaded);
     Recalculate(c);
     const auto expected = steppedHeat(c);
     int burnt = 0;
@@ -236,9 +236,9 @@ TEST(HeatSimulation, NeighboursAndBurnOut) {
     w.shipAttr(w.kw.heatAttenuationHi, 0.5f);
     w.shipAttr(w.kw.heatGenerationMultiplier, 1);
     const TModule& gun = w.module({entry(w.kw.heatEmission, 1000), entry(w.kw.heatDamage, 30),
-                                   entry(w.kw.duration, 1)}, key(10), kCanActivate | kCanOverload, kSlotHigh);
+                                   entry(w.kw.duration, 1)}, key(10), kCanActivate | kCanOverload, SlotKind::High);
     auto& c = w.build();
-    w.fit(1, gun, kStateOverloaded);
+    w.fit(1, gun, ModuleState::Overloaded);
     Recalculate(c);
     // Cycles start at 0.1, 1.1, 2.1 and 3.1 s; the fourth reaches 40.
     EXPECT_FLOAT_EQ(c.heat[1], -3.1f);
@@ -251,9 +251,9 @@ TEST(HeatSimulation, NeighboursAndBurnOut) {
     v.shipAttr(v.kw.heatAttenuationHi, 0.5f);
     v.shipAttr(v.kw.heatGenerationMultiplier, 0.01f);
     const TModule& cool = v.module({entry(v.kw.heatEmission, 1), entry(v.kw.heatDamage, 0.0001f),
-                                    entry(v.kw.duration, 10)}, key(10), kCanActivate | kCanOverload, kSlotHigh);
+                                    entry(v.kw.duration, 10)}, key(10), kCanActivate | kCanOverload, SlotKind::High);
     auto& d = v.build();
-    v.fit(2, cool, kStateOverloaded);
+    v.fit(2, cool, ModuleState::Overloaded);
     Recalculate(d);
     EXPECT_GT(d.heat[2], 0);
     EXPECT_LT(d.heat[2], 40);
@@ -262,7 +262,7 @@ TEST(HeatSimulation, NeighboursAndBurnOut) {
     EXPECT_FLOAT_EQ(d.heat[0], d.heat[2] / 4);
 
     // Nothing overloaded: all zero.
-    v.setup->slots[2].moduleState = kStateActive;
+    v.setup->slots[2].moduleState = ModuleState::Active;
     Recalculate(d);
     for (float h : d.heat) EXPECT_EQ(h, 0.0f);
 }

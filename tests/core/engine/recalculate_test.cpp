@@ -24,7 +24,7 @@ TEST(Recalculate, ResistanceModuleMultipliesTheRemainingShare) {
     Recalculate(c);
     EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 0.55f);
     // Offline: nothing.
-    w.setup->slots[0].moduleState = kStateOffline;
+    w.setup->slots[0].moduleState = ModuleState::Offline;
     Recalculate(c);
     EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 0.4f);
 }
@@ -65,7 +65,7 @@ TEST(Recalculate, SkillsImplantsAndChargesOnModules) {
     const TImplant& imp = w.implant(1, {entry(kAttrX, 10, Percent, Online, key(10))});
     pilot.implants[0] = &imp;
     auto& c = w.build(&pilot);
-    w.fit(0, m, kStateActive, &ammo);
+    w.fit(0, m, ModuleState::Active, &ammo);
     Recalculate(c);
     // 100 * 1.25 = 125; * 1.10 = 137.5; * 2 (charge) = 275.
     EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrX), 275.0f);
@@ -132,7 +132,7 @@ TEST(Recalculate, CommanderContextLinksAndDangling) {
     std::unique_ptr<TSetup> otherSetup;
     auto commander = w.otherContext(otherSetup);
     otherSetup->slots[0].module = &link;
-    otherSetup->slots[0].moduleState = kStateActive;
+    otherSetup->slots[0].moduleState = ModuleState::Active;
     Recalculate(*commander);
     ASSERT_TRUE(c.setCommanderContext(kFleetCommander, commander.get()));
     EXPECT_FALSE(c.setCommanderContext(kWingCommander, &c));
@@ -165,7 +165,7 @@ TEST(Recalculate, ModuleModifiersAndConditions) {
     EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrY), 15);
     EXPECT_FLOAT_EQ(c.moduleCopies[1].attribute(kAttrY), 6);
     EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 100);
-    w.setup->slots[0].moduleState = kStateOnline;
+    w.setup->slots[0].moduleState = ModuleState::Online;
     Recalculate(c);
     EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 200);
 }
@@ -206,7 +206,7 @@ TEST(Recalculate, StackedModulesFormOnePenalisedGroup) {
     // An overloaded module's kind-17 bonus ranks among the group's bonuses.
     const TModule& over = w.module({entry(kAttrX, 100), entry(kAttrX, 1.2f, OverloadStacked)}, key(11),
                                    kCanActivate | kCanOverload);
-    w.fit(0, over, kStateOverloaded);
+    w.fit(0, over, ModuleState::Overloaded);
     Recalculate(c);
     EXPECT_NEAR(c.moduleCopies[0].attribute(kAttrX), 100 * 1.2 * (1 + 0.10 * 0.86912) * (1 + 0.10 * 0.57058), 1e-3);
 }
@@ -231,8 +231,8 @@ TEST(Recalculate, OverloadChargeAndGroupRewritesOfModifierEntries) {
     const TModule& s13 = w.module({entry(kAttrX, 2.0f, StrongestModifierLink, Online, key(11))}, key(12));
     const TModule& s14 = w.module({entry(kAttrY, 1.5f, StrongestRescale, Online, key(11))}, key(12));
     auto& c = w.build();
-    w.fit(0, hot, kStateOverloaded);
-    w.fit(1, tuned, kStateActive, &ammo);
+    w.fit(0, hot, ModuleState::Overloaded);
+    w.fit(1, tuned, ModuleState::Active, &ammo);
     w.fit(2, rescaler);
     w.fit(3, s9);
     w.fit(4, s13);
@@ -283,7 +283,7 @@ TEST(Recalculate, PropulsionLinksBoosterSkillsAndDrones) {
     std::unique_ptr<TSetup> otherSetup;
     auto commander = w.otherContext(otherSetup);
     otherSetup->slots[0].module = &link;
-    otherSetup->slots[0].moduleState = kStateActive;
+    otherSetup->slots[0].moduleState = ModuleState::Active;
     Recalculate(*commander);
     c.setCommanderContext(kWingCommander, commander.get());
     for (int run = 0; run < 2; ++run) {  // the booster is reset from its record each run
@@ -302,9 +302,9 @@ TEST(Recalculate, LimitedModulesKeepTheLowestActive) {
     auto& c = w.build();
     for (int i = 0; i < 3; ++i) w.fit(i, lim);
     Recalculate(c);
-    EXPECT_EQ(w.setup->slots[0].moduleState, kStateActive);
-    EXPECT_EQ(w.setup->slots[1].moduleState, kStateOnline);
-    EXPECT_EQ(w.setup->slots[2].moduleState, kStateOnline);
+    EXPECT_EQ(w.setup->slots[0].moduleState, ModuleState::Active);
+    EXPECT_EQ(w.setup->slots[1].moduleState, ModuleState::Online);
+    EXPECT_EQ(w.setup->slots[2].moduleState, ModuleState::Online);
     EXPECT_TRUE(ModuleLimitAllows(c, 0));
     EXPECT_FALSE(ModuleLimitAllows(c, 1));
     // A limit-raising ship bonus allows one more.
@@ -313,15 +313,15 @@ TEST(Recalculate, LimitedModulesKeepTheLowestActive) {
     raise.value = 1;
     raise.targets = key(77);
     w.ship.bonuses.push_back(raise);
-    for (int i = 0; i < 3; ++i) w.setup->slots[i].moduleState = kStateActive;
+    for (int i = 0; i < 3; ++i) w.setup->slots[i].moduleState = ModuleState::Active;
     Recalculate(c);
-    EXPECT_EQ(w.setup->slots[1].moduleState, kStateActive);
-    EXPECT_EQ(w.setup->slots[2].moduleState, kStateOnline);
+    EXPECT_EQ(w.setup->slots[1].moduleState, ModuleState::Active);
+    EXPECT_EQ(w.setup->slots[2].moduleState, ModuleState::Online);
     // A limited module without a limit entry is not limited.
     const TModule& free = w.module({}, key(10), kCanActivate | kLimitedActive);
     w.fit(3, free);
     Recalculate(c);
-    EXPECT_EQ(w.setup->slots[3].moduleState, kStateActive);
+    EXPECT_EQ(w.setup->slots[3].moduleState, ModuleState::Active);
 }
 
 TEST(Recalculate, BoostersAndDrones) {
@@ -363,10 +363,10 @@ TEST(Recalculate, TheSameModuleInSeveralSlotsKeepsEachSlotsChargeAndState) {
     const TCharge& ammo = w.charge({{kAttrX, 2.0f, AddOrMultiply}});
     TCharacter& pilot = w.character(5);
     auto& c = w.build(&pilot);
-    w.fit(0, m, kStateActive, &ammo);
-    w.fit(1, m, kStateActive);
-    w.fit(2, m, kStateOverloaded);
-    w.fit(3, m, kStateOverloaded, &ammo);
+    w.fit(0, m, ModuleState::Active, &ammo);
+    w.fit(1, m, ModuleState::Active);
+    w.fit(2, m, ModuleState::Overloaded);
+    w.fit(3, m, ModuleState::Overloaded, &ammo);
     for (int run = 0; run < 2; ++run) {
         Recalculate(c);
         EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrX), 250.0f);
@@ -416,7 +416,7 @@ TEST(Recalculate, MessagesAreCollectedPerRun) {
     const TModule& odd = w.module({entry(kAttrY, 3, ModifierPercent, Online, key(10))});
     const TCharge& ammo = w.charge({{kAttrX, 7, Plain}});
     auto& c = w.build();
-    w.fit(0, odd, kStateActive, &ammo);
+    w.fit(0, odd, ModuleState::Active, &ammo);
     Recalculate(c);
     ASSERT_EQ(c.messages.size(), 2u);
     EXPECT_EQ(c.messages[0], "Only \"Percent\" type allowed for ship to ammo bonuses");

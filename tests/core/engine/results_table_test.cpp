@@ -157,7 +157,7 @@ private:
     void makeItems() {
         const AttributeKeywords& kw = w_.kw;
         for (int m = 0; m < 80; ++m) {
-            const auto slotKind = static_cast<std::uint8_t>(1 + m % 4);
+            const SlotKind slotKind = kModuleSlotKinds[static_cast<std::size_t>(m % 4)];
             std::uint32_t caps = kCanActivate | kCanOverload;
             if (chance(30)) caps |= kCanProject;
             const bool limited = m % 23 == 5;
@@ -178,7 +178,7 @@ private:
             }
             if (limited) entries.push_back(entry(kw.moduleLimit, -1, Plain, Online, key(77)));
             for (int k = pick(5); k > 0; --k) entries.push_back(anyModifier());
-            modules_[slotKind].push_back(&w_.module(entries, groups, caps, slotKind));
+            modules_[SlotKindIndex(slotKind)].push_back(&w_.module(entries, groups, caps, slotKind));
         }
         for (int c = 0; c < 10; ++c) {
             std::vector<TChargeAttribute> entries = {{kw.emDamage, between(0, 50), Plain},
@@ -236,10 +236,10 @@ private:
     void makeFit(int n) {
         TSetup& setup = *setups_.emplace_back(std::make_unique<TSetup>("Fit " + std::to_string(n), &w_.ship));
         LayoutShipSlots(setup, w_.kw);
-        const std::uint8_t states[] = {kStateOffline, kStateOnline, kStateActive, kStateOverloaded};
+        const ModuleState states[] = {ModuleState::Offline, ModuleState::Online, ModuleState::Active, ModuleState::Overloaded};
         for (TSlot& slot : setup.slots) {
-            if (slot.slotKind == 0 || chance(12)) continue;
-            const auto& pool = modules_[slot.slotKind];
+            if (slot.slotKind == SlotKind::None || chance(12)) continue;
+            const auto& pool = modules_[SlotKindIndex(slot.slotKind)];
             slot.module = pool[static_cast<std::size_t>(pick(int(pool.size())))];
             slot.moduleState = states[pick(4)];
             if (chance(40)) slot.charge = charges_[static_cast<std::size_t>(pick(int(charges_.size())))];

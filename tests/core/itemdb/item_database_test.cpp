@@ -86,7 +86,7 @@ TEST(ItemFilesTest, LoadsFromFilesAndKeepsEveryField) {
     EXPECT_EQ(turret.name, "Small Turret I");
     EXPECT_EQ(turret.description, "Fires small shells.");
     EXPECT_EQ(turret.iconIndex, 4u);
-    EXPECT_EQ(turret.slotKind, kSlotHigh);
+    EXPECT_EQ(turret.slotKind, SlotKind::High);
     EXPECT_EQ(turret.favoritesFolder, 0);
     ASSERT_EQ(turret.entries.size(), 4u);
     EXPECT_EQ(turret.entries[3].targets[0], kAllItems);
@@ -245,7 +245,7 @@ void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
 
 // One-record files with known offsets.
 Bytes oneModule(const ItemFixture& f) {
-    TModule m{.typeId = 1, .name = "M", .iconIndex = 1, .slotKind = kSlotMedium, .groups = {2, 0, 0, 0, 0},
+    TModule m{.typeId = 1, .name = "M", .iconIndex = 1, .slotKind = SlotKind::Medium, .groups = {2, 0, 0, 0, 0},
               .entries = {{1, 2.0f, ModifierKind::AddOrMultiply, ModifierCondition::Online, {3, 0, 0, 0, 0}}}};
     // count 0, type 4, name 8, description 10, market 14, icon 18, slot 22, category 23,
     // capabilities 24, groups 28, entry count 48, entry 52 (targets 62), skills 82/90/98, end 106

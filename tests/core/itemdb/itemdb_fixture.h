@@ -48,7 +48,7 @@ public:
                                .description = "Fires small shells.",
                                .marketGroup = 10,
                                .iconIndex = 4,
-                               .slotKind = kSlotHigh,
+                               .slotKind = SlotKind::High,
                                .categoryBits = 1,
                                .capabilities = kCanActivate | kCanOverload,
                                .groups = {ModuleGroup, TurretGroup, 0, 0, 0},
@@ -62,7 +62,7 @@ public:
                                .name = "Armor Plate",
                                .marketGroup = 11,
                                .iconIndex = 0,
-                               .slotKind = kSlotLow,
+                               .slotKind = SlotKind::Low,
                                .groups = {ModuleGroup, 0, 0, 0, 0},
                                .entries = {{MASS, 7.0f, ModifierKind::Percent, ModifierCondition::Online, {}},
                                            {MASS, 500.0f, ModifierKind::Plain, ModifierCondition::Online, {}}},
@@ -71,12 +71,12 @@ public:
                                .name = "Engineering Subsystem",
                                .description = "",
                                .iconIndex = 2,
-                               .slotKind = kSlotSubsystem,
+                               .slotKind = SlotKind::Subsystem,
                                .groups = {ModuleGroup, 0, 0, 0, 0},
                                .entries = {{LOWSLOTS, 2.0f, kAddedSlotsKind, ModifierCondition::Online, {}}},
                                .requirements = {{{&skills[1], 5}, {&skills[2], 2}, {&skills[0], 1}}}});
         // Names need not be unique; lookups find the first.
-        mods.push_back(TModule{.typeId = 1004, .name = "ARMOR PLATE", .slotKind = kSlotLow});
+        mods.push_back(TModule{.typeId = 1004, .name = "ARMOR PLATE", .slotKind = SlotKind::Low});
         std::vector<TDrone> drones;
         drones.push_back(TDrone{.typeId = 2001,
                                 .name = "Light Drone",

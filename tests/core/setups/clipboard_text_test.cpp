@@ -15,10 +15,10 @@ using test::slotsOf;
 // A Rifter setup: low [Gyrostabilizer, -, -], med [Webifier offline, -], high [Autocannon+EMP S, -, Autocannon].
 TSetup* sampleSetup(SetupsWorld& w, TSetupCache& store, bool withDrones) {
     TSetup* s = store.createSetup("My Fit", w.shipNamed("Rifter"), w.keywords);
-    s->slots[0] = {kSlotLow, kStateActive, w.mod("Gyrostabilizer"), nullptr};
-    s->slots[3] = {kSlotMedium, kStateOffline, w.mod("Stasis Webifier"), nullptr};
-    s->slots[5] = {kSlotHigh, kStateOverloaded, w.mod("Autocannon"), w.ch("Phased Plasma S")};
-    s->slots[7] = {kSlotHigh, kStateOnline, w.mod("Autocannon"), w.ch("EMP S")};
+    s->slots[0] = {SlotKind::Low, ModuleState::Active, w.mod("Gyrostabilizer"), nullptr};
+    s->slots[3] = {SlotKind::Medium, ModuleState::Offline, w.mod("Stasis Webifier"), nullptr};
+    s->slots[5] = {SlotKind::High, ModuleState::Overloaded, w.mod("Autocannon"), w.ch("Phased Plasma S")};
+    s->slots[7] = {SlotKind::High, ModuleState::Online, w.mod("Autocannon"), w.ch("EMP S")};
     if (withDrones) {
         s->drones.push_back({w.dr("Hobgoblin II"), 2, true});
         s->drones.push_back({w.dr("Warrior I"), 3, false});
@@ -67,9 +67,9 @@ TEST(ClipboardText, RoundTripKeepsSlotsStatesChargesAndDrones) {
     EXPECT_TRUE(imported.setup->modified);
     // Overloaded and online modules come back active; offline stays offline.
     auto expected = slotsOf(*original);
-    expected[0].state = kStateActive;
-    expected[5].state = kStateActive;
-    expected[7].state = kStateActive;
+    expected[0].state = ModuleStateCode(ModuleState::Active);
+    expected[5].state = ModuleStateCode(ModuleState::Active);
+    expected[7].state = ModuleStateCode(ModuleState::Active);
     EXPECT_EQ(slotsOf(*imported.setup), expected);
     ASSERT_EQ(imported.setup->drones.size(), 2u);
     auto it = imported.setup->drones.begin();
@@ -248,14 +248,14 @@ TEST(ClipboardText, ModulesTakeThePlacesBeforeEmptyPlacesOfEarlierKinds) {
     EXPECT_TRUE(imported.changes.empty());
     std::array<int, 6> modules{}, places{};
     for (const auto& slot : imported.setup->slots) {
-        ++places[slot.slotKind];
-        modules[slot.slotKind] += slot.module != nullptr;
+        ++places[SlotKindIndex(slot.slotKind)];
+        modules[SlotKindIndex(slot.slotKind)] += slot.module != nullptr;
     }
-    EXPECT_EQ(modules[kSlotLow], 1);
-    EXPECT_EQ(modules[kSlotHigh], 2);
-    EXPECT_EQ(places[kSlotLow], 20);
-    EXPECT_EQ(places[kSlotMedium], 10);
-    EXPECT_EQ(places[kSlotHigh], 2);
+    EXPECT_EQ(modules[SlotKindIndex(SlotKind::Low)], 1);
+    EXPECT_EQ(modules[SlotKindIndex(SlotKind::High)], 2);
+    EXPECT_EQ(places[SlotKindIndex(SlotKind::Low)], 20);
+    EXPECT_EQ(places[SlotKindIndex(SlotKind::Medium)], 10);
+    EXPECT_EQ(places[SlotKindIndex(SlotKind::High)], 2);
 }
 
 TEST(ClipboardText, AtMost32EntriesAndGarbageNeverCrashes) {
@@ -314,7 +314,7 @@ TEST(ClipboardText, DroppedSubsystemAddsNoSlotsAndTheRoundTripKeepsTheSetup) {
     ClipboardImport first = ImportSetupText(store, *w.context, offer);
     ASSERT_TRUE(first.setup);
     int low = 0;
-    for (const auto& slot : first.setup->slots) low += slot.slotKind == kSlotLow;
+    for (const auto& slot : first.setup->slots) low += slot.slotKind == SlotKind::Low;
     EXPECT_EQ(low, 3);
     offer.text = ExportSetupText(*first.setup, memory);
     ClipboardImport second = ImportSetupText(store, *w.context, offer);

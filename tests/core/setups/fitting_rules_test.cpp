@@ -29,8 +29,8 @@ void put(TSetup& s, int i, const TModule* m) { s.slots[static_cast<std::size_t>(
 std::string kindsOf(const TSetup& s) {
     std::string out;
     for (const auto& slot : s.slots) {
-        if (slot.slotKind == 0) break;
-        out += static_cast<char>('0' + slot.slotKind);
+        if (slot.slotKind == SlotKind::None) break;
+        out += static_cast<char>('0' + SlotKindCode(slot.slotKind));
     }
     return out;
 }
@@ -95,8 +95,8 @@ TEST(FittingRules, CanFitMessages) {
         TSetup* s = store.createSetup("x", w.shipNamed(c.ship), w.keywords);
         // Stabber with a subsystem: give it room for subsystems and the extra slots they add.
         if (std::string(c.ship) == "Stabber") {
-            for (int i = 0; i < 18; ++i) s->slots[static_cast<std::size_t>(i)].slotKind = i < 6 ? 1 : i < 8 ? 2 : 3;
-            s->slots[18].slotKind = kSlotSubsystem;
+            for (int i = 0; i < 18; ++i) s->slots[static_cast<std::size_t>(i)].slotKind = i < 6 ? SlotKind::Low : i < 8 ? SlotKind::Medium : SlotKind::High;
+            s->slots[18].slotKind = SlotKind::Subsystem;
         }
         for (const auto& [slot, name] : c.fitted) put(*s, slot, w.mod(name));
         const TModule* m = c.module ? w.mod(c.module) : nullptr;
@@ -114,7 +114,7 @@ TEST(FittingRules, RelayoutShrinksFromTheFrontOfTheRunAndKeepsOrder) {
     TSetup* s = store.createSetup("x", w.shipNamed("Stabber"), w.keywords);
     put(*s, 5, w.mod("Stasis Webifier"));
     put(*s, 12, w.mod("Rig A"));
-    s->slots[15].slotKind = kSlotSubsystem;
+    s->slots[15].slotKind = SlotKind::Subsystem;
     put(*s, 15, w.mod("Sub Defensive"));
     RelayoutSlots(*s, w.keywords);  // low grows to 6
     EXPECT_EQ(kindsOf(*s), "111111222233334445");
@@ -125,14 +125,14 @@ TEST(FittingRules, RelayoutShrinksFromTheFrontOfTheRunAndKeepsOrder) {
     // Low [A, empty, B, empty, empty, empty]; the subsystem goes: low drops to 4.
     put(*s, 0, w.mod("Gyrostabilizer"));
     put(*s, 2, w.mod("Damage Control I"));
-    s->slots[2].moduleState = kStateOffline;
+    s->slots[2].moduleState = ModuleState::Offline;
     s->slots[2].charge = w.ch("EMP S");
     put(*s, 17, nullptr);
     RelayoutSlots(*s, w.keywords);
     EXPECT_EQ(kindsOf(*s), "1111222233334445");
     EXPECT_EQ(s->slots[0].module, w.mod("Gyrostabilizer"));
     EXPECT_EQ(s->slots[1].module, w.mod("Damage Control I"));
-    EXPECT_EQ(s->slots[1].moduleState, kStateOffline);
+    EXPECT_EQ(s->slots[1].moduleState, ModuleState::Offline);
     EXPECT_EQ(s->slots[1].charge, w.ch("EMP S"));
     EXPECT_EQ(s->slots[2].module, nullptr);
     EXPECT_EQ(s->slots[3].module, nullptr);
@@ -153,26 +153,26 @@ TEST(FittingRules, RelayoutNeverLosesModulesNorPassesThe32Places) {
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         s->slots[i] = TSlot{};
         if (i >= 30) continue;
-        s->slots[i].slotKind = static_cast<std::uint8_t>(i % 3 == 0 ? 3 : i % 3 == 1 ? 1 : 2);
+        s->slots[i].slotKind = i % 3 == 0 ? SlotKind::High : i % 3 == 1 ? SlotKind::Low : SlotKind::Medium;
         s->slots[i].module = w.mod(i % 3 == 0 ? "Autocannon" : i % 3 == 1 ? "Gyrostabilizer" : "Stasis Webifier");
     }
     RelayoutSlots(*s, w.keywords);
     std::array<int, 6> counts{};
     for (const auto& slot : s->slots) {
         if (slot.module != nullptr) {
-            ++counts[slot.slotKind];
+            ++counts[SlotKindIndex(slot.slotKind)];
             EXPECT_EQ(slot.module->slotKind, slot.slotKind);
         }
     }
-    EXPECT_EQ(counts[1], 10);
-    EXPECT_EQ(counts[2], 10);
-    EXPECT_EQ(counts[3], 10);
+    EXPECT_EQ(counts[SlotKindIndex(SlotKind::Low)], 10);
+    EXPECT_EQ(counts[SlotKindIndex(SlotKind::Medium)], 10);
+    EXPECT_EQ(counts[SlotKindIndex(SlotKind::High)], 10);
     EXPECT_EQ(kindsOf(*s), std::string(12, '1') + std::string(10, '2') + std::string(10, '3'));
 
     // A ship whose targets exceed 32 places with no modules: clamped, runs in order.
     TSetup* empty = store.createSetup("y", w.shipNamed("Huge"), w.keywords);
     for (auto& slot : empty->slots) slot = TSlot{};
-    empty->slots[0].slotKind = kSlotRig;
+    empty->slots[0].slotKind = SlotKind::Rig;
     RelayoutSlots(*empty, w.keywords);
     EXPECT_EQ(kindsOf(*empty), std::string(20, '1') + std::string(11, '2') + "4");
 }

@@ -23,19 +23,19 @@ TEST(SetupStore, CreateLaysOutTheShipsSlotRuns) {
     EXPECT_TRUE(s->modified);
     EXPECT_FALSE(s->openInWindow);
     std::vector<int> kinds;
-    for (const auto& slot : s->slots) kinds.push_back(slot.slotKind);
+    for (const auto& slot : s->slots) kinds.push_back(SlotKindCode(slot.slotKind));
     std::vector<int> expected = {1, 1, 1, 2, 2, 3, 3, 3};
     expected.resize(kSlotCount, 0);
     EXPECT_EQ(kinds, expected);
     for (const auto& slot : s->slots) {
-        EXPECT_EQ(slot.moduleState, kStateOnline);
+        EXPECT_EQ(slot.moduleState, ModuleState::Online);
         EXPECT_EQ(slot.module, nullptr);
     }
     // A ship with more slots than places fills the 32 places and stops.
     TSetup* huge = store.createSetup("H", w.shipNamed("Huge"), w.keywords);
-    EXPECT_EQ(huge->slots[19].slotKind, kSlotLow);
-    EXPECT_EQ(huge->slots[20].slotKind, kSlotMedium);
-    EXPECT_EQ(huge->slots[31].slotKind, kSlotMedium);
+    EXPECT_EQ(huge->slots[19].slotKind, SlotKind::Low);
+    EXPECT_EQ(huge->slots[20].slotKind, SlotKind::Medium);
+    EXPECT_EQ(huge->slots[31].slotKind, SlotKind::Medium);
 }
 
 TEST(SetupStore, OrderHeadDuplicateAndDelete) {
@@ -170,8 +170,8 @@ TEST(ItemNameIndex, AnswersLikeTheDatabaseScans) {
     EXPECT_EQ(names.ship("TENGU"), &w.shipNamed("Tengu"));
     EXPECT_EQ(names.ship("Teng"), nullptr);
     // Equal names: the first in file order wins.
-    TModuleDatabase twins({test::SetupsWorld::module("Twin", 1, {}), test::SetupsWorld::module("TWIN", 2, {}),
-                           test::SetupsWorld::module("\x8A" "aber \xC9mitter Array II", 3, {})},
+    TModuleDatabase twins({test::SetupsWorld::module("Twin", SlotKind::Low, {}), test::SetupsWorld::module("TWIN", SlotKind::Medium, {}),
+                           test::SetupsWorld::module("\x8A" "aber \xC9mitter Array II", SlotKind::High, {})},
                           {});
     ItemNameIndex twinNames(w.ships, twins, w.charges);
     EXPECT_EQ(twinNames.module("twin"), &twins.modules()[0]);

@@ -101,23 +101,23 @@ struct SetupsWorld {
 
         std::vector<TModule> moduleList;
         moduleList.push_back(
-            module("Damage Control I", kSlotLow, {attr(kOnlineLimit, -1.0f, ModifierKind::Plain, 77)}));
+            module("Damage Control I", SlotKind::Low, {attr(kOnlineLimit, -1.0f, ModifierKind::Plain, 77)}));
         moduleList.push_back(
-            module("Damage Control II", kSlotLow, {attr(kOnlineLimit, -1.0f, ModifierKind::Plain, 77)}));
-        moduleList.push_back(module("Gyrostabilizer", kSlotLow, {}));
-        moduleList.push_back(module("Stasis Webifier", kSlotMedium, {}));
-        moduleList.push_back(module("Autocannon", kSlotHigh, {attr(kChargeGroup, 83.0f), attr(kCapacity, 1.0f)}));
+            module("Damage Control II", SlotKind::Low, {attr(kOnlineLimit, -1.0f, ModifierKind::Plain, 77)}));
+        moduleList.push_back(module("Gyrostabilizer", SlotKind::Low, {}));
+        moduleList.push_back(module("Stasis Webifier", SlotKind::Medium, {}));
+        moduleList.push_back(module("Autocannon", SlotKind::High, {attr(kChargeGroup, 83.0f), attr(kCapacity, 1.0f)}));
         moduleList.back().requirements = {TSkillRequirement{skill("Gunnery"), 4}, {}, {}};
-        moduleList.push_back(module("Launcher", kSlotHigh, {attr(kChargeGroup, 84.0f)}));
-        moduleList.push_back(module("Rig A", kSlotRig, {}));
-        moduleList.push_back(module("Sub Offensive", kSlotSubsystem,
+        moduleList.push_back(module("Launcher", SlotKind::High, {attr(kChargeGroup, 84.0f)}));
+        moduleList.push_back(module("Rig A", SlotKind::Rig, {}));
+        moduleList.push_back(module("Sub Offensive", SlotKind::Subsystem,
                                     {attr(kHigh, 2.0f, kAddedSlotsKind), attr(kLow, 1.0f, kAddedSlotsKind)}));
-        moduleList.push_back(module("Sub Defensive", kSlotSubsystem, {attr(kLow, 2.0f, kAddedSlotsKind)}));
-        moduleList.push_back(module("Sub Zero", kSlotSubsystem, {}));
-        moduleList.push_back(module("Frig Only", kSlotLow, {attr(kFittedOn, 0.0f)}));
-        moduleList.push_back(module("Cruiser Only", kSlotLow,
+        moduleList.push_back(module("Sub Defensive", SlotKind::Subsystem, {attr(kLow, 2.0f, kAddedSlotsKind)}));
+        moduleList.push_back(module("Sub Zero", SlotKind::Subsystem, {}));
+        moduleList.push_back(module("Frig Only", SlotKind::Low, {attr(kFittedOn, 0.0f)}));
+        moduleList.push_back(module("Cruiser Only", SlotKind::Low,
                                     {attr(kFittedOn, 2.0f), attr(kFittedOn, 3.0f, ModifierKind::AddOrMultiply)}));
-        moduleList.push_back(module("Smartbomb x5", kSlotHigh, {}));  // a module whose name looks like a drone line
+        moduleList.push_back(module("Smartbomb x5", SlotKind::High, {}));  // a module whose name looks like a drone line
 
         std::vector<TDrone> droneList;
         droneList.push_back(drone("Hobgoblin II", 5.4f, 5.0f));
@@ -154,7 +154,7 @@ struct SetupsWorld {
         s.attributeCount = 5;
         return s;
     }
-    static TModule module(const std::string& name, std::uint8_t kind, std::vector<TItemAttribute> entries) {
+    static TModule module(const std::string& name, SlotKind kind, std::vector<TItemAttribute> entries) {
         TModule m;
         m.name = name;
         m.slotKind = kind;
@@ -176,6 +176,7 @@ struct SetupsWorld {
 };
 
 // A slot as the tests compare it: kind, module and charge names, state.
+// A slot as the codes the setups files store, for compact tables.
 struct SlotView {
     int kind;
     std::string module;
@@ -191,9 +192,9 @@ inline std::ostream& operator<<(std::ostream& os, const SlotView& v) {
 inline std::vector<SlotView> slotsOf(const TSetup& s) {
     std::vector<SlotView> out;
     for (const auto& slot : s.slots) {
-        if (slot.slotKind == 0 && slot.module == nullptr) continue;
-        out.push_back({slot.slotKind, slot.module ? slot.module->name : "", slot.charge ? slot.charge->name : "",
-                       slot.moduleState});
+        if (slot.slotKind == SlotKind::None && slot.module == nullptr) continue;
+        out.push_back({SlotKindCode(slot.slotKind), slot.module ? slot.module->name : "",
+                       slot.charge ? slot.charge->name : "", ModuleStateCode(slot.moduleState)});
     }
     return out;
 }

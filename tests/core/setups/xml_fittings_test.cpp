@@ -29,7 +29,7 @@ TSetup* rifterSetup(SetupsWorld& w, TSetupCache& store, const std::string& name)
     s->slots[2].module = w.mod("Damage Control I");
     s->slots[5].module = w.mod("Autocannon");
     s->slots[5].charge = w.ch("EMP S");
-    s->slots[5].moduleState = kStateOffline;
+    s->slots[5].moduleState = ModuleState::Offline;
     s->drones.push_back({w.dr("Hobgoblin II"), 2, false});
     return s;
 }
@@ -257,11 +257,11 @@ TEST(XmlFittingsFiles, ImportKeepsEachFittingToItself) {
     EXPECT_EQ(brawler->name, "Brawler");  // the prefix is the ship's own name, whatever the shipType line's case
     EXPECT_EQ(brawler->ship, &w.shipNamed("Rifter"));
     EXPECT_EQ(brawler->slots[0].module, w.mod("Gyrostabilizer"));
-    EXPECT_EQ(brawler->slots[0].moduleState, kStateActive);
+    EXPECT_EQ(brawler->slots[0].moduleState, ModuleState::Active);
     EXPECT_EQ(brawler->slots[5].module, w.mod("Autocannon"));
     EXPECT_EQ(brawler->slots[5].charge, w.ch("EMP S"));  // default charge
     EXPECT_EQ(brawler->slots[6].module, nullptr);
-    EXPECT_EQ(brawler->slots[6].slotKind, kSlotHigh);
+    EXPECT_EQ(brawler->slots[6].slotKind, SlotKind::High);
     ASSERT_EQ(brawler->drones.size(), 1u);
     EXPECT_EQ(brawler->drones.front().count, 3);
     EXPECT_TRUE(brawler->drones.front().active);  // XML drones start launched
@@ -279,10 +279,10 @@ TEST(XmlFittingsFiles, ImportKeepsEachFittingToItself) {
     EXPECT_EQ(setups[3]->slots[3].module, w.mod("Stasis Webifier"));
     EXPECT_EQ(setups[4]->ship, &w.shipNamed("Tengu"));
     // Sub Offensive adds one low slot (left empty) and two high slots.
-    EXPECT_EQ(setups[4]->slots[0].slotKind, kSlotLow);
+    EXPECT_EQ(setups[4]->slots[0].slotKind, SlotKind::Low);
     EXPECT_EQ(setups[4]->slots[0].module, nullptr);
     EXPECT_EQ(setups[4]->slots[1].module, w.mod("Autocannon"));
-    EXPECT_EQ(setups[4]->slots[1].slotKind, kSlotHigh);
+    EXPECT_EQ(setups[4]->slots[1].slotKind, SlotKind::High);
     EXPECT_EQ(setups[4]->slots[6].module, w.mod("Sub Offensive"));
     EXPECT_EQ(setups[5], nullptr);  // unknown ship Galleon
     EXPECT_EQ(setups[6], nullptr);  // bad quantity

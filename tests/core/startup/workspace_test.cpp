@@ -25,7 +25,7 @@ Workspace sampleWorkspace() {
     a.defenceMode = 2;
     a.lockTarget = 2;
     a.lockSignature = 125.25;
-    a.modules = {{0, 2, "Gyrostabilizer II"}, {31, 3, "Small Armor Repairer, T2"}};
+    a.modules = {{0, ModuleState::Overloaded, "Gyrostabilizer II"}, {31, ModuleState::Offline, "Small Armor Repairer, T2"}};
     a.boosters = {{1, "Blue Pill", {true, false, true}}, {3, "Crash", {}}};
     a.commanders[0] = {WorkspaceCommander::Kind::Window, {}, 2};
     a.commanders[2] = {WorkspaceCommander::Kind::Character, "Bob", 0};
@@ -217,7 +217,7 @@ TEST(Workspace, WhatIsWrittenReadsBack) {
             win.defenceMode = pick(-2, 18);
             win.lockTarget = pick(-1, count + 2);
             win.lockSignature = numbers[static_cast<std::size_t>(pick(0, static_cast<int>(numbers.size()) - 1))];
-            for (int m = pick(0, 3); m > 0; --m) win.modules.push_back({pick(-1, 33), pick(-1, 4), name()});
+            for (int m = pick(0, 3); m > 0; --m) win.modules.push_back({pick(-1, 33), static_cast<ModuleState>(pick(-1, 4)), name()});  // out of range too
             for (int b = pick(0, 4); b > 0; --b) win.boosters.push_back({pick(0, 4), name(), {true, false}});
             for (auto& c : win.commanders) {
                 const int kind = pick(0, 2);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -165,6 +166,40 @@ TEST(NumbersTest, TrimmedFixedNotation) {
         EXPECT_EQ(formatTrimmed(c.value, c.decimals), c.text) << c.value;
     }
     EXPECT_EQ(formatFixed(-0.001, 2), "0.00");
+}
+
+// Few decimals take a shortcut past the general conversion; its digits must be
+// the general conversion's for every value: exact halves at each position,
+// their neighbours one step either side, values near the shortcut's bounds and
+// a spread of ordinary values, of both signs.
+TEST(NumbersTest, FewDecimalsWriteTheGeneralConversionsDigits) {
+    auto general = [](double value, int decimals) {
+        char buffer[400];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+        std::string text(buffer, end);
+        if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+        return text;
+    };
+    std::vector<double> values = {0.0, -0.0, 5e-324, 0.0005, 0.00049999999999999999, 999999999999999.9,
+                                  1e15, 1e15 - 0.125, 123456789012.3456, 9.9995, 0.9995, 2.675, 1.005};
+    for (int k = 0; k < 4096; ++k) values.push_back(k / 16.0);  // exact halves at each of the 0-3 decimals
+    std::uint64_t seed = 0x9E3779B97F4A7C15u;
+    for (int k = 0; k < 20000; ++k) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        const double scale = std::ldexp(1.0, static_cast<int>(seed >> 58) - 20);
+        values.push_back(static_cast<double>(seed >> 11) / 9007199254740992.0 * scale);
+        values.push_back(std::round(values.back() * 1000.0) / 1000.0 + 0.0005);
+    }
+    for (double base : values) {
+        for (double value : {base, std::nextafter(base, 0.0), std::nextafter(base, 1e300)}) {
+            for (double signedValue : {value, -value}) {
+                for (int decimals = 0; decimals <= 3; ++decimals) {
+                    ASSERT_EQ(formatFixed(signedValue, decimals), general(signedValue, decimals))
+                        << std::hexfloat << signedValue << " " << decimals;
+                }
+            }
+        }
+    }
 }
 
 TEST(NumbersTest, DigitGrouping) {

@@ -66,7 +66,7 @@ TEST(ExampleSetups, NameRealItemsAndFitTheirShips) {
                 EXPECT_EQ(static_cast<float>(c->chargeGroup), m->attribute(id("CHARGEGROUP"))) << line;
                 EXPECT_LE(c->volume, m->attribute(id("CAPACITY"))) << line;
             }
-            ++perKind[m->slotKind];
+            ++perKind[SlotKindCode(m->slotKind)];
             cpu += m->attribute(id("CPU"));
             power += m->attribute(id("POWER"));
             for (const char* slots : {"LOWSLOTS", "MEDSLOTS", "HISLOTS"}) addedSlots[id(slots)] += m->modifier(id(slots), kAddedSlotsKind);

@@ -142,8 +142,7 @@ TEST(HandMadePack, EveryReferenceResolves) {
     for (const auto& m : l.modules.modules()) {
         EXPECT_TRUE(inMarket(m.marketGroup)) << m.name;
         EXPECT_NE(m.groups[0], 0u) << m.name;
-        EXPECT_GE(m.slotKind, 1);
-        EXPECT_LE(m.slotKind, 5);
+        EXPECT_TRUE(IsModuleSlotKind(m.slotKind)) << m.name;
         EXPECT_TRUE(m.categoryBits == 1 || m.categoryBits == 2 || m.categoryBits == 4 || m.categoryBits == 8) << m.name;
         for (const auto& e : m.entries) EXPECT_LT(e.attribute, l.attributes.count()) << m.name;
     }
@@ -223,7 +222,7 @@ TEST(HandMadePack, HardpointsAreTakenByTheWeaponsThatUseThem) {
             ++weapons;
             EXPECT_EQ(m.attribute(attr(keyword)), -1.0f) << m.name;
             EXPECT_EQ(m.modifier(attr(keyword), ModifierKind::AddOrMultiply), -1.0f) << m.name;
-            EXPECT_EQ(m.slotKind, kSlotHigh) << m.name;
+            EXPECT_EQ(m.slotKind, SlotKind::High) << m.name;
         }
         EXPECT_GT(weapons, 20) << keyword;
     }

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/JsonWriter.h"
+
+namespace zentyr::cli {
+namespace {
+
+// Texts are scanned sixteen bytes at a time: a byte to escape or to convert
+// at every place around those steps must come out as it does alone.
+TEST(JsonWriter, EscapesAndConvertsBytesAtEveryPlaceOfALongText) {
+    struct Case {
+        char byte;
+        const char* json;  // the byte as the JSON text holds it
+    };
+    for (const Case& c : {Case{'"', "\\\""}, Case{'\\', "\\\\"}, Case{'\n', "\\n"}, Case{'\x01', "\\u0001"},
+                          Case{'\x1f', "\\u001f"}, Case{'\xe9', "\xc3\xa9"}, Case{'\x80', "\xe2\x82\xac"}}) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string text(40, 'a');
+            text[at] = c.byte;
+            std::string expected = "\"" + std::string(at, 'a') + c.json + std::string(39 - at, 'a') + "\"";
+            EXPECT_EQ(JsonWriter::quoted(text), expected) << int(static_cast<unsigned char>(c.byte)) << " at " << at;
+        }
+    }
+}
+
+// The writer keeps spare room at the end of its text while a document is
+// open; the text must hold exactly the document once it is closed, and
+// writing on after the text was changed must carry on where the text ends.
+TEST(JsonWriter, TheTextHoldsExactlyWhatWasWrittenWhenADocumentCloses) {
+    std::string out = "before ";
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("long");
+    const std::string longText(20000, 'x');  // past the spare room in one value
+    w.string(longText);
+    w.key("values");
+    w.beginArray();
+    w.number(0.1f);
+    w.number(2.0);
+    w.integer(-12);
+    w.boolean(true);
+    w.null();
+    w.endArray();
+    w.endObject();
+    EXPECT_EQ(out, "before {\"long\":\"" + longText + "\",\"values\":[0.1,2.0,-12,true,null]}");
+    out += '\n';
+    w.beginArray();
+    w.commit();
+    EXPECT_EQ(out.back(), '[');
+    out.clear();  // handed on, as the graph does pair by pair
+    w.integer(1);
+    w.endArray();
+    EXPECT_EQ(out, "1]");
+}
+
+}  // namespace
+}  // namespace zentyr::cli
