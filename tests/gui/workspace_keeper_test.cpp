@@ -150,7 +150,7 @@ TEST_F(WorkspaceKeeperTest, EveryKindOfChangeMakesTheSaveDueAndNothingElseDoes) 
     };
     const std::vector<Change> changes = {
         {"setup edited", [&] { a->document()->rename("Renamed"); }},
-        {"module state", [&] { a->document()->setModuleState(overload, kStateOverloaded, true); }},
+        {"module state", [&] { a->document()->setModuleState(overload, ModuleState::Overloaded, true); }},
         {"pilot",
          [&] {
              const TCharacter* first = session.skills.characters.at(0).get();
