@@ -198,6 +198,8 @@ void TForm_DDCalc::rebuild() {
         ListView_Events->setCurrentItem(ListView_Events->topLevelItem(keep));
     ListView_Events->horizontalScrollBar()->setValue(scrolled);
     ListView_Events->viewport()->update();
+    // Every change of the strikes or the columns ends here.
+    Q_EMIT changed();
 }
 
 void TForm_DDCalc::addStrike(std::uint8_t type) {

@@ -42,6 +42,9 @@ public:
     // "Export…": the table as CSV; the file written, or empty.
     QString exportTable();
 
+Q_SIGNALS:
+    // The strikes or the columns changed.
+    void changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -283,6 +283,8 @@ void TForm_DPSGraph::updateLabels() {
     GroupBox_Items->setTitle(toQt(GraphSelectionCaption(graph_.selectedPair())));
     Label_Transversal->setText(toQt(GraphTransversalText(
         GraphLabelTransversal(graph_.selectedPair(), graph_.attackerTrack(), graph_.targetTrack()))));
+    // Every change of the graph's settings ends here.
+    Q_EMIT changed();
 }
 
 void TForm_DPSGraph::TrackBarChange() {
@@ -321,6 +323,7 @@ void TForm_DPSGraph::clickGraph(Qt::MouseButton button, QPoint at) {
         updateLabels();
     } else if (button == Qt::RightButton && PaintBox_Graph->width() > 0) {
         graph_.setSelectedDistance(static_cast<double>(at.x()) / PaintBox_Graph->width() * graph_.distance());
+        Q_EMIT changed();
     }
     PaintBox_Graph->update();
 }

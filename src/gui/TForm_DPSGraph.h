@@ -74,6 +74,9 @@ public:
     // What "Export…" writes: the graph's picture or its curves.
     GraphExport exportSpec();
 
+Q_SIGNALS:
+    // The items, their roles, the tracks or the selected distance changed.
+    void changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,6 +20,7 @@
 #include "gui/SetupDocument.h"
 #include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
+#include "gui/WorkspaceKeeper.h"
 #include "present/ContextFigures.h"
 #include "present/SetupWindow.h"
 
@@ -133,6 +134,7 @@ void TForm_Main::openRecentSetup(const WorkspaceRecent& recent) {
     TSetup* setup = ship ? session_.setups.findSetup(ship, recent.setup) : nullptr;
     if (!setup) {
         std::erase(recentSetups_, recent);
+        if (workspaceKeeper_) workspaceKeeper_->noteChange();
         showStatusNote(toQt("The setup \"" + RecentSetupCaption(recent) + "\" no longer exists"), kStatusNoteMs);
         startPage_->refresh();
         return;

@@ -139,6 +139,13 @@ public:
     // Column sizing of the slot list (after every refresh and width change).
     void sizeColumns();
 
+Q_SIGNALS:
+    // The damage profile, the defence mode or the lock signature changed
+    // (what the workspace keeps of the window beside its document).
+    void panelSettingsChanged();
+
+public:
+
     // The module state click of a row (0..31 slot index).
     void stateClick(int slot, bool left, bool ctrl);
     // "Remove Module" for the selected rows.

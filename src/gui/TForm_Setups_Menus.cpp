@@ -128,11 +128,13 @@ void TForm_Setups::showSlotMenu(const QPoint& globalPos) {
 void TForm_Setups::setDamageProfile(const TDamageProfile* profile) {
     damageProfile_ = profile;
     UpdateParameters();
+    Q_EMIT panelSettingsChanged();
 }
 
 void TForm_Setups::setDefenceMode(int mode) {
     defenceMode_ = mode;
     UpdateParameters();
+    Q_EMIT panelSettingsChanged();
 }
 
 void TForm_Setups::showDamageProfileMenu(const QPoint& globalPos) {
@@ -178,12 +180,14 @@ void TForm_Setups::setLockSignature(double signature) {
     lockSignature_ = signature;
     document_->setLockTarget(nullptr);
     UpdateParameters();
+    Q_EMIT panelSettingsChanged();
 }
 
 void TForm_Setups::setLockTarget(TForm_Setups* target) {
     document_->setLockTarget(target ? target->document() : nullptr);
     if (target) lockSignature_ = 0;
     UpdateParameters();
+    Q_EMIT panelSettingsChanged();
 }
 
 void TForm_Setups::showLockSpeedMenu(const QPoint& globalPos) {

@@ -1,5 +1,6 @@
 #include "gui/WorkspaceKeeper.h"
 
+#include <QChildEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QCoreApplication>
@@ -8,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <system_error>
 
+#include "core/util/ChangeFlag.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
 #include "gui/DocumentManager.h"
@@ -61,23 +64,146 @@ void restoreTool(QWidget* widget, const WorkspaceTool& tool, const std::function
 
 }  // namespace
 
-TWorkspaceKeeper::TWorkspaceKeeper(TForm_Main& main) : QObject(&main), main_(main) {
+TWorkspaceKeeper::TWorkspaceKeeper(WorkspaceKeeperHost host, QObject* parent) : QObject(parent), host_(std::move(host)) {
     clock_.start();
-    timer_.setInterval(kPollMs);
-    connect(&timer_, &QTimer::timeout, this, &TWorkspaceKeeper::poll);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &TWorkspaceKeeper::timeout);
+    // The stores: every Modified flag set, on whichever thread set it.
+    storeFollower_ = StoreChanges::follow([this] {
+        if (storeChangePosted_.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                storeChangePosted_ = false;
+                noteChange();
+            },
+            Qt::QueuedConnection);
+    });
+    // The documents: edits, pilots, commanders, projections, states, names,
+    // and the windows opened and closed.
+    DocumentManager& documents = host_.documents;
+    connect(&documents, &DocumentManager::documentAdded, this, [this](SetupDocument* document) {
+        followDocument(document);
+        noteChange();
+    });
+    connect(&documents, &DocumentManager::documentAboutToClose, this, &TWorkspaceKeeper::noteChange);
+    connect(&documents, &DocumentManager::documentRefreshed, this, &TWorkspaceKeeper::noteChange);
+    connect(&documents, &DocumentManager::documentRenamed, this, &TWorkspaceKeeper::noteChange);
+    connect(&documents, &DocumentManager::documentModified, this, &TWorkspaceKeeper::noteChange);
+    // The workspace's windows: placed, sized, maximised, minimised, activated,
+    // opened and closed.
+    QMdiArea* area = &host_.area;
+    viewport_ = area->viewport();
+    viewport_->installEventFilter(this);
+    for (QMdiSubWindow* sub : area->subWindowList()) followSubWindow(sub);
+    connect(area, &QMdiArea::subWindowActivated, this, &TWorkspaceKeeper::noteChange);
+}
+
+void TWorkspaceKeeper::followDocument(SetupDocument* document) {
+    connect(document, &SetupDocument::linksChanged, this, &TWorkspaceKeeper::noteChange, Qt::UniqueConnection);
+    if (TForm_Setups* form = TForm_Setups::of(document))
+        connect(form, &TForm_Setups::panelSettingsChanged, this, &TWorkspaceKeeper::noteChange, Qt::UniqueConnection);
+}
+
+void TWorkspaceKeeper::followSubWindow(QObject* child) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(child);
+    if (!sub) return;
+    sub->installEventFilter(this);
+    if (auto* graph = qobject_cast<TForm_DPSGraph*>(sub->widget()))
+        connect(graph, &TForm_DPSGraph::changed, this, &TWorkspaceKeeper::noteChange, Qt::UniqueConnection);
+    else if (auto* doomsday = qobject_cast<TForm_DDCalc*>(sub->widget()))
+        connect(doomsday, &TForm_DDCalc::changed, this, &TWorkspaceKeeper::noteChange, Qt::UniqueConnection);
+}
+
+bool TWorkspaceKeeper::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+        // A sub-window is added while it is still being made (not yet a
+        // QMdiSubWindow); it is polished when it is first shown.
+        if (watched == viewport_) {
+            auto* child = static_cast<QChildEvent*>(event)->child();
+            if (event->type() == QEvent::ChildPolished) followSubWindow(child);
+            noteChange();
+        }
+        break;
+    case QEvent::Show:
+        // The window is in its sub-window by now.
+        if (watched != viewport_) followSubWindow(watched);
+        noteChange();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        if (watched != viewport_) noteChange();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TWorkspaceKeeper::noteChange() {
+    if (stopped_) return;
+    const std::int64_t now = clock_.elapsed();
+    if (saving_ || writing()) {
+        // The save in flight took what was before; this goes with the next.
+        if (!changedDuringWrite_) changedDuringWrite_ = now;
+        return;
+    }
+    schedule_.changed(now);
+    arm();
+}
+
+void TWorkspaceKeeper::arm() {
+    // Before the workspace is restored nothing is saved; a write in flight
+    // arms the next save when it ends.
+    if (stopped_ || !restored_ || saving_ || writing()) return;
+    const std::optional<std::int64_t> due = schedule_.due();
+    if (!due) {
+        timer_.stop();
+        return;
+    }
+    // A window dragged about tells many changes of one due save.
+    if (timer_.isActive() && armedFor_ == *due) return;
+    armedFor_ = *due;
+    const std::int64_t wait = std::max<std::int64_t>(0, *due - clock_.elapsed());
+    timer_.start(static_cast<int>(std::min<std::int64_t>(wait, std::numeric_limits<int>::max())));
+}
+
+void TWorkspaceKeeper::timeout() {
+    if (stopped_ || saving_ || writing()) return;
+    Session& session = host_.session;
+    if (!session.ready() || session.shutDown()) return;
+    if (schedule_.isDue(clock_.elapsed())) saveNow();
+    else arm();
+}
+
+void TWorkspaceKeeper::setDelay(std::int64_t delayMs) {
+    const bool enabled = schedule_.enabled();
+    const bool waiting = schedule_.due().has_value();
+    schedule_ = AutosaveSchedule(delayMs);
+    schedule_.setEnabled(enabled);
+    if (waiting) noteChange();
 }
 
 std::filesystem::path TWorkspaceKeeper::workspaceFile() const {
-    return main_.session().paths.userFile(std::string(kWorkspaceFileName));
+    return host_.session.paths.userFile(std::string(kWorkspaceFileName));
 }
 
-void TWorkspaceKeeper::setAutosave(bool on) { schedule_.setEnabled(on); }
+void TWorkspaceKeeper::setAutosave(bool on) {
+    schedule_.setEnabled(on);
+    // The workspace file keeps the setting.
+    noteChange();
+    arm();
+}
 
 Workspace TWorkspaceKeeper::capture() const {
     Workspace w;
     w.autosave = schedule_.enabled();
     std::vector<TForm_Setups*> forms;
-    for (SetupDocument* d : main_.documents().documents())
+    for (SetupDocument* d : host_.documents.documents())
         if (TForm_Setups* form = TForm_Setups::of(d); form && d->setup() && d->context()) forms.push_back(form);
     auto number = [&](const TCalcContext* context) -> std::int32_t {
         for (std::size_t i = 0; i < forms.size(); ++i)
@@ -85,10 +211,10 @@ Workspace TWorkspaceKeeper::capture() const {
         return 0;
     };
     // The setups open now count as the latest opened.
-    w.recent = main_.recentSetups();
+    w.recent = host_.recentSetups();
     for (auto it = forms.rbegin(); it != forms.rend(); ++it)
         NoteRecentSetup(w.recent, (*it)->setup()->ship->name, (*it)->setup()->name);
-    QMdiSubWindow* current = main_.workspace()->currentSubWindow();
+    QMdiSubWindow* current = host_.area.currentSubWindow();
     for (std::size_t i = 0; i < forms.size(); ++i) {
         TForm_Setups& form = *forms[i];
         WorkspaceWindow win = CaptureWorkspaceWindow(*form.setup(), *form.context(), number);
@@ -104,7 +230,7 @@ Workspace TWorkspaceKeeper::capture() const {
         win.lockSignature = form.lockSignature();
         w.windows.push_back(std::move(win));
     }
-    for (QMdiSubWindow* sub : main_.workspace()->subWindowList()) {
+    for (QMdiSubWindow* sub : host_.area.subWindowList()) {
         const char* kind = toolKind(sub->widget());
         if (!kind) continue;
         WorkspaceTool tool;
@@ -128,7 +254,7 @@ Workspace TWorkspaceKeeper::capture() const {
 }
 
 std::string TWorkspaceKeeper::writeWorkspace(const Workspace& workspace) {
-    if (main_.session().readOnly()) return {};  // another running copy owns the folder
+    if (host_.session.readOnly()) return {};  // another running copy owns the folder
     std::vector<std::string> leftOut;
     std::string text = serializeWorkspace(workspace, &leftOut);
     std::string told = leftOut_.tell(leftOut);
@@ -141,40 +267,32 @@ std::string TWorkspaceKeeper::writeWorkspace(const Workspace& workspace) {
     return told;
 }
 
-void TWorkspaceKeeper::poll() {
-    if (stopped_ || saving_ || !schedule_.enabled()) return;
-    Session& session = main_.session();
-    if (!session.ready() || session.shutDown()) return;
-    const std::int64_t now = clock_.elapsed();
-    if (!schedule_.due() && (session.hasUnsavedChanges() || serializeWorkspace(capture()) != written_))
-        schedule_.changed(now);
-    if (schedule_.isDue(now)) saveNow();
-}
-
 // One save: what the GUI thread took, and what the worker made of it.
 struct TWorkspaceKeeper::Write {
-    Session::SaveReport report;  // of the small stores, written at once
-    SetupsSnapshot setups;
+    Session::SaveReport report;  // what failed while taking it
+    Session::SaveSnapshot stores;
     std::filesystem::path workspaceFile;
     std::optional<std::string> workspace;  // the workspace text, when it changed
     // Set by the worker.
-    std::vector<bool> setupsWritten;
-    std::vector<std::string> failures;
+    Session::SaveWritten written;
     bool workspaceWritten = false;
     std::atomic<bool> done{false};
 };
 
 TWorkspaceKeeper::~TWorkspaceKeeper() {
+    StoreChanges::unfollow(storeFollower_);
     if (writer_.joinable()) writer_.join();
 }
 
 void TWorkspaceKeeper::saveNow() {
-    Session& session = main_.session();
+    Session& session = host_.session;
     // A read-only copy (another one owns the folder) writes nothing.
     if (saving_ || writing() || stopped_ || !session.ready() || session.shutDown() || session.readOnly()) return;
     saving_ = true;
+    timer_.stop();
+    changedDuringWrite_.reset();
     auto write = std::make_unique<Write>();
-    write->setups = session.takeSetupsSnapshot(write->report);
+    write->stores = session.takeSnapshot(write->report);
     std::vector<std::string> leftOut;
     std::string text = serializeWorkspace(capture(), &leftOut);
     if (std::string told = leftOut_.tell(leftOut); !told.empty()) write->report.notices.push_back(std::move(told));
@@ -193,10 +311,10 @@ void TWorkspaceKeeper::saveNow() {
                 writeFileAtomic(job->workspaceFile, *job->workspace);
                 job->workspaceWritten = true;
             } catch (const FileError& e) {
-                job->failures.emplace_back(e.what());
+                job->written.failures.emplace_back(e.what());
             }
         }
-        for (const FileError& e : WriteSetupsSnapshot(job->setups, job->setupsWritten)) job->failures.emplace_back(e.what());
+        Session::writeSnapshot(job->stores, job->written);
         job->done = true;
         QMetaObject::invokeMethod(
             this,
@@ -205,7 +323,7 @@ void TWorkspaceKeeper::saveNow() {
                 if (stopped_ || !writing()) return;
                 const Session::SaveReport report = finishWrite();
                 const std::string text = reporter_.report(report.failures, report.notices);
-                if (!text.empty()) main_.prompter().showMessage(text);
+                if (!text.empty()) host_.prompter.showMessage(text);
             },
             Qt::QueuedConnection);
     });
@@ -216,10 +334,14 @@ Session::SaveReport TWorkspaceKeeper::finishWrite() {
     writer_.join();
     std::unique_ptr<Write> write = std::move(write_);
     Session::SaveReport report = std::move(write->report);
-    for (std::string& f : write->failures) report.failures.push_back(std::move(f));
-    main_.session().finishSetupsSave(write->setups, write->setupsWritten, !write->failures.empty());
+    host_.session.finishSave(write->stores, write->written);
+    for (const std::string& f : write->written.failures) report.failures.push_back(f);
     if (write->workspaceWritten) written_ = std::move(*write->workspace);
     schedule_.saved(clock_.elapsed(), !report.failures.empty());
+    // What was changed during the write is due a delay after its change.
+    if (changedDuringWrite_) schedule_.changed(*changedDuringWrite_);
+    changedDuringWrite_.reset();
+    arm();
     return report;
 }
 
@@ -235,14 +357,14 @@ std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
         waited.start();
         while (!write_->done && waited.elapsed() < kCloseNoteMs) QThread::msleep(5);
         if (!write_->done) {
-            main_.showStatusNote(QStringLiteral("Finishing the last save..."), 60000);
+            host_.showStatusNote(QStringLiteral("Finishing the last save..."), 60000);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         // What failed is unsaved again: the shutdown writes it.
         Session::SaveReport report = finishWrite();
         for (std::string& n : report.notices) failures.push_back(std::move(n));
     }
-    if (!main_.session().ready()) return failures;
+    if (!host_.session.ready()) return failures;
     try {
         if (std::string told = writeWorkspace(capture()); !told.empty()) failures.push_back(std::move(told));
     } catch (const FileError& e) {
@@ -252,19 +374,19 @@ std::vector<std::string> TWorkspaceKeeper::beforeShutdown() {
 }
 
 void TWorkspaceKeeper::restore() {
-    Session& session = main_.session();
+    Session& session = host_.session;
     if (!session.ready()) return;
     const WorkspaceLoad load = LoadWorkspace(workspaceFile(), !session.readOnly());
     schedule_.setEnabled(load.workspace.autosave);
-    main_.setRecentSetups(load.workspace.recent);
+    host_.setRecentSetups(load.workspace.recent);
     WorkspacePlan plan = PlanWorkspace(load.workspace, session);
-    QMdiArea* area = main_.workspace();
+    QMdiArea* area = &host_.area;
 
     // Every window first, so that links between them can be made.
     std::vector<TForm_Setups*> forms(plan.windows.size(), nullptr);
     for (std::size_t i = 0; i < plan.windows.size(); ++i) {
         const WorkspaceWindowPlan& p = plan.windows[i];
-        forms[i] = main_.openSetup(*p.setup);
+        forms[i] = host_.openSetup(*p.setup);
         if (!forms[i] || forms[i]->setup() != p.setup) {
             plan.skipped.push_back("the window of the setup \"" + p.setup->name + "\" of " + p.setup->ship->name +
                                    " (it could not be opened)");
@@ -274,7 +396,7 @@ void TWorkspaceKeeper::restore() {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(forms[i]->parentWidget())) {
             if (p.geometry.width > 0 && p.geometry.height > 0) {
                 sub->setGeometry(qRect(p.geometry));
-                main_.placeInsideWorkspace(sub);
+                host_.placeInsideWorkspace(sub);
             }
             if (p.maximized) sub->showMaximized();
             else if (p.minimized) sub->showMinimized();
@@ -328,33 +450,49 @@ void TWorkspaceKeeper::restore() {
             if (form && form->document()) form->document()->refresh(true, true);
     for (const WorkspaceTool& tool : plan.tools) {
         const int before = static_cast<int>(area->subWindowList().size());
-        if (tool.kind == "DPSGraph") main_.File_DPSGraphClick();
-        else if (tool.kind == "DDCalc") main_.File_DDCalcClick();
-        else if (tool.kind == "Import") main_.File_ImportClick();
-        else continue;
+        if (tool.kind != "DPSGraph" && tool.kind != "DDCalc" && tool.kind != "Import") continue;
+        host_.openTool(tool.kind);
         const QList<QMdiSubWindow*> subs = area->subWindowList();
         if (static_cast<int>(subs.size()) <= before) continue;
         if (tool.geometry.width > 0 && tool.geometry.height > 0) {
             subs.back()->setGeometry(qRect(tool.geometry));
-            main_.placeInsideWorkspace(subs.back());
+            host_.placeInsideWorkspace(subs.back());
         }
         restoreTool(subs.back()->widget(), tool, formAt);
     }
     if (TForm_Setups* active = formAt(plan.activeWindow))
         if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget())) area->setActiveSubWindow(sub);
-    main_.updateMenuStates();
+    host_.restored();
     // The file may still name what was left out: the first autosave rewrites it.
     written_.clear();
-    timer_.start();
+    restored_ = true;
+    noteChange();
 
     std::string text = load.notice;
     const std::string skipped = WorkspaceSkippedText(plan.skipped);
     if (!skipped.empty()) text += (text.empty() ? "" : "\r\n\r\n") + skipped;
-    if (!text.empty()) main_.prompter().showMessage(text);
+    if (!text.empty()) host_.prompter.showMessage(text);
 }
 
 TWorkspaceKeeper* InstallWorkspaceKeeper(TForm_Main& main) {
-    auto* keeper = new TWorkspaceKeeper(main);
+    WorkspaceKeeperHost host{
+        main.session(),
+        main.documents(),
+        *main.workspace(),
+        main.prompter(),
+        [&main](const QString& text, int ms) { main.showStatusNote(text, ms); },
+        [&main] { return main.recentSetups(); },
+        [&main](std::vector<WorkspaceRecent> recent) { main.setRecentSetups(std::move(recent)); },
+        [&main](TSetup& setup) { return main.openSetup(setup); },
+        [&main](const std::string& kind) {
+            if (kind == "DPSGraph") main.File_DPSGraphClick();
+            else if (kind == "DDCalc") main.File_DDCalcClick();
+            else if (kind == "Import") main.File_ImportClick();
+        },
+        [&main](QMdiSubWindow* sub) { main.placeInsideWorkspace(sub); },
+        [&main] { main.updateMenuStates(); },
+    };
+    auto* keeper = new TWorkspaceKeeper(std::move(host), &main);
     main.setWorkspaceKeeper(keeper);
     return keeper;
 }

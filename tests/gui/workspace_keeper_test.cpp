@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <chrono>
+#include <functional>
 
+#include "core/characters/Character.h"
 #include "core/options/DamageProfiles.h"
 #include "core/startup/Workspace.h"
 #include "core/util/Files.h"
@@ -107,6 +109,95 @@ TEST_F(WorkspaceKeeperTest, ASlowWriteRunsBesideTheWindowAndTheCloseWaitsForIt) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return keeper->writing(); }, 3000));
     quit();
     EXPECT_NE(file("Setups/Kestrin.cfg").find("[Closing]"), std::string::npos);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
+}
+
+// The autosave follows the changes as they are made: every kind of change
+// makes a save due, and with nothing changed the keeper does nothing at all.
+TEST_F(WorkspaceKeeperTest, EveryKindOfChangeMakesTheSaveDueAndNothingElseDoes) {
+    TWorkspaceKeeper* keeper = start(60000);  // nothing is saved by itself here
+    ASSERT_TRUE(keeper);
+    TForm_Setups* a = importExample(*window, prompter, "Kestrin - Brawler.txt");
+    TForm_Setups* b = importExample(*window, prompter, "Warden - Fleet Command.txt");
+    ASSERT_TRUE(a && b);
+    window->File_DPSGraphClick();
+    window->File_DDCalcClick();
+    ASSERT_EQ(toolWindows(*window).size(), 2u);
+    auto* graph = qobject_cast<TForm_DPSGraph*>(toolWindows(*window)[0]);
+    auto* doomsday = qobject_cast<TForm_DDCalc*>(toolWindows(*window)[1]);
+    ASSERT_TRUE(graph && doomsday);
+    Session& session = window->session();
+    auto* subA = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+    auto* subB = qobject_cast<QMdiSubWindow*>(b->parentWidget());
+    ASSERT_TRUE(subA && subB);
+    // Saves what waits; afterwards nothing is due and no timer runs.
+    auto settle = [&] {
+        for (int i = 0; i < 5 && keeper->saveDue(); ++i) {
+            keeper->saveNow();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !keeper->writing(); }, 5000));
+            QCoreApplication::processEvents();
+        }
+        return !keeper->saveDue() && !keeper->armed();
+    };
+    ASSERT_TRUE(settle());
+
+    const TDamageProfile* omni = session.options.damageProfiles.AddDamageProfile("Omni", 1, 1, 1, 1);
+    const int overload = firstSlotWith(*a->setup(), kCanOverload);
+    ASSERT_GE(overload, 0);
+    struct Change {
+        const char* kind;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"setup edited", [&] { a->document()->rename("Renamed"); }},
+        {"module state", [&] { a->document()->setModuleState(overload, ModuleState::Overloaded, true); }},
+        {"pilot",
+         [&] {
+             const TCharacter* first = session.skills.characters.at(0).get();
+             a->document()->setPilot(a->context()->character == first ? nullptr : first);
+         }},
+        {"commander", [&] { b->document()->setCommanderDocument(kFleetCommander, a->document()); }},
+        {"window moved", [&] { subA->move(subA->pos() + QPoint(7, 5)); }},
+        {"window resized", [&] { subB->resize(subB->size() + QSize(9, 4)); }},
+        {"window maximised", [&] { subB->showMaximized(); }},
+        {"window restored", [&] { subB->showNormal(); }},
+        {"window activated", [&] { window->workspace()->setActiveSubWindow(subA); }},
+        {"damage profile", [&] { a->setDamageProfile(omni); }},
+        {"defence mode", [&] { a->setDefenceMode(2); }},
+        {"lock target", [&] { b->setLockTarget(a); }},
+        {"lock signature", [&] { a->setLockSignature(400); }},
+        {"setup created", [&] { session.setups.createSetup("Spare", *a->setup()->ship, session.keywords); }},
+        {"setup deleted",
+         [&] { session.setups.deleteSetup(session.setups.findSetup(a->setup()->ship, "Spare")); }},
+        {"option", [&] { session.options.mainX += 1, session.options.modified = true; }},
+        {"price", [&] { session.prices->SetUserPrice(a->setup()->ship->typeId, 4321); }},
+        {"character", [&] { SetCharacterSkillLevel(*session.skills.characters.at(0), 0, 3); }},
+        {"graph item added", [&] { graph->addSetup(*a->document(), kRoleAttacker); }},
+        {"graph track", [&] { graph->attackerTrack()->setValue(-3); }},
+        {"graph distance", [&] { graph->setSelectedDistance(2500); }},
+        {"doomsday strike", [&] { doomsday->addStrike(kDamageKinetic); }},
+        {"doomsday columns", [&] { doomsday->orderColumns({b->context()}); }},
+        {"autosave switched", [&] { keeper->setAutosave(false), keeper->setAutosave(true); }},
+        {"tool window closed", [&] { doomsday->parentWidget()->close(); }},
+        {"setup window closed", [&] { b->parentWidget()->close(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.kind);
+        change.make();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(keeper->saveDue());
+        EXPECT_TRUE(keeper->armed());
+        EXPECT_TRUE(settle());
+    }
+
+    // Idle: no timer, and nothing is written.
+    keeper->setDelay(50);
+    const auto stamp = fs::last_write_time(program.home.path() / "Workspace.ini");
+    QTest::qWait(300);
+    EXPECT_FALSE(keeper->armed());
+    EXPECT_FALSE(keeper->writing());
+    EXPECT_EQ(fs::last_write_time(program.home.path() / "Workspace.ini"), stamp);
+    quit();
     EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/characters/SkillRecords.h"
+#include "core/util/ChangeFlag.h"
 
 namespace zentyr {
 
@@ -31,7 +32,7 @@ struct TCharacter {
     // Slot s (1 to 10) at index s - 1; the implant's own slot is s.
     std::array<const TImplant*, kImplantSlots> implants{};
     bool apiComplete = false;  // userId, apiKey and charId all non-empty
-    bool modified = false;     // written by SaveCharacters
+    ChangeFlag modified = false;  // written by SaveCharacters
     // One level per skill of the database, indexed like its skill array.
     // Levels outside 0..5 are kept as read.
     std::vector<std::int32_t> skillLevels;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/online/Http.h"
+#include "core/util/ChangeFlag.h"
 
 namespace zentyr {
 
@@ -152,7 +153,7 @@ public:
     // The first free ID counting down from -2.
     std::int32_t NextFavoriteGroupId() const;
 
-    bool modified = false;  // "Favorites.dat" must be written at close
+    ChangeFlag modified = false;  // "Favorites.dat" must be written at close
     bool fileLoadFailed = false;  // the file did not load: it is never overwritten
     // Where prices are fetched from, and "now" for dating them; tests replace both.
     ServiceEndpoint priceService = PriceServiceEndpoint();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/options/DamageProfiles.h"
+#include "core/util/ChangeFlag.h"
 
 namespace zentyr {
 
@@ -111,7 +112,7 @@ struct TOptions {
     bool oldHints = false;             // not stored: from the command line
     bool importWindowOpen = false;     // not stored: runtime state
     std::int32_t scrollBarWidth = 0;   // not stored: taken at load
-    bool modified = false;             // not stored: "config.ini" must be written at close
+    ChangeFlag modified = false;       // not stored: "config.ini" must be written at close
 
     bool operator==(const TOptions&) const = default;
 };

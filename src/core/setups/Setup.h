@@ -21,6 +21,7 @@
 #include "core/characters/SkillRecords.h"
 #include "core/itemdb/Items.h"
 #include "core/itemdb/Keywords.h"
+#include "core/util/ChangeFlag.h"
 
 namespace zentyr {
 
@@ -73,7 +74,7 @@ struct TSetup {
     std::string name;
     const TShip* ship = nullptr;
     bool openInWindow = false;
-    bool modified = true;
+    ChangeFlag modified = true;
     // Drone stacks in insertion order; node addresses stay valid until removed.
     std::list<TSetupDrone> drones;
     std::array<TSlot, kSlotCount> slots{};
@@ -243,7 +244,7 @@ public:
     // SaveSetups' bookkeeping: a deletion not written yet, and for each
     // protected ship the recovery file's text from before this run (what the
     // setups of this run are written after).
-    bool deletionUnsaved = false;
+    ChangeFlag deletionUnsaved = false;
     std::map<const TShip*, std::string> recoveryBase;
 
 private:

@@ -1,5 +1,6 @@
 #include "core/startup/Session.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -332,32 +333,126 @@ void Session::saveCharactersStep(SaveReport& report) {
 Session::SaveReport Session::saveChanges() {
     SaveReport report;
     if (!ready_ || shutDown_) return report;
-    saveOptionsStep(report);
-    savePricesStep(report);
-    saveSetupsStep(report);
-    saveCharactersStep(report);
+    const SaveSnapshot snapshot = takeSnapshot(report);
+    SaveWritten written;
+    writeSnapshot(snapshot, written);
+    finishSave(snapshot, written);
+    for (std::string& f : written.failures) report.failures.push_back(std::move(f));
     return report;
 }
 
-SetupsSnapshot Session::takeSetupsSnapshot(SaveReport& report) {
-    SetupsSnapshot snapshot;
+Session::SaveSnapshot Session::takeSnapshot(SaveReport& report) {
+    SaveSnapshot snapshot;
     if (!ready_ || shutDown_ || readOnly_) return snapshot;
-    saveOptionsStep(report);
-    savePricesStep(report);
+    if (loaded.options && options.modified) {
+        // As saveOptionsStep: an installed program's user folder comes with its first config.ini.
+        if (paths.userRoot() != paths.programDirectory) snapshot.userRoot = paths.userRoot();
+        // A proxy server may be written with its user name and password.
+        const FileAccess access = options.proxyServer.empty() ? FileAccess::Shared : FileAccess::Private;
+        snapshot.options = SaveSnapshot::File{paths.configFile(), formatOptionsFile(options), access};
+        options.modified = false;
+    }
+    attemptStep(report.failures, [&] {
+        if (prices && loaded.prices && prices->modified && !prices->fileLoadFailed) {
+            if (auto bytes = SerializeFavorites(*prices, modules, ships))
+                snapshot.favorites = SaveSnapshot::File{paths.favoritesFile(), std::string(bytes->begin(), bytes->end())};
+            else
+                snapshot.removeFavorites = paths.favoritesFile();
+            prices->modified = false;
+        }
+        runHook(hooks_.saveFavoritesAndPrices, *this);
+    });
     attemptStep(report.failures, [&] { runHook(hooks_.saveSetups, *this); });
     if (loaded.setups) {
         attemptStep(report.failures, [&] {
             const SetupsContext setupsContext{ships, modules, charges, skills, keywords};
-            snapshot = TakeSetupsSnapshot(setups, setupsContext, paths.setupsDirectory(), &report.notices);
+            snapshot.setups = TakeSetupsSnapshot(setups, setupsContext, paths.setupsDirectory(), &report.notices);
         });
     }
-    saveCharactersStep(report);
+    if (loaded.characters && !skills.charactersDir.empty()) {
+        attemptStep(report.failures, [&] {
+            std::vector<TCharacter*> taken;
+            for (const auto& character : skills.characters) {
+                if (!character->modified) continue;
+                // A pilot with an API key is readable by its owner only.
+                snapshot.characters.push_back({characterFilePath(skills.charactersDir, character->name),
+                                               characterText(skills, *character),
+                                               character->apiKey.empty() ? FileAccess::Shared : FileAccess::Private});
+                taken.push_back(character.get());
+            }
+            for (TCharacter* character : taken) character->modified = false;
+            snapshot.characterOf.assign(taken.begin(), taken.end());
+        });
+    }
     return snapshot;
 }
 
-void Session::finishSetupsSave(const SetupsSnapshot& snapshot, const std::vector<bool>& written, bool failed) {
-    if (!ready_ || shutDown_ || !loaded.setups) return;
-    FinishSetupsSave(setups, snapshot, written, failed);
+void Session::writeSnapshot(const SaveSnapshot& snapshot, SaveWritten& written) {
+    auto attempt = [&](auto&& step) {
+        try {
+            step();
+        } catch (const FileError& e) {
+            written.failures.emplace_back(e.what());
+        } catch (const fs::filesystem_error& e) {
+            written.failures.push_back(FileError(displayPath(e.path1()), e.what()).what());
+        }
+    };
+    if (snapshot.options) {
+        std::error_code ec;
+        if (snapshot.userRoot) fs::create_directories(*snapshot.userRoot, ec);
+        if (ec) {
+            written.failures.push_back(
+                FileError(snapshot.userRoot->string(), "cannot create the folder: " + ec.message()).what());
+        } else {
+            attempt([&] {
+                writeFileAtomic(snapshot.options->path, snapshot.options->text, snapshot.options->access);
+                written.options = true;
+            });
+        }
+    }
+    attempt([&] {
+        if (snapshot.favorites) writeFileAtomic(snapshot.favorites->path, snapshot.favorites->text);
+        else if (snapshot.removeFavorites) removeFileIfExists(*snapshot.removeFavorites);
+        written.favorites = true;
+    });
+    for (const FileError& e : WriteSetupsSnapshot(snapshot.setups, written.setups)) written.failures.emplace_back(e.what());
+    written.characters.assign(snapshot.characters.size(), false);
+    AtomicFileBatch batch;
+    for (const SaveSnapshot::File& file : snapshot.characters) batch.add(file.path, file.text, file.access);
+    std::vector<FileError> failures;
+    const std::vector<fs::path> replaced = batch.commit(failures);
+    for (std::size_t i = 0; i < snapshot.characters.size(); ++i)
+        written.characters[i] =
+            std::find(replaced.begin(), replaced.end(), snapshot.characters[i].path) != replaced.end();
+    for (const FileError& e : failures) written.failures.emplace_back(e.what());
+}
+
+void Session::finishSave(const SaveSnapshot& snapshot, const SaveWritten& written) {
+    if (!ready_ || shutDown_) return;
+    if (snapshot.options && !written.options) options.modified = true;
+    if ((snapshot.favorites || snapshot.removeFavorites) && !written.favorites && prices) prices->modified = true;
+    if (loaded.setups) FinishSetupsSave(setups, snapshot.setups, written.setups, !written.failures.empty());
+    for (std::size_t i = 0; i < snapshot.characters.size(); ++i) {
+        auto it = std::find_if(skills.characters.begin(), skills.characters.end(),
+                               [&](const auto& c) { return c.get() == snapshot.characterOf[i]; });
+        TCharacter* character = it == skills.characters.end() ? nullptr : it->get();
+        const fs::path& file = snapshot.characters[i].path;
+        const bool written_i = i < written.characters.size() && written.characters[i];
+        if (!written_i) {
+            if (character) character->modified = true;
+            continue;
+        }
+        // Deleted or renamed while its file was written: the write may have
+        // put the old file back after the delete or the rename removed it.
+        if (character && characterFilePath(skills.charactersDir, character->name) == file) continue;
+        const bool owned = std::any_of(skills.characters.begin(), skills.characters.end(), [&](const auto& c) {
+            return characterFilePath(skills.charactersDir, c->name) == file;
+        });
+        if (!owned) {
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
+    }
 }
 
 std::vector<std::string> Session::shutdown() {

@@ -132,13 +132,40 @@ public:
         std::vector<std::string> notices;   // things worth telling (a setup recovery file)
     };
     SaveReport saveChanges();
-    // saveChanges in two halves, for an autosave that writes the setups on
-    // another thread: on this thread, writes the small stores (options,
-    // favourites and prices, characters) and takes the setups' snapshot
-    // (TakeSetupsSnapshot); the snapshot is then written on any thread
-    // (WriteSetupsSnapshot) and finished here (FinishSetupsSave).
-    SetupsSnapshot takeSetupsSnapshot(SaveReport& report);
-    void finishSetupsSave(const SetupsSnapshot& snapshot, const std::vector<bool>& written, bool failed);
+    // saveChanges in three steps, for an autosave that writes on another
+    // thread: takeSnapshot (on this thread) takes the text of every file of
+    // the stores that changed and marks them saved; writeSnapshot (any
+    // thread; it touches only the files) writes them; finishSave (on this
+    // thread) marks what could not be written changed again, so the next
+    // save tries it again. A change made in between goes with the next save.
+    struct SaveSnapshot {
+        struct File {
+            std::filesystem::path path;
+            std::string text;
+            FileAccess access = FileAccess::Shared;
+        };
+        std::optional<std::filesystem::path> userRoot;  // made before the options file
+        std::optional<File> options;
+        std::optional<File> favorites;
+        std::optional<std::filesystem::path> removeFavorites;  // no favourite and no price left
+        std::vector<File> characters;
+        std::vector<const TCharacter*> characterOf;  // read on the session's thread only
+        SetupsSnapshot setups;
+        bool empty() const {
+            return !options && !favorites && !removeFavorites && characters.empty() && setups.empty();
+        }
+    };
+    struct SaveWritten {
+        bool options = false;
+        bool favorites = false;
+        std::vector<bool> characters;
+        std::vector<bool> setups;
+        std::vector<std::string> failures;
+    };
+    // Failures while taking (a store that cannot be serialised) go to `report`.
+    SaveSnapshot takeSnapshot(SaveReport& report);
+    static void writeSnapshot(const SaveSnapshot& snapshot, SaveWritten& written);
+    void finishSave(const SaveSnapshot& snapshot, const SaveWritten& written);
 
     bool ready() const { return ready_; }
     // Another running copy owns the user folder, or the start only looks

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -239,6 +240,71 @@ TEST_F(SessionTest, SaveChangesWritesEveryChangedStoreAndOnlyThose) {
     EXPECT_TRUE(session.hasUnsavedChanges());
     EXPECT_TRUE(session.shutdown().empty());
     EXPECT_EQ(home.read("Characters/Ann.chr").substr(0, 10), "Gunnery=4\r");
+}
+
+// The autosave's save in three steps: the files' text taken on the session's
+// thread (the stores then count as saved), written on another thread, and
+// finished back on the session's thread, where what failed counts as changed
+// again for the next save.
+TEST_F(SessionTest, ASaveWrittenOnAnotherThreadKeepsWhatFailedForTheNextSave) {
+    home.write("config.ini", "Main_X=1\r\n");
+    home.write("Characters/Ann.chr", "Gunnery=1\r\n");
+    home.write("Characters/Bob.chr", "Gunnery=1\r\n");
+    Session session;
+    ASSERT_EQ(session.start(environment()).outcome, StartupOutcome::Ready);
+    auto save = [&](std::optional<std::string> failing) {
+        Session::SaveReport report;
+        const Session::SaveSnapshot snapshot = session.takeSnapshot(report);
+        EXPECT_TRUE(report.failures.empty());
+        EXPECT_FALSE(session.hasUnsavedChanges());
+        Session::SaveWritten written;
+        std::thread([&] {
+            // The fault seam is the writing thread's own.
+            if (failing) SetWriteFault(WriteFault{WriteFault::Stage::Rename, 0, ENOSPC, *failing});
+            Session::writeSnapshot(snapshot, written);
+        }).join();
+        session.finishSave(snapshot, written);
+        return written.failures;
+    };
+    struct Kind {
+        const char* file;
+        std::function<void()> change;
+        const char* text;
+    };
+    const std::vector<Kind> kinds = {
+        {"Setups/Rifter.cfg", [&] { session.setups.createSetup("New", session.ships.ships()[0], session.keywords); },
+         "[New]"},
+        {"Characters/Ann.chr", [&] { SetCharacterSkillLevel(*session.skills.characters[0], 0, 5); }, "Gunnery=5\r"},
+        {"config.ini", [&] { session.options.mainX = 2, session.options.modified = true; }, "Main_X=2\r"},
+        {"Favorites.dat", [&] { session.prices->SetUserPrice(session.ships.ships()[0].typeId, 1234); }, ""},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.file);
+        kind.change();
+        const std::vector<std::string> failures = save(fs::path(kind.file).filename().string());
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find(fs::path(kind.file).filename().string()), std::string::npos) << failures[0];
+        EXPECT_TRUE(session.hasUnsavedChanges());
+        EXPECT_TRUE(save(std::nullopt).empty());
+        EXPECT_FALSE(session.hasUnsavedChanges());
+        ASSERT_TRUE(home.exists(kind.file));
+        EXPECT_NE(home.read(kind.file).find(kind.text), std::string::npos);
+    }
+
+    // A pilot deleted while its file is written: the write does not bring
+    // the file back.
+    TCharacter& bob = *session.skills.characters[1];
+    SetCharacterSkillLevel(bob, 0, 3);
+    Session::SaveReport report;
+    const Session::SaveSnapshot snapshot = session.takeSnapshot(report);
+    ASSERT_EQ(snapshot.characters.size(), 1u);
+    DeleteCharacter(session.skills, bob);
+    Session::SaveWritten written;
+    Session::writeSnapshot(snapshot, written);
+    EXPECT_TRUE(home.exists("Characters/Bob.chr"));  // written after the delete
+    session.finishSave(snapshot, written);
+    EXPECT_FALSE(home.exists("Characters/Bob.chr"));
+    EXPECT_TRUE(home.exists("Characters/Ann.chr"));
 }
 
 TEST_F(SessionTest, AFailedSaveOfEveryFileKindSaysWhichAndKeepsTheOldFile) {
