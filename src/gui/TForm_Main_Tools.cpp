@@ -16,6 +16,7 @@
 #include "gui/TSecondaryList.h"
 #include "gui/ToolWindow.h"
 #include "gui/WindowServices.h"
+#include "gui/WorkspaceKeeper.h"
 
 namespace zentyr {
 
@@ -86,6 +87,29 @@ TFittingPanelHost* InstallFittingPanel(TForm_Main& main) {
     QObject::connect(&main, &TForm_Main::marketGroupRequested, host, &TFittingPanelHost::openMarketGroup);
     QObject::connect(&main, &TForm_Main::recentItemUsed, host, &TFittingPanelHost::pushRecentItem);
     return host;
+}
+
+TWorkspaceKeeper* InstallWorkspaceKeeper(TForm_Main& main) {
+    WorkspaceKeeperHost host{
+        main.session(),
+        main.documents(),
+        *main.workspace(),
+        main.prompter(),
+        [&main](const QString& text, int ms) { main.showStatusNote(text, ms); },
+        [&main] { return main.recentSetups(); },
+        [&main](std::vector<WorkspaceRecent> recent) { main.setRecentSetups(std::move(recent)); },
+        [&main](TSetup& setup) { return main.openSetup(setup); },
+        [&main](const std::string& kind) {
+            if (kind == "DPSGraph") main.File_DPSGraphClick();
+            else if (kind == "DDCalc") main.File_DDCalcClick();
+            else if (kind == "Import") main.File_ImportClick();
+        },
+        [&main](QMdiSubWindow* sub) { main.placeInsideWorkspace(sub); },
+        [&main] { main.updateMenuStates(); },
+    };
+    auto* keeper = new TWorkspaceKeeper(std::move(host), &main);
+    main.setWorkspaceKeeper(keeper);
+    return keeper;
 }
 
 }  // namespace zentyr

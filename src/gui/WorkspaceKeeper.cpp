@@ -16,12 +16,12 @@
 #include "core/util/ChangeFlag.h"
 #include "core/util/Error.h"
 #include "core/util/Files.h"
+#include "core/util/Prompter.h"
 #include "gui/DocumentManager.h"
 #include "gui/SetupDocument.h"
 #include "gui/TForm_DDCalc.h"
 #include "gui/TForm_DPSGraph.h"
 #include "gui/TForm_Import.h"
-#include "gui/TForm_Main.h"
 #include "gui/TForm_Setups.h"
 #include "present/MainWindow.h"
 #include "present/SecondaryList.h"
@@ -472,29 +472,6 @@ void TWorkspaceKeeper::restore() {
     const std::string skipped = WorkspaceSkippedText(plan.skipped);
     if (!skipped.empty()) text += (text.empty() ? "" : "\r\n\r\n") + skipped;
     if (!text.empty()) host_.prompter.showMessage(text);
-}
-
-TWorkspaceKeeper* InstallWorkspaceKeeper(TForm_Main& main) {
-    WorkspaceKeeperHost host{
-        main.session(),
-        main.documents(),
-        *main.workspace(),
-        main.prompter(),
-        [&main](const QString& text, int ms) { main.showStatusNote(text, ms); },
-        [&main] { return main.recentSetups(); },
-        [&main](std::vector<WorkspaceRecent> recent) { main.setRecentSetups(std::move(recent)); },
-        [&main](TSetup& setup) { return main.openSetup(setup); },
-        [&main](const std::string& kind) {
-            if (kind == "DPSGraph") main.File_DPSGraphClick();
-            else if (kind == "DDCalc") main.File_DDCalcClick();
-            else if (kind == "Import") main.File_ImportClick();
-        },
-        [&main](QMdiSubWindow* sub) { main.placeInsideWorkspace(sub); },
-        [&main] { main.updateMenuStates(); },
-    };
-    auto* keeper = new TWorkspaceKeeper(std::move(host), &main);
-    main.setWorkspaceKeeper(keeper);
-    return keeper;
 }
 
 }  // namespace zentyr

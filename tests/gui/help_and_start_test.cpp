@@ -109,7 +109,9 @@ TEST_F(HelpGuiTest, TheFaqShowsInAWindowAndNamesOnlyEntriesAndKeysThatExist) {
         const auto it = std::find_if(entries.begin(), entries.end(),
                                      [&](const QAction* a) { return named(a, match.captured(2)); });
         ASSERT_NE(it, entries.end());
-        if (!match.captured(3).isEmpty()) EXPECT_TRUE(hasKey(*it, match.captured(3)));
+        if (!match.captured(3).isEmpty()) {
+            EXPECT_TRUE(hasKey(*it, match.captured(3)));
+        }
     }
     EXPECT_GE(paths, 8);
     // "Entry" (Key) without its menu, and every other quoted caption.
@@ -122,9 +124,10 @@ TEST_F(HelpGuiTest, TheFaqShowsInAWindowAndNamesOnlyEntriesAndKeysThatExist) {
         const bool listed = recorder.captions.contains(caption) ||
                             std::any_of(actions.begin(), actions.end(), [&](QAction* a) { return named(a, caption); });
         EXPECT_TRUE(listed);
-        if (!match.captured(2).isEmpty())
+        if (!match.captured(2).isEmpty()) {
             EXPECT_TRUE(std::any_of(actions.begin(), actions.end(),
                                     [&](QAction* a) { return named(a, caption) && hasKey(a, match.captured(2)); }));
+        }
     }
     // Every key it names is some entry's key.
     static const QRegularExpression key(QStringLiteral(R"(\bCtrl\+(?:Shift\+)?[A-Z0-9]\b)"));
