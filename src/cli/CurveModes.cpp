@@ -175,7 +175,7 @@ int heatCurveWhole(const CalcOptions& options, ModeStreams& streams) {
             for (const auto& rack : h.racks) {
                 w.beginObject();
                 w.key("rack");
-                w.string(kRackNames[ModuleSlotIndex(rack.kind)]);
+                w.string(kRackNames[HeatRackIndex(rack.kind)]);
                 writePoints(w, rack.points);
                 w.endObject();
             }

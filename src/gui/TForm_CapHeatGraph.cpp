@@ -34,7 +34,7 @@ QColor colourOf(int index) { return QColor(QRgb(kGraphColours[static_cast<std::s
 // graph colours and then lighter ones.
 QColor rackColour(SlotKind kind) {
     static const QColor colours[] = {QColor(0xB0, 0xB0, 0xB0), QColor(0xFF, 0xA0, 0x40), QColor(0xFF, 0xFF, 0xFF)};
-    return colours[std::min<std::size_t>(ModuleSlotIndex(std::max(kind, SlotKind::Low)), 2)];
+    return colours[HeatRackIndex(kind)];
 }
 QColor slotColour(std::size_t index) {
     QColor c = colourOf(static_cast<int>(index % kGraphColours.size()));

@@ -89,8 +89,12 @@ THeatCurves HeatCurvesOf(const TCalcContext& context) {
     return out;
 }
 
+std::size_t HeatRackIndex(SlotKind kind) {
+    return std::min<std::size_t>(ModuleSlotIndex(std::max(kind, SlotKind::Low)), kRackNames.size() - 1);
+}
+
 std::string HeatRackName(SlotKind kind) {
-    return std::string(kRackNames[std::min<std::size_t>(ModuleSlotIndex(std::max(kind, SlotKind::Low)), 2)]) + " rack";
+    return std::string(kRackNames[HeatRackIndex(kind)]) + " rack";
 }
 
 std::string HeatSlotName(const THeatSlotCurve& slot) {

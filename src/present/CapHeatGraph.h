@@ -180,6 +180,9 @@ private:
 // The heat page's curves as named columns: the racks, then the slots.
 std::vector<TNamedCurve> HeatColumns(const THeatCurves& curves);
 // "low rack", "slot 3 (Name)", "slot 3 (empty)".
+// The place of a rack (low, medium, high) in kRackNames; other kinds read as
+// the nearest rack.
+std::size_t HeatRackIndex(SlotKind kind);
 std::string HeatRackName(SlotKind kind);
 std::string HeatSlotName(const THeatSlotCurve& slot);
 

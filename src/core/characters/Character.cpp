@@ -252,14 +252,17 @@ void RenameCharacter(TSkillDatabase& db, TCharacter& character, std::string_view
     character.modified = false;
 }
 
+FileAccess characterFileAccess(const TCharacter& character) {
+    return character.apiKey.empty() ? FileAccess::Shared : FileAccess::Private;
+}
+
 void SaveCharacters(const TSkillDatabase& db) {
     AtomicFileBatch batch;
     std::vector<TCharacter*> written;
     for (const auto& character : db.characters) {
         if (!character->modified) continue;
-        // A pilot with an API key is readable by its owner only.
         batch.add(characterFilePath(requireCharactersDir(db), character->name), characterText(db, *character),
-                  character->apiKey.empty() ? FileAccess::Shared : FileAccess::Private);
+                  characterFileAccess(*character));
         written.push_back(character.get());
     }
     if (written.empty()) return;

@@ -12,6 +12,7 @@
 
 #include "core/characters/SkillRecords.h"
 #include "core/util/ChangeFlag.h"
+#include "core/util/Files.h"
 
 namespace zentyr {
 
@@ -53,6 +54,10 @@ void readCharacterText(const TSkillDatabase& db, std::string_view text, const st
 // holds UserID and APIKey without a CharID yet, those two as read; CR LF after
 // every line.
 std::string characterText(const TSkillDatabase& db, const TCharacter& character);
+
+// How a character's file is written: a pilot with an API key is readable by
+// its owner only.
+FileAccess characterFileAccess(const TCharacter& character);
 
 // The file of a character in `charactersDir`. Raises std::invalid_argument
 // for a name that would not stay a single file inside that folder.

@@ -398,10 +398,13 @@ std::string formatOptionsFile(const TOptions& o) {
 
 bool SaveOptions(const TOptions& options, const fs::path& configFile) {
     if (!options.modified) return false;
-    // A proxy server may be written with its user name and password.
-    const bool credentials = !options.proxyServer.empty();
-    writeFileAtomic(configFile, formatOptionsFile(options), credentials ? FileAccess::Private : FileAccess::Shared);
+    writeFileAtomic(configFile, formatOptionsFile(options), optionsFileAccess(options));
     return true;
+}
+
+FileAccess optionsFileAccess(const TOptions& options) {
+    // A proxy server may be written with its user name and password.
+    return options.proxyServer.empty() ? FileAccess::Shared : FileAccess::Private;
 }
 
 }  // namespace zentyr

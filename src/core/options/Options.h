@@ -11,6 +11,7 @@
 
 #include "core/options/DamageProfiles.h"
 #include "core/util/ChangeFlag.h"
+#include "core/util/Files.h"
 
 namespace zentyr {
 
@@ -155,6 +156,10 @@ std::optional<std::string> LoadOptions(TOptions& options, const std::filesystem:
 // CR LF after every line). CR and LF inside text values are dropped so that a
 // value can never become a line of its own.
 std::string formatOptionsFile(const TOptions& options);
+
+// How "config.ini" is written: readable by its owner only when it may hold
+// a proxy server's user name and password.
+FileAccess optionsFileAccess(const TOptions& options);
 
 // Writes `configFile` atomically when options.modified is set; otherwise does
 // nothing. Returns whether the file was written. A write failure raises

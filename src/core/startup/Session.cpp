@@ -284,12 +284,17 @@ bool Session::hasUnsavedChanges() const {
     return false;
 }
 
+std::optional<std::filesystem::path> Session::userFolderToMake() const {
+    // An installed program's user folder is made with its first config.ini
+    // (a first run always writes one); a look-only run writes nothing.
+    if (paths.userRoot() == paths.programDirectory) return std::nullopt;
+    return paths.userRoot();
+}
+
 void Session::saveOptionsStep(SaveReport& report) {
     if (readOnly_) return;
     if (!loaded.options || !options.modified) return;
-    // An installed program's user folder is made with its first config.ini
-    // (a first run always writes one); a look-only run writes nothing.
-    if (paths.userRoot() != paths.programDirectory) {
+    if (userFolderToMake()) {
         std::error_code ec;
         fs::create_directories(paths.userRoot(), ec);
         if (ec) {
@@ -345,11 +350,8 @@ Session::SaveSnapshot Session::takeSnapshot(SaveReport& report) {
     SaveSnapshot snapshot;
     if (!ready_ || shutDown_ || readOnly_) return snapshot;
     if (loaded.options && options.modified) {
-        // As saveOptionsStep: an installed program's user folder comes with its first config.ini.
-        if (paths.userRoot() != paths.programDirectory) snapshot.userRoot = paths.userRoot();
-        // A proxy server may be written with its user name and password.
-        const FileAccess access = options.proxyServer.empty() ? FileAccess::Shared : FileAccess::Private;
-        snapshot.options = SaveSnapshot::File{paths.configFile(), formatOptionsFile(options), access};
+        snapshot.userRoot = userFolderToMake();
+        snapshot.options = SaveSnapshot::File{paths.configFile(), formatOptionsFile(options), optionsFileAccess(options)};
         options.modified = false;
     }
     attemptStep(report.failures, [&] {
@@ -374,10 +376,8 @@ Session::SaveSnapshot Session::takeSnapshot(SaveReport& report) {
             std::vector<TCharacter*> taken;
             for (const auto& character : skills.characters) {
                 if (!character->modified) continue;
-                // A pilot with an API key is readable by its owner only.
                 snapshot.characters.push_back({characterFilePath(skills.charactersDir, character->name),
-                                               characterText(skills, *character),
-                                               character->apiKey.empty() ? FileAccess::Shared : FileAccess::Private});
+                                               characterText(skills, *character), characterFileAccess(*character)});
                 taken.push_back(character.get());
             }
             for (TCharacter* character : taken) character->modified = false;

@@ -214,6 +214,8 @@ private:
     void runSteps(const StartupEnvironment& environment, StartupResult& result);
     void chooseAndLoadIcons(const StartupEnvironment& environment, StartupResult& result);
     // The saving steps of the shutdown and of saveChanges().
+    // The user folder that config.ini's first write makes, if any.
+    std::optional<std::filesystem::path> userFolderToMake() const;
     void saveOptionsStep(SaveReport& report);
     void savePricesStep(SaveReport& report);
     void saveSetupsStep(SaveReport& report);
