@@ -44,7 +44,7 @@ public:
         separate();
         char* p = room(name.size() + 3);
         *p++ = '"';
-        std::memcpy(p, name.data(), name.size());
+        copyBytes(p, name.data(), name.size());
         p += name.size();
         *p++ = '"';
         *p++ = ':';
@@ -122,8 +122,32 @@ private:
     }
     void grow(std::size_t size);
     void put(const char* bytes, std::size_t size) {
-        std::memcpy(room(size), bytes, size);
+        copyBytes(room(size), bytes, size);
         pos_ += size;
+    }
+    // memcpy for the short texts a report is made of: a copy of a size known
+    // only at run time is a library call, while these few fixed-size moves
+    // (overlapping where the size is not a power of two) are inline.
+    static void copyBytes(char* to, const char* from, std::size_t size) {
+        if (size > 16) {
+            std::memcpy(to, from, size);
+        } else if (size >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + size - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + size - 8, &tail, 8);
+        } else if (size >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + size - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + size - 4, &tail, 4);
+        } else if (size > 0) {
+            to[0] = from[0];
+            to[size / 2] = from[size / 2];
+            to[size - 1] = from[size - 1];
+        }
     }
     void appendInteger(std::int64_t value);
     void writeString(std::string_view cp1252Text);
