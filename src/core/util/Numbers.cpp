@@ -35,7 +35,6 @@ namespace {
 char* fixedFewDecimals(char* buffer, double value, int decimals) {
     static_assert(std::numeric_limits<long double>::digits >= 64);
     static constexpr long double kScale[] = {1.0L, 10.0L, 100.0L, 1000.0L};
-    static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000};
     if (decimals < 0 || decimals > 3 || !(std::fabs(value) < 1e15)) return nullptr;
     const long double scaled = std::rint(static_cast<long double>(value) * kScale[decimals]);
     // Whole and below 2^53 it converts exactly through double, without the
@@ -46,9 +45,17 @@ char* fixedFewDecimals(char* buffer, double value, int decimals) {
     char* p = buffer;
     if (whole < 0) *p++ = '-';
     const std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
-    p = std::to_chars(p, buffer + 32, magnitude / kTens[decimals]).ptr;
+    // Divisions by constants compile to a multiplication; one by a power of
+    // ten looked up at run time is a slow division instruction.
+    std::uint64_t wholePart = magnitude, fraction = 0;
+    switch (decimals) {
+        case 1: wholePart = magnitude / 10, fraction = magnitude % 10; break;
+        case 2: wholePart = magnitude / 100, fraction = magnitude % 100; break;
+        case 3: wholePart = magnitude / 1000, fraction = magnitude % 1000; break;
+        default: break;
+    }
+    p = std::to_chars(p, buffer + 32, wholePart).ptr;
     if (decimals > 0) {
-        std::uint64_t fraction = magnitude % kTens[decimals];
         *p++ = '.';
         for (int i = decimals - 1; i >= 0; --i) {
             p[i] = static_cast<char>('0' + fraction % 10);
