@@ -1,5 +1,6 @@
 #include "cli/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -113,11 +114,14 @@ std::string JsonWriter::quoted(std::string_view cp1252Text) {
 }
 
 void JsonWriter::grow(std::size_t size) {
-    // Spare room comes in steps of a few kilobytes: a document's values fill
-    // it, and what is left is given back at its end.
-    constexpr std::size_t kStep = 8192;
+    // Spare room comes in steps as large as the document written so far, at
+    // least a kilobyte: a document's values fill it, and what is left is
+    // given back at its end. (Every byte of room is zeroed by the string
+    // first, so a small document takes a small step.)
+    constexpr std::size_t kFirstStep = 1024;
     const std::size_t used = pos_ != nullptr ? static_cast<std::size_t>(pos_ - out_.data()) : out_.size();
-    out_.resize(used + (size > kStep ? size : kStep));
+    const std::size_t written = depth_ > 0 && documentStart_ <= used ? used - documentStart_ : 0;
+    out_.resize(used + std::max({size, kFirstStep, written}));
     pos_ = out_.data() + used;
     end_ = out_.data() + out_.size();
 }

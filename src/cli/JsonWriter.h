@@ -106,6 +106,7 @@ private:
     void open(char bracket) {
         separate();
         *room(1) = bracket;
+        if (depth_ == 0) documentStart_ = static_cast<std::size_t>(pos_ - out_.data());
         ++pos_;
         assert(depth_ < started_.size());
         started_[depth_++] = false;
@@ -165,6 +166,9 @@ private:
     // nest a few levels deep.
     std::array<bool, 32> started_{};
     std::size_t depth_ = 0;
+    // Where in out_ the outermost open container began: spare room grows
+    // with what the document has written so far.
+    std::size_t documentStart_ = 0;
     bool afterKey_ = false;
 };
 
