@@ -1,6 +1,7 @@
 #include "cli/JsonWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -127,28 +128,24 @@ void JsonWriter::grow(std::size_t size) {
 }
 
 void JsonWriter::appendInteger(std::int64_t value) {
-    char* p = room(24);
+    char* p = startValue(24);
     pos_ = std::to_chars(p, p + 24, value).ptr;
 }
 
 void JsonWriter::number(float value) {
-    separate();
     if (!std::isfinite(value)) {
-        put("null", 4);
+        null();
         return;
     }
-    char* p = room(kRoundTripNumberRoom);
-    pos_ = writeRoundTripNumber(p, value);
+    pos_ = writeRoundTripNumber(startValue(kRoundTripNumberRoom), value);
 }
 
 void JsonWriter::number(double value) {
-    separate();
     if (!std::isfinite(value)) {
-        put("null", 4);
+        null();
         return;
     }
-    char* p = room(kRoundTripNumberRoom);
-    pos_ = writeRoundTripNumber(p, value);
+    pos_ = writeRoundTripNumber(startValue(kRoundTripNumberRoom), value);
 }
 
 }  // namespace zentyr::cli
