@@ -27,56 +27,58 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
     return table;
 }();
 
-}  // namespace
-
-char* JsonWriter::writeEscaped(char* p, std::string_view text, bool asciiOnly) {
-    static const char* const kHex = "0123456789abcdef";
-    *p++ = '"';
-    // Most texts need nothing: they are copied while they are looked over,
-    // up to the first byte that needs a look.
+// Copies the bytes of `text` up to the first that needs a look (a control,
+// quote, backslash or byte above 0x7F) to `to`, which has room for all of
+// them, and returns how many that was.
+std::size_t copyPlainRun(char* to, std::string_view text) {
     const char* const bytes = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, each block stored as it is (the room is there,
-    // and what follows a byte that needs a look is written again): as signed
-    // bytes, the controls and the bytes above 0x7F are all below 0x20.
+    // Sixteen bytes at a time, each block stored as it is (what follows a
+    // byte that needs a look is written again): as signed bytes, the
+    // controls and the bytes above 0x7F are all below 0x20.
     const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
     auto special = [&](__m128i block) {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
             _mm_cmplt_epi8(block, space), _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)))));
     };
-    bool stopped = false;
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), block);
-        if (const unsigned mask = special(block); mask != 0) {
-            i += static_cast<std::size_t>(__builtin_ctz(mask));
-            stopped = true;
-            break;
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
+        if (const unsigned mask = special(block); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
     // The last bytes of a long text as one more block, overlapping the ones
     // already looked over.
-    if (!stopped && size >= 16 && i < size) {
+    if (size >= 16 && i < size) {
         const std::size_t at = size - 16;
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), block);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
         const unsigned mask = special(block) >> (i - at);
-        i = mask == 0 ? size : i + static_cast<std::size_t>(__builtin_ctz(mask));
+        return mask == 0 ? size : i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
 #endif
-    for (; i < size && kByteClass[static_cast<unsigned char>(bytes[i])] == 0; ++i) p[i] = bytes[i];
-    p += i;
-    for (; i < text.size(); ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        switch (kByteClass[u]) {
-            case 0: *p++ = static_cast<char>(u); continue;
-            case 2:
-                if (asciiOnly) return nullptr;
-                *p++ = static_cast<char>(u);
-                continue;
-            default: break;
+    for (; i < size && kByteClass[static_cast<unsigned char>(bytes[i])] == 0; ++i) to[i] = bytes[i];
+    return i;
+}
+
+}  // namespace
+
+char* JsonWriter::writeEscaped(char* p, std::string_view text, bool asciiOnly) {
+    static const char* const kHex = "0123456789abcdef";
+    *p++ = '"';
+    // Runs of bytes that need nothing, copied in blocks, between the bytes
+    // that need a look.
+    for (std::size_t i = 0;;) {
+        const std::size_t run = copyPlainRun(p, text.substr(i));
+        p += run;
+        i += run;
+        if (i == text.size()) break;
+        const auto u = static_cast<unsigned char>(text[i++]);
+        if (kByteClass[u] == 2) {
+            if (asciiOnly) return nullptr;
+            *p++ = static_cast<char>(u);
+            continue;
         }
         *p++ = '\\';
         switch (u) {

@@ -29,6 +29,10 @@ TEST(JsonWriter, EscapesAndConvertsBytesAtEveryPlaceOfALongText) {
             }
         }
     }
+    // Several to escape in one text, next to each other and a block apart.
+    const std::string line(20, 'x');
+    EXPECT_EQ(JsonWriter::quoted(line + "\r\n" + line + "\r\n\"" + line + "\\\xe9"),
+              "\"" + line + "\\r\\n" + line + "\\r\\n\\\"" + line + "\\\\\xc3\xa9\"");
     std::string plain;
     for (std::size_t size = 0; size <= 40; ++size) {
         ASSERT_EQ(JsonWriter::quoted(plain), "\"" + plain + "\"");
