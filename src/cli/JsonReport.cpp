@@ -119,6 +119,12 @@ void writeSlots(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     const TCalcContext& c = *r.context;
     const TSetup& setup = *r.setup;
     const TPanelKeywords& keywords = *data.panelKeywords;
+    // The module records lie scattered over the database and nothing before
+    // has read their names: ask for them all at once, so that their cache
+    // misses overlap instead of stalling slot after slot.
+    for (const TSlot& slot : setup.slots) {
+        if (slot.module) __builtin_prefetch(&slot.module->name);
+    }
     w.beginArray();
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         const TSlot& slot = setup.slots[static_cast<std::size_t>(i)];
