@@ -30,21 +30,33 @@ namespace {
 // conversion: the value times 10^decimals is exact in the 64-bit long double
 // significand (53 bits of the double and at most 7 of 5^3), so rounding it
 // to a whole number gives the same digits, exact halves to even, as the
-// general conversion. Writes into `buffer` (at least 32 bytes) and returns
-// the end; nullptr when the value is out of this path's reach.
+// general conversion. Most values need not even that: their product in
+// double is within half a unit in its last place of the exact one, so unless
+// it lies that close to a half, the whole number nearest to it is the one
+// nearest to the exact product. Writes into `buffer` (at least 32 bytes) and
+// returns the end; nullptr when the value is out of this path's reach.
 char* fixedFewDecimals(char* buffer, double value, int decimals) {
     static_assert(std::numeric_limits<long double>::digits >= 64);
     static constexpr long double kScale[] = {1.0L, 10.0L, 100.0L, 1000.0L};
-    if (decimals < 0 || decimals > 3 || !(std::fabs(value) < 1e15)) return nullptr;
-    const long double scaled = std::rint(static_cast<long double>(value) * kScale[decimals]);
-    // Whole and below 2^53 it converts exactly through double, without the
-    // library call of llrint.
-    const auto whole = std::fabs(scaled) < 0x1p53L ? static_cast<std::int64_t>(static_cast<double>(scaled))
-                                                   : static_cast<std::int64_t>(std::llrint(scaled));
+    static constexpr double kScaleDouble[] = {1.0, 10.0, 100.0, 1000.0};
+    const double absolute = std::fabs(value);
+    if (decimals < 0 || decimals > 3 || !(absolute < 1e15)) return nullptr;
+    const double product = absolute * kScaleDouble[decimals];
+    // Adding 2^52 rounds to a whole number, halves to even (product < 2^51).
+    const double nearest = (product + 0x1p52) - 0x1p52;
+    std::uint64_t magnitude;
+    if (product < 0x1p51 && std::fabs(std::fabs(product - nearest) - 0.5) > product * 0x1p-52) {
+        magnitude = static_cast<std::uint64_t>(nearest);
+    } else {
+        const long double scaled = std::rint(static_cast<long double>(absolute) * kScale[decimals]);
+        // Whole and below 2^53 it converts exactly through double, without
+        // the library call of llrint.
+        magnitude = scaled < 0x1p53L ? static_cast<std::uint64_t>(static_cast<double>(scaled))
+                                     : static_cast<std::uint64_t>(std::llrint(scaled));
+    }
     // A value that rounds to zero has no sign.
     char* p = buffer;
-    if (whole < 0) *p++ = '-';
-    const std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+    if (value < 0 && magnitude != 0) *p++ = '-';
     // Divisions by constants compile to a multiplication; one by a power of
     // ten looked up at run time is a slow division instruction.
     std::uint64_t wholePart = magnitude, fraction = 0;
