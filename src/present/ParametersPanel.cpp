@@ -108,8 +108,11 @@ TPanelItem& item(TPanelView& view, PanelControl control) { return view.item(cont
 
 void setLabel(TPanelView& view, PanelControl control, std::string text) { item(view, control).text = std::move(text); }
 
-void setHint(TPanelView& view, std::initializer_list<PanelControl> controls, const std::string& hint) {
-    for (PanelControl control : controls) item(view, control).hint = hint;
+// The same hint on each control: copies for all but the last, which takes it.
+void setHint(TPanelView& view, std::initializer_list<PanelControl> controls, std::string hint) {
+    const PanelControl* last = controls.end() - 1;
+    for (const PanelControl* control = controls.begin(); control != last; ++control) item(view, *control).hint = hint;
+    item(view, *last).hint = std::move(hint);
 }
 
 void resource(TPanelView& view, bool cpu, double used, double output, const TPanelFacts& facts) {
@@ -145,7 +148,7 @@ void capacitor(TPanelView& view, const TPanelFacts& f) {
         hint += " (" + fmt(static_cast<double>(minutes), 0) + "m " +
                 fmt(static_cast<double>(T - 60.0L * minutes), 0) + "s)";
     }
-    setHint(view, {controls::Image_Capacitor, controls::Label_Capacitor}, hint);
+    setHint(view, {controls::Image_Capacitor, controls::Label_Capacitor}, std::move(hint));
     setLabel(view, controls::Label_CapConsumption, "- " + fmt(f.figures.capUse, 1));
     setLabel(view, controls::Label_CapAddition, "+" + fmt(capacitorPeakRecharge(C, T) + f.figures.capGain, 1));
     setLabel(view, controls::GroupBox_Capacitor,
@@ -192,7 +195,7 @@ void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previou
         setLabel(view, controls::Label_DPS, ": 0");
         setLabel(view, controls::Label_Volley, ": 0");
     }
-    setHint(view, {controls::Image_DPS, controls::Label_DPS}, hint);
+    setHint(view, {controls::Image_DPS, controls::Label_DPS}, std::move(hint));
 }
 
 void targeting(TPanelView& view, const TPanelFacts& f) {
