@@ -1,5 +1,7 @@
 #include "core/setups/ClipboardText.h"
 
+#include <cstring>
+
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/ItemNames.h"
 #include "core/setups/SetupNames.h"
@@ -33,6 +35,21 @@ std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
+}
+
+// The place of the last " x" in a line (rfind's answer). Lines seldom hold
+// an 'x', so each is found by memchr and only those are checked.
+std::size_t lastCountMark(std::string_view line) {
+    std::size_t mark = std::string_view::npos;
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    for (const char* from = begin + (line.empty() ? 0 : 1); from < end;) {
+        const auto* x = static_cast<const char*>(std::memchr(from, 'x', static_cast<std::size_t>(end - from)));
+        if (x == nullptr) break;
+        if (x[-1] == ' ') mark = static_cast<std::size_t>(x - 1 - begin);
+        from = x + 1;
+    }
+    return mark;
 }
 
 std::size_t lineEndAt(std::string_view text) {
@@ -176,7 +193,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         std::string_view line = trimBlanks(rawLine);
         if (line.empty()) continue;
 
-        std::size_t mark = line.rfind(" x");
+        std::size_t mark = lastCountMark(line);
         if (mark != std::string_view::npos) {
             if (const TDrone* drone = findDrone(context, line.substr(0, mark))) {
                 std::string_view countText = line.substr(mark + 2);
@@ -209,7 +226,8 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         if (marker) continue;
 
         bool offline = false;
-        if (line.size() >= 9 && sameTextIgnoreCase(line.substr(line.size() - 9), " /OFFLINE")) {
+        if (line.size() >= 9 && (line.back() == 'E' || line.back() == 'e') &&
+            sameTextIgnoreCase(line.substr(line.size() - 9), " /OFFLINE")) {
             line.remove_suffix(9);
             offline = true;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -45,10 +46,16 @@ std::uint64_t foldedWord(std::uint64_t word) {
 // short word's is fixed: equal names still give equal words).
 std::uint64_t wordAt(std::string_view text, std::size_t at) {
     std::uint64_t word = 0;
-    if (text.size() - at >= 8) {
+    const std::size_t left = text.size() - at;
+    if (left >= 8) {
         std::memcpy(&word, text.data() + at, 8);
+    } else if (std::endian::native == std::endian::little && text.size() >= 8 && left > 0) {
+        // The text's last eight bytes, shifted down past those before `at`:
+        // the same word as the loop below gives, from one load.
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        word >>= 8 * (8 - left);
     } else {
-        for (std::size_t b = 0; at + b < text.size(); ++b) {
+        for (std::size_t b = 0; b < left; ++b) {
             word |= std::uint64_t{static_cast<unsigned char>(text[at + b])} << (8 * b);
         }
     }

@@ -1,6 +1,7 @@
 #include "core/util/Text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -155,15 +156,28 @@ bool TextLineReader::next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     const std::size_t start = pos_;
     std::size_t i = start;
-    // Eight bytes at a time up to the word holding the line end.
+    // Eight bytes at a time up to the word holding the line end. A byte's
+    // mark is exact up to the first zero byte of a word (a false one needs a
+    // borrow from a zero below it), so on a little-endian machine the lowest
+    // mark is the line end.
     constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    auto hasZeroByte = [](std::uint64_t v) { return ((v - kEveryByte) & ~v & kHighBits) != 0; };
+    auto zeroBytes = [](std::uint64_t v) { return (v - kEveryByte) & ~v & kHighBits; };
+    bool found = false;
     for (std::uint64_t word; i + 8 <= text_.size(); i += 8) {
         std::memcpy(&word, text_.data() + i, 8);
-        if (hasZeroByte(word ^ (kEveryByte * '\n')) || hasZeroByte(word ^ (kEveryByte * '\r'))) break;
+        const std::uint64_t ends = zeroBytes(word ^ (kEveryByte * '\n')) | zeroBytes(word ^ (kEveryByte * '\r'));
+        if (ends != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                i += static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+                found = true;
+            }
+            break;
+        }
     }
-    while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n') ++i;
+    if (!found) {
+        while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n') ++i;
+    }
     line = text_.substr(start, i - start);
     if (i < text_.size()) {
         if (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
