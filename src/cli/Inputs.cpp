@@ -65,6 +65,11 @@ std::string_view trimmed(std::string_view line) {
 }
 
 bool isHeaderLine(std::string_view line) {
+    // Most lines start with a letter, which no header does.
+    if (!line.empty() && line.front() != '[' && line.front() != ' ' && line.front() != '\t' &&
+        line.front() != '\r' && line.front() != '\n') {
+        return false;
+    }
     line = trimmed(line);
     return line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
            line.find(',') != std::string_view::npos;
@@ -125,6 +130,7 @@ bool SetupTextReader::nextLine(std::string_view& line) {
             return true;
         }
         // Keep the unsplit rest, then read the next piece after it.
+        holdUntil(pos_);
         buffer_.erase(0, pos_);
         pos_ = 0;
         searchFrom = buffer_.size();
@@ -135,10 +141,21 @@ bool SetupTextReader::nextLine(std::string_view& line) {
     }
 }
 
+std::string_view SetupTextReader::source() const { return in_ != nullptr ? std::string_view(buffer_) : text_; }
+
+void SetupTextReader::holdUntil(std::size_t end) {
+    if (held_ == kNothingHeld) return;
+    current_.append(source().substr(held_, end - held_));
+    held_ = kNothingHeld;
+}
+
 bool SetupTextReader::next(std::string& text) {
     if (done_) return false;
     std::string_view line;
     while (nextLine(line)) {
+        // The lines of a setup lie one after another in the source until it
+        // is read further; they are copied as one run.
+        const auto at = static_cast<std::size_t>(line.data() - source().data());
         std::string_view bare = line;
         if (!bare.empty() && bare.back() == '\n') bare.remove_suffix(1);
         if (isHeaderLine(bare)) {
@@ -148,17 +165,21 @@ bool SetupTextReader::next(std::string& text) {
             seenHeader_ = true;
             currentHasText_ = true;
             if (emit) {
+                holdUntil(at);
                 text = std::move(current_);
-                current_.assign(line);
+                current_.clear();
+                held_ = at;
                 return true;
             }
-            current_.assign(line);
+            current_.clear();
+            held_ = at;
             continue;
         }
-        current_.append(line);
+        if (held_ == kNothingHeld) held_ = at;
         if (!currentHasText_ && !trimmed(bare).empty()) currentHasText_ = true;
     }
     done_ = true;
+    holdUntil(pos_);
     // A setup cut off by a read failure is not one.
     if (failed_ || (!seenHeader_ && !currentHasText_)) return false;
     text = std::move(current_);

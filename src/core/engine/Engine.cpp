@@ -809,6 +809,13 @@ struct EngineRun {
     // ---- step 14: effect groups onto modules and charges ----
 
     void applyGroups() {
+        // The worked slots holding a charge, in slot order: the charges a
+        // group aimed at items may reach.
+        std::array<std::uint8_t, kSlotCount> chargeSlots;
+        std::size_t chargeCount = 0;
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            if (c.chargeCopies[i].charge != nullptr && worked(i)) chargeSlots[chargeCount++] = static_cast<std::uint8_t>(i);
+        }
         for (TEffectGroup* g = c.groups.head(); g != nullptr; g = g->next) {
             if (g->strongest != 1.0f) {
                 StackAdd(g->chain, g->strongest);
@@ -862,9 +869,9 @@ struct EngineRun {
                 for (const std::size_t i : workedModules()) onModule(i, c.moduleCopies[i]);
             }
             if (!isShipTargets(g->targets)) {
-                for (std::size_t i = 0; i < kSlotCount; ++i) {
-                    TChargeCopy& ch = c.chargeCopies[i];
-                    if (ch.charge == nullptr || !worked(i) || !TargetsMatch(ch.charge->groups, g->targets)) continue;
+                for (std::size_t n = 0; n < chargeCount; ++n) {
+                    TChargeCopy& ch = c.chargeCopies[chargeSlots[n]];
+                    if (!TargetsMatch(ch.charge->groups, g->targets)) continue;
                     for (auto& t : ch.entries) {
                         if (t.attribute == g->attribute) t.value = toF(t.value * factor);
                     }
