@@ -53,10 +53,9 @@ std::size_t lastCountMark(std::string_view line) {
 }
 
 std::size_t lineEndAt(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') return i;
-    }
-    return std::string_view::npos;
+    std::string_view line;
+    TextLineReader(text).next(line);
+    return line.size() < text.size() ? line.size() : std::string_view::npos;
 }
 
 struct Header {
