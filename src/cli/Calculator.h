@@ -170,10 +170,19 @@ public:
 private:
     // The next line with its '\n', from the text or the stream's buffer.
     bool nextLine(std::string_view& line);
+    // The next line starting with '[' after blanks; the lines before it are
+    // held. False at the input's end, all of it held.
+    bool nextBracketLine(std::string_view& line);
     // The text or the stream's buffer.
     std::string_view source() const;
+    // Reads the next piece of the stream after the unsplit rest, which moves
+    // to the buffer's start: the bytes dropped before it; kNothingHeld when
+    // nothing more can be read.
+    std::size_t readMore();
     // Appends the held lines, source() from held_ up to `end`, to current_.
     void holdUntil(std::size_t end);
+    // Holds the lines from pos_ up to `end`, a line's start, and moves pos_ there.
+    void holdTo(std::size_t end);
 
     std::istream* in_ = nullptr;
     std::string_view text_;

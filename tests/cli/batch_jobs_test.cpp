@@ -143,6 +143,8 @@ TEST(SetupTextReader, StreamSplitsAsTheWholeText) {
         "[A, 1]\n" + longLine + "\n[B, 2]\n" + longLine + "[C, 3]\n",
         std::string(65535, ' ') + "\n[A, 1]\n" + std::string(65530, 'y') + "\n[B, 2]",
         "[A, 1]\n" + std::string(65520, 'z') + "\nshort\nlines\nacross\nthe\nedge\n[B, 2]\nY\n",
+        // A header's blanks and bracket on both sides of the edge; brackets inside lines.
+        "[A, 1]\n" + std::string(65526, 'w') + "\n \t[B, 2]\nZ [x, y]\n[empty low slot]\n[C, 3]",
     };
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input.substr(0, 40));
