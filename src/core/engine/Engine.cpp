@@ -216,6 +216,11 @@ struct EngineRun {
     std::array<std::uint8_t, kSlotCount> same{};
     std::array<std::uint8_t, kSlotCount> workedSlots{};
     std::size_t workedCount = 0;
+    // Per worked slot holding a module: the first worked slot of that module,
+    // and the next one after it (kNoSlot: none), in slot order.
+    static constexpr std::uint8_t kNoSlot = 0xff;
+    std::array<std::uint8_t, kSlotCount> firstOfModule{};
+    std::array<std::uint8_t, kSlotCount> nextOfModule{};
 
     EngineRun(TCalcContext& context, RunScratch& s)
         : c(context),
@@ -288,10 +293,10 @@ struct EngineRun {
         // The worked slots by module: an open table on the module's address
         // leads to the first, and each leads to the next of that module.
         constexpr std::size_t kTable = 2 * kSlotCount;
-        constexpr std::uint8_t kNone = 0xff;
+        constexpr std::uint8_t kNone = kNoSlot;
         std::array<std::uint8_t, kTable> first;
         first.fill(kNone);
-        std::array<std::uint8_t, kSlotCount> next;
+        std::array<std::uint8_t, kSlotCount>& next = nextOfModule;
         workedCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             same[i] = static_cast<std::uint8_t>(i);
@@ -313,6 +318,7 @@ struct EngineRun {
             if (same[i] != i) continue;
             *link = static_cast<std::uint8_t>(i);
             next[i] = kNone;
+            firstOfModule[i] = first[h];
             workedSlots[workedCount++] = static_cast<std::uint8_t>(i);
         }
     }
@@ -524,20 +530,18 @@ struct EngineRun {
     // same module fitted several times) takes that slot's result.
     void modulesFromOwnSources() {
         std::array<std::size_t, kSlotCount> sameAs{};  // the slot whose result a slot takes (itself: its own)
-        std::array<std::size_t, kSlotCount> own{};     // the slots that compute their own
-        std::size_t ownCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             sameAs[i] = i;
             const TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr || !worked(i)) continue;
-            for (std::size_t n = 0; n < ownCount; ++n) {
-                const std::size_t j = own[n];
-                if (c.moduleCopies[j].module == m.module && SameEntries(c.moduleCopies[j].entries, m.entries)) {
+            // The first earlier worked slot of the same module that computes
+            // its own and has the same entries.
+            for (std::size_t j = firstOfModule[i]; j != i; j = nextOfModule[j]) {
+                if (sameAs[j] == j && SameEntries(c.moduleCopies[j].entries, m.entries)) {
                     sameAs[i] = j;
                     break;
                 }
             }
-            if (sameAs[i] == i) own[ownCount++] = i;
         }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
