@@ -1,6 +1,7 @@
 #include "core/setups/ClipboardText.h"
 
 #include <cstring>
+#include <memory>
 
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/ItemNames.h"
@@ -259,7 +260,8 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         }
     }
 
-    TSetup* setup = store.createSetup(UniqueImportName(store, &ship, setupName), ship, context.keywords);
+    // The imported layout replaces every slot, so the ship's own is not made first.
+    TSetup* setup = store.append(std::make_unique<TSetup>(UniqueImportName(store, &ship, setupName), &ship));
     result.changes = items.layOut(*setup, context.charges, context.keywords, context.moduleTable);
     for (const auto& d : drones) setup->drones.push_back(d);
     setup->modified = true;
