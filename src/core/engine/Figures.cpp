@@ -310,6 +310,15 @@ void runHeat(const TCalcContext& c, std::array<float, kSlotCount>& heat, THeatTr
     const AttributeKeywords& kw = c.data().keywords();
     const TSetup& setup = *c.setup;
     heat.fill(0.0f);
+    // Only an overloaded module in a rack gives heat: without one the run
+    // below leaves every slot at 0, and only a trace needs its steps.
+    if (trace == nullptr &&
+        std::none_of(setup.slots.begin(), setup.slots.end(), [](const TSlot& slot) {
+            return slot.moduleState == ModuleState::Overloaded && slot.module != nullptr &&
+                   slot.slotKind >= SlotKind::Low && slot.slotKind <= SlotKind::High;
+        })) {
+        return;
+    }
 
     const std::int32_t N = roundValue(toF(static_cast<LD>(c.shipAttribute(kw.lowSlots)) +
                                           c.shipAttribute(kw.medSlots) + c.shipAttribute(kw.hiSlots)));
