@@ -1,6 +1,9 @@
 // The JSON report: one compact line per setup (README's "JSON shape").
 
+#include <array>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "cli/JsonWriter.h"
 #include "cli/Run.h"
@@ -34,7 +37,11 @@ void writeItemEntries(JsonWriter& w, const CalcData& data, const std::vector<TIt
 }
 
 void writePanelItem(JsonWriter& w, const TPanelItem& item) {
-    w.key(item.name());
+    // The colour names in JSON form, made once.
+    static const std::array<std::string, 3> colourJson = {JsonWriter::quoted(textColourName(TTextColour::Normal)),
+                                                          JsonWriter::quoted(textColourName(TTextColour::Red)),
+                                                          JsonWriter::quoted(textColourName(TTextColour::Green))};
+    w.key(panelControlNameView(item.control));
     w.beginObject();
     // A control with a text always reports its colour and hint too (a label
     // the pass does not colour is in the normal colour; no hint is "").
@@ -44,11 +51,11 @@ void writePanelItem(JsonWriter& w, const TPanelItem& item) {
     }
     if (item.text || item.colour) {
         w.key("color");
-        w.string(textColourName(item.colour.value_or(TTextColour::Normal)));
+        w.raw(colourJson.at(static_cast<std::size_t>(item.colour.value_or(TTextColour::Normal))));
     }
     if (item.text || item.hint) {
         w.key("hint");
-        w.string(item.hint.value_or(std::string()));
+        w.string(item.hint ? std::string_view(*item.hint) : std::string_view());
     }
     if (item.value) {
         w.key("value");
@@ -112,6 +119,12 @@ void writeSlots(JsonWriter& w, const CalcData& data, const SetupRun& r) {
     const TCalcContext& c = *r.context;
     const TSetup& setup = *r.setup;
     const TPanelKeywords& keywords = *data.panelKeywords;
+    // The module records lie scattered over the database and nothing before
+    // has read their names: ask for them all at once, so that their cache
+    // misses overlap instead of stalling slot after slot.
+    for (const TSlot& slot : setup.slots) {
+        if (slot.module) __builtin_prefetch(&slot.module->name);
+    }
     w.beginArray();
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
         const TSlot& slot = setup.slots[static_cast<std::size_t>(i)];

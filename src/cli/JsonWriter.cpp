@@ -1,5 +1,7 @@
 #include "cli/JsonWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -25,39 +27,58 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
     return table;
 }();
 
+// Copies the bytes of `text` up to the first that needs a look (a control,
+// quote, backslash or byte above 0x7F) to `to`, which has room for all of
+// them, and returns how many that was.
+std::size_t copyPlainRun(char* to, std::string_view text) {
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each block stored as it is (what follows a
+    // byte that needs a look is written again): as signed bytes, the
+    // controls and the bytes above 0x7F are all below 0x20.
+    const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    auto special = [&](__m128i block) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmplt_epi8(block, space), _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)))));
+    };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
+        if (const unsigned mask = special(block); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    // The last bytes of a long text as one more block, overlapping the ones
+    // already looked over.
+    if (size >= 16 && i < size) {
+        const std::size_t at = size - 16;
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+        const unsigned mask = special(block) >> (i - at);
+        return mask == 0 ? size : i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i < size && kByteClass[static_cast<unsigned char>(bytes[i])] == 0; ++i) to[i] = bytes[i];
+    return i;
+}
+
 }  // namespace
 
 char* JsonWriter::writeEscaped(char* p, std::string_view text, bool asciiOnly) {
     static const char* const kHex = "0123456789abcdef";
     *p++ = '"';
-    // Most texts need nothing: one look over them and one copy.
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time up to the first that needs a look: as signed
-    // bytes, the controls and the bytes above 0x7F are all below 0x20.
-    const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, space),
-                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-        if (const int mask = _mm_movemask_epi8(special); mask != 0) {
-            i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            break;
-        }
-    }
-#endif
-    while (i < text.size() && kByteClass[static_cast<unsigned char>(text[i])] == 0) ++i;
-    std::memcpy(p, text.data(), i);
-    p += i;
-    for (; i < text.size(); ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        switch (kByteClass[u]) {
-            case 0: *p++ = static_cast<char>(u); continue;
-            case 2:
-                if (asciiOnly) return nullptr;
-                *p++ = static_cast<char>(u);
-                continue;
-            default: break;
+    // Runs of bytes that need nothing, copied in blocks, between the bytes
+    // that need a look.
+    for (std::size_t i = 0;;) {
+        const std::size_t run = copyPlainRun(p, text.substr(i));
+        p += run;
+        i += run;
+        if (i == text.size()) break;
+        const auto u = static_cast<unsigned char>(text[i++]);
+        if (kByteClass[u] == 2) {
+            if (asciiOnly) return nullptr;
+            *p++ = static_cast<char>(u);
+            continue;
         }
         *p++ = '\\';
         switch (u) {
@@ -96,38 +117,37 @@ std::string JsonWriter::quoted(std::string_view cp1252Text) {
 }
 
 void JsonWriter::grow(std::size_t size) {
-    // Spare room comes in steps of a few kilobytes: a document's values fill
-    // it, and what is left is given back at its end.
-    constexpr std::size_t kStep = 8192;
+    // Spare room comes in steps as large as the document written so far, at
+    // least a kilobyte: a document's values fill it, and what is left is
+    // given back at its end. (Every byte of room is zeroed by the string
+    // first, so a small document takes a small step.)
+    constexpr std::size_t kFirstStep = 1024;
     const std::size_t used = pos_ != nullptr ? static_cast<std::size_t>(pos_ - out_.data()) : out_.size();
-    out_.resize(used + (size > kStep ? size : kStep));
+    const std::size_t written = depth_ > 0 && documentStart_ <= used ? used - documentStart_ : 0;
+    out_.resize(used + std::max({size, kFirstStep, written}));
     pos_ = out_.data() + used;
     end_ = out_.data() + out_.size();
 }
 
 void JsonWriter::appendInteger(std::int64_t value) {
-    char* p = room(24);
+    char* p = startValue(24);
     pos_ = std::to_chars(p, p + 24, value).ptr;
 }
 
 void JsonWriter::number(float value) {
-    separate();
     if (!std::isfinite(value)) {
-        put("null", 4);
+        null();
         return;
     }
-    char* p = room(kRoundTripNumberRoom);
-    pos_ = writeRoundTripNumber(p, value);
+    pos_ = writeRoundTripNumber(startValue(kRoundTripNumberRoom), value);
 }
 
 void JsonWriter::number(double value) {
-    separate();
     if (!std::isfinite(value)) {
-        put("null", 4);
+        null();
         return;
     }
-    char* p = room(kRoundTripNumberRoom);
-    pos_ = writeRoundTripNumber(p, value);
+    pos_ = writeRoundTripNumber(startValue(kRoundTripNumberRoom), value);
 }
 
 }  // namespace zentyr::cli

@@ -11,6 +11,10 @@ namespace zentyr {
 namespace {
 
 constexpr int kCapacitorSteps = 3601;
+// The steps simulateCapacitor takes before it asks for a lower bound on the
+// rest: about what the bound itself costs, so that neither a run that soon
+// empties nor one that outlasts the hour pays more than twice its least.
+constexpr int kStepsBeforeBound = 64;
 
 // A lower bound on the number of steps of simulateCapacitor's recurrence
 //   y' = (y - drift) - k * y * sqrt(max(0, 1 - y * y))
@@ -95,10 +99,14 @@ int simulateCapacitor(double capacity, double rechargeTime, double use, double g
     // which keeps the chain of dependent operations per step short.
     const double k = 5.0 / rechargeTime;
     const double drift = net / capacity;
-    // A drain too slow to empty the capacitor within the hour needs no steps.
-    if (capacitorStepsAtLeast(0.0, k, drift) >= kCapacitorSteps) return kCapacitorSteps;
     double y = 0.0;
     for (int n = 1; n <= kCapacitorSteps; ++n) {
+        // A drain too slow to empty the capacitor within the hour needs no
+        // more steps. The bound costs about as much as kStepsBeforeBound
+        // steps, so it is only asked once those have not emptied it
+        // (the steps done so far cannot change its answer: the count it
+        // bounds is that of the whole run).
+        if (n == kStepsBeforeBound && capacitorStepsAtLeast(0.0, k, drift) >= kCapacitorSteps) return kCapacitorSteps;
         const double next = capacitorStep(y, k, drift);
         if (next >= 1.0) return n;
         if (next == y) return kCapacitorSteps;  // settled: nothing changes any more

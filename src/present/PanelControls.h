@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <string_view>
 
 namespace zentyr {
 
@@ -105,7 +106,7 @@ enum class PanelControl : unsigned char {
 };
 
 // Every control's name, indexed by PanelControl.
-inline constexpr const char* kPanelControlNames[] = {
+inline constexpr std::string_view kPanelControlNames[] = {
 #define ZENTYR_PANEL_CONTROL_NAME(name) #name,
     ZENTYR_PANEL_CONTROLS(ZENTYR_PANEL_CONTROL_NAME)
 #undef ZENTYR_PANEL_CONTROL_NAME
@@ -117,6 +118,9 @@ inline constexpr std::size_t kPanelControlCount = std::size(kPanelControlNames);
 
 // "Label_CPU".
 constexpr const char* panelControlName(PanelControl control) {
+    return kPanelControlNames[static_cast<std::size_t>(control)].data();
+}
+constexpr std::string_view panelControlNameView(PanelControl control) {
     return kPanelControlNames[static_cast<std::size_t>(control)];
 }
 

@@ -1,9 +1,12 @@
 #include "core/util/Numbers.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace zentyr {
 
@@ -27,25 +30,44 @@ namespace {
 // conversion: the value times 10^decimals is exact in the 64-bit long double
 // significand (53 bits of the double and at most 7 of 5^3), so rounding it
 // to a whole number gives the same digits, exact halves to even, as the
-// general conversion. Writes into `buffer` (at least 32 bytes) and returns
-// the end; nullptr when the value is out of this path's reach.
+// general conversion. Most values need not even that: their product in
+// double is within half a unit in its last place of the exact one, so unless
+// it lies that close to a half, the whole number nearest to it is the one
+// nearest to the exact product. Writes into `buffer` (at least 32 bytes) and
+// returns the end; nullptr when the value is out of this path's reach.
 char* fixedFewDecimals(char* buffer, double value, int decimals) {
     static_assert(std::numeric_limits<long double>::digits >= 64);
     static constexpr long double kScale[] = {1.0L, 10.0L, 100.0L, 1000.0L};
-    static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000};
-    if (decimals < 0 || decimals > 3 || !(std::fabs(value) < 1e15)) return nullptr;
-    const long double scaled = std::rint(static_cast<long double>(value) * kScale[decimals]);
-    // Whole and below 2^53 it converts exactly through double, without the
-    // library call of llrint.
-    const auto whole = std::fabs(scaled) < 0x1p53L ? static_cast<std::int64_t>(static_cast<double>(scaled))
-                                                   : static_cast<std::int64_t>(std::llrint(scaled));
+    static constexpr double kScaleDouble[] = {1.0, 10.0, 100.0, 1000.0};
+    const double absolute = std::fabs(value);
+    if (decimals < 0 || decimals > 3 || !(absolute < 1e15)) return nullptr;
+    const double product = absolute * kScaleDouble[decimals];
+    // Adding 2^52 rounds to a whole number, halves to even (product < 2^51).
+    const double nearest = (product + 0x1p52) - 0x1p52;
+    std::uint64_t magnitude;
+    if (product < 0x1p51 && std::fabs(std::fabs(product - nearest) - 0.5) > product * 0x1p-52) {
+        magnitude = static_cast<std::uint64_t>(nearest);
+    } else {
+        const long double scaled = std::rint(static_cast<long double>(absolute) * kScale[decimals]);
+        // Whole and below 2^53 it converts exactly through double, without
+        // the library call of llrint.
+        magnitude = scaled < 0x1p53L ? static_cast<std::uint64_t>(static_cast<double>(scaled))
+                                     : static_cast<std::uint64_t>(std::llrint(scaled));
+    }
     // A value that rounds to zero has no sign.
     char* p = buffer;
-    if (whole < 0) *p++ = '-';
-    const std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
-    p = std::to_chars(p, buffer + 32, magnitude / kTens[decimals]).ptr;
+    if (value < 0 && magnitude != 0) *p++ = '-';
+    // Divisions by constants compile to a multiplication; one by a power of
+    // ten looked up at run time is a slow division instruction.
+    std::uint64_t wholePart = magnitude, fraction = 0;
+    switch (decimals) {
+        case 1: wholePart = magnitude / 10, fraction = magnitude % 10; break;
+        case 2: wholePart = magnitude / 100, fraction = magnitude % 100; break;
+        case 3: wholePart = magnitude / 1000, fraction = magnitude % 1000; break;
+        default: break;
+    }
+    p = std::to_chars(p, buffer + 32, wholePart).ptr;
     if (decimals > 0) {
-        std::uint64_t fraction = magnitude % kTens[decimals];
         *p++ = '.';
         for (int i = decimals - 1; i >= 0; --i) {
             p[i] = static_cast<char>('0' + fraction % 10);
@@ -285,6 +307,96 @@ std::optional<std::string> base64Decode(std::string_view text) {
 
 namespace {
 
+// "00" to "99": number texts written two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes n / 10^decimals in fixed notation with exactly `decimals` decimals
+// (1 to 12; whole part below 10^9) at `p` and returns the end. The length is
+// known first, so the digits go straight to their places, last first, two at
+// a time; the whole part and the fraction are independent chains.
+char* writeScaledDecimal(char* p, bool negative, std::uint64_t n, int decimals) {
+    static constexpr std::uint64_t kTens[] = {1,      10,      100,      1000,      10000,      100000,
+                                              1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000,
+                                              1000000000000};
+    const auto pair = [](std::uint64_t twoDigits) { return &kDigitPairs[static_cast<std::size_t>(2 * twoDigits)]; };
+    auto whole = static_cast<std::uint32_t>(n / kTens[decimals]);
+    std::uint64_t fraction = n % kTens[decimals];
+    int wholeDigits = 1;
+    while (wholeDigits < 9 && whole >= kTens[wholeDigits]) ++wholeDigits;
+    if (negative) *p++ = '-';
+    char* const end = p + wholeDigits + 1 + decimals;
+    char* q = end;
+    int left = decimals;
+    for (; left >= 2; left -= 2) {
+        q -= 2;
+        std::memcpy(q, pair(fraction % 100), 2);
+        fraction /= 100;
+    }
+    if (left == 1) *--q = static_cast<char>('0' + fraction);
+    *--q = '.';
+    for (; whole >= 100; whole /= 100) {
+        q -= 2;
+        std::memcpy(q, pair(whole % 100), 2);
+    }
+    if (whole >= 10) {
+        std::memcpy(q - 2, pair(whole), 2);
+    } else {
+        q[-1] = static_cast<char>('0' + whole);
+    }
+    return end;
+}
+
+// The shortest round-trip text of a float with a fraction, without the
+// general conversion; nullptr where this path does not reach and the general
+// conversion must answer.
+//
+// With k decimals the candidates are the multiples of 10^-k; the shortest
+// text uses the least k for which a multiple reads back as the float, that is
+// lies strictly inside the float's rounding interval, and of two such the
+// nearer. Away from powers of two the interval is symmetric, so the nearest
+// multiple is inside whenever any is. The float times 10^k (24 significand
+// bits and at most 28 of 5^12), its distance to the nearest whole number and
+// the interval's half-width times 10^k (a power of two times 10^k) are all
+// exact in double, so every comparison is exact. Left to the general
+// conversion, which settles them by its own rules: a multiple on the
+// interval's edge or halfway between two, powers of two (whose interval is
+// narrower below), and values below 0.001, whose shortest text may be in
+// exponent form.
+char* shortestFraction(char* p, float value) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    constexpr int kMostDecimals = 12;
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (!(magnitude >= 0.001 && magnitude < 16777216.0)) return nullptr;
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & 0x7FFFFF) == 0) return nullptr;
+    const std::uint32_t exponent = (bits >> 23) & 0xFF;  // normal: magnitude >= 0.001
+    // Half the gap between neighbouring floats, as a double: 2^(exponent - 127 - 24).
+    const std::uint64_t halfBits = static_cast<std::uint64_t>(exponent - 151 + 1023) << 52;
+    double half;
+    std::memcpy(&half, &halfBits, sizeof half);
+    for (int k = 1; k <= kMostDecimals; ++k) {
+        const double scaled = magnitude * kTens[k];
+        if (scaled >= 0x1p52) return nullptr;
+        // Adding 2^52 rounds to a whole number, halves to even.
+        const double nearest = (scaled + 0x1p52) - 0x1p52;
+        const double off = std::fabs(nearest - scaled), bound = half * kTens[k];
+        if (off > bound) continue;
+        if (off == bound || off == 0.5) return nullptr;
+        // Three zeros after the point: the exponent form may be shorter.
+        if (k >= 3 && nearest < kTens[k - 3]) return nullptr;
+        return writeScaledDecimal(p, value < 0, static_cast<std::uint64_t>(nearest), k);
+    }
+    return nullptr;
+}
+
 template <typename T>
 char* writeRoundTrip(char* buffer, T value) {
     char* const end = buffer + kRoundTripNumberRoom;
@@ -296,6 +408,9 @@ char* writeRoundTrip(char* buffer, T value) {
         *p++ = '.';
         *p++ = '0';
         return p;
+    }
+    if constexpr (std::is_same_v<T, float>) {
+        if (char* p = shortestFraction(buffer, value)) return p;
     }
     char* p = std::to_chars(buffer, end, value).ptr;
     bool fractionOrExponent = false;

@@ -207,6 +207,50 @@ TEST(NumbersTest, FewDecimalsWriteTheGeneralConversionsDigits) {
     }
 }
 
+// Floats with a fraction take a shortcut past the general shortest
+// conversion; the text must be the general conversion's (with ".0" on whole
+// numbers) for every float: a spread over all bit patterns of both signs, the
+// floats at and next to powers of two (whose gap below is half the gap
+// above), and those near the shortcut's bounds.
+TEST(NumbersTest, ShortestFloatTextsAreTheGeneralConversions) {
+    auto general = [](float value) {
+        char buffer[64];
+        char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        std::string text(buffer, end);
+        if (text.find_first_of(".e") == std::string::npos) text += ".0";
+        return text;
+    };
+    auto ours = [](float value) {
+        char buffer[kRoundTripNumberRoom];
+        return std::string(buffer, writeRoundTripNumber(buffer, value));
+    };
+    auto fromBits = [](std::uint32_t bits) {
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    std::vector<float> values = {0.001f, 0.0011f, 0.00099999f, 0.3f, 0.1f, 2.675f, 1e-3f, 16777215.5f,
+                                 8388607.5f, 0.015625f, 1234.5677f, 3.4028235e38f, 1e-40f};
+    for (std::uint32_t bits = 0; bits < 0x7F800000u; bits += 2039) values.push_back(fromBits(bits));
+    for (int exponent = -12; exponent <= 24; ++exponent) {
+        const float power = std::ldexp(1.0f, exponent);
+        for (float value = power, step = 0; step < 3; ++step) {
+            values.push_back(value);
+            value = std::nextafter(value, 0.0f);
+        }
+        values.push_back(std::nextafter(power, 1e30f));
+        values.push_back(power * 1.5f);
+    }
+    for (float value : values) {
+        for (float signedValue : {value, -value}) {
+            const float whole = std::trunc(signedValue);
+            // Whole numbers have their own path, with its own texts past 1e7.
+            if (signedValue == whole && std::fabs(whole) >= 1e7f) continue;
+            ASSERT_EQ(ours(signedValue), general(signedValue)) << std::hexfloat << signedValue;
+        }
+    }
+}
+
 TEST(NumbersTest, DigitGrouping) {
     EXPECT_EQ(groupDigits("1234567.25"), "1,234,567.25");
     EXPECT_EQ(groupDigits("-1234"), "-1,234");
