@@ -170,12 +170,27 @@ public:
 private:
     // The next line with its '\n', from the text or the stream's buffer.
     bool nextLine(std::string_view& line);
+    // The next line starting with '[' after blanks; the lines before it are
+    // held. False at the input's end, all of it held.
+    bool nextBracketLine(std::string_view& line);
+    // The text or the stream's buffer.
+    std::string_view source() const;
+    // Reads the next piece of the stream after the unsplit rest, which moves
+    // to the buffer's start: the bytes dropped before it; kNothingHeld when
+    // nothing more can be read.
+    std::size_t readMore();
+    // Appends the held lines, source() from held_ up to `end`, to current_.
+    void holdUntil(std::size_t end);
+    // Holds the lines from pos_ up to `end`, a line's start, and moves pos_ there.
+    void holdTo(std::size_t end);
 
     std::istream* in_ = nullptr;
     std::string_view text_;
     std::string buffer_;  // read from the stream, from pos_ on not yet split
     std::size_t pos_ = 0;
-    std::string current_;  // the setup text gathered so far
+    std::string current_;  // the setup text gathered so far, but for the held lines
+    static constexpr std::size_t kNothingHeld = static_cast<std::size_t>(-1);
+    std::size_t held_ = kNothingHeld;  // where in source() the lines not yet in current_ start
     bool currentHasText_ = false;
     bool seenHeader_ = false;
     bool done_ = false;

@@ -65,6 +65,11 @@ std::string_view trimmed(std::string_view line) {
 }
 
 bool isHeaderLine(std::string_view line) {
+    // Most lines start with a letter, which no header does.
+    if (!line.empty() && line.front() != '[' && line.front() != ' ' && line.front() != '\t' &&
+        line.front() != '\r' && line.front() != '\n') {
+        return false;
+    }
     line = trimmed(line);
     return line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
            line.find(',') != std::string_view::npos;
@@ -101,44 +106,113 @@ SetupTextReader::SetupTextReader(std::string_view text) : text_(text) {}
 SetupTextReader::SetupTextReader(std::istream& in) : in_(&in) {}
 
 bool SetupTextReader::nextLine(std::string_view& line) {
-    if (in_ == nullptr) {
-        if (pos_ >= text_.size()) return false;
-        const std::size_t end = text_.find('\n', pos_);
-        const std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
-        line = text_.substr(pos_, next - pos_);
-        pos_ = next;
-        return true;
-    }
-    constexpr std::size_t kPiece = 1u << 16;
     std::size_t searchFrom = pos_;
     while (true) {
-        const std::size_t end = buffer_.find('\n', searchFrom);
-        if (end != std::string::npos) {
-            line = std::string_view(buffer_).substr(pos_, end + 1 - pos_);
+        const std::string_view source = this->source();
+        if (pos_ >= source.size() && in_ == nullptr) return false;
+        const std::size_t end = source.find('\n', searchFrom);
+        if (end != std::string_view::npos) {
+            line = source.substr(pos_, end + 1 - pos_);
             pos_ = end + 1;
             return true;
         }
-        if (!*in_) {
-            if (pos_ >= buffer_.size()) return false;
-            line = std::string_view(buffer_).substr(pos_);
-            pos_ = buffer_.size();
+        const std::size_t dropped = readMore();
+        if (dropped == kNothingHeld) {
+            if (pos_ >= source.size()) return false;
+            line = source.substr(pos_);
+            pos_ = source.size();
             return true;
         }
-        // Keep the unsplit rest, then read the next piece after it.
-        buffer_.erase(0, pos_);
-        pos_ = 0;
-        searchFrom = buffer_.size();
-        buffer_.resize(searchFrom + kPiece);
-        in_->read(buffer_.data() + searchFrom, static_cast<std::streamsize>(kPiece));
-        buffer_.resize(searchFrom + static_cast<std::size_t>(in_->gcount()));
-        if (in_->bad()) failed_ = true;
+        searchFrom = source.size() - dropped;
     }
+}
+
+std::size_t SetupTextReader::readMore() {
+    if (in_ == nullptr || !*in_) return kNothingHeld;
+    // Keep the unsplit rest, then read the next piece after it.
+    constexpr std::size_t kPiece = 1u << 16;
+    const std::size_t dropped = pos_;
+    holdUntil(pos_);
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t kept = buffer_.size();
+    buffer_.resize(kept + kPiece);
+    in_->read(buffer_.data() + kept, static_cast<std::streamsize>(kPiece));
+    buffer_.resize(kept + static_cast<std::size_t>(in_->gcount()));
+    if (in_->bad()) failed_ = true;
+    return dropped;
+}
+
+void SetupTextReader::holdTo(std::size_t end) {
+    if (end <= pos_) return;
+    if (held_ == kNothingHeld) held_ = pos_;
+    pos_ = end;
+}
+
+bool SetupTextReader::nextBracketLine(std::string_view& line) {
+    std::size_t from = pos_;            // where the search goes on
+    std::size_t start = kNothingHeld;  // a line starting with '[' whose end is looked for
+    while (true) {
+        const std::string_view source = this->source();
+        if (start == kNothingHeld) {
+            const std::size_t open = source.find('[', from);
+            if (open == std::string_view::npos) {
+                // Every whole line read belongs to the setup.
+                const std::size_t lastEnd = source.substr(from).rfind('\n');
+                if (lastEnd != std::string_view::npos) holdTo(from + lastEnd + 1);
+                const std::size_t dropped = readMore();
+                if (dropped == kNothingHeld) {
+                    holdTo(source.size());
+                    return false;
+                }
+                from = source.size() - dropped;
+                continue;
+            }
+            // pos_ is always a line's start; a '[' starts one after blanks only.
+            std::size_t at = open;
+            while (at > pos_ && (source[at - 1] == ' ' || source[at - 1] == '\t' || source[at - 1] == '\r')) --at;
+            if (at > pos_ && source[at - 1] != '\n') {
+                from = open + 1;
+                continue;
+            }
+            start = at;
+            from = open;
+        }
+        const std::size_t end = source.find('\n', from);
+        if (end == std::string_view::npos) {
+            holdTo(start);
+            const std::size_t dropped = readMore();
+            if (dropped != kNothingHeld) {
+                start -= dropped;
+                from = source.size() - dropped;
+                continue;
+            }
+        }
+        holdTo(start);
+        const std::size_t next = end == std::string_view::npos ? source.size() : end + 1;
+        line = source.substr(start, next - start);
+        pos_ = next;
+        return true;
+    }
+}
+
+std::string_view SetupTextReader::source() const { return in_ != nullptr ? std::string_view(buffer_) : text_; }
+
+void SetupTextReader::holdUntil(std::size_t end) {
+    if (held_ == kNothingHeld) return;
+    current_.append(source().substr(held_, end - held_));
+    held_ = kNothingHeld;
 }
 
 bool SetupTextReader::next(std::string& text) {
     if (done_) return false;
     std::string_view line;
-    while (nextLine(line)) {
+    // After a header every line is the setup's up to the next header, so
+    // only lines starting with '[' are looked at then.
+    while (seenHeader_ ? nextBracketLine(line) : nextLine(line)) {
+        // The lines of a setup lie one after another in the source until it
+        // is read further; they are copied as one run.
+        const auto at = static_cast<std::size_t>(line.data() - source().data());
         std::string_view bare = line;
         if (!bare.empty() && bare.back() == '\n') bare.remove_suffix(1);
         if (isHeaderLine(bare)) {
@@ -148,17 +222,21 @@ bool SetupTextReader::next(std::string& text) {
             seenHeader_ = true;
             currentHasText_ = true;
             if (emit) {
+                holdUntil(at);
                 text = std::move(current_);
-                current_.assign(line);
+                current_.clear();
+                held_ = at;
                 return true;
             }
-            current_.assign(line);
+            current_.clear();
+            held_ = at;
             continue;
         }
-        current_.append(line);
+        if (held_ == kNothingHeld) held_ = at;
         if (!currentHasText_ && !trimmed(bare).empty()) currentHasText_ = true;
     }
     done_ = true;
+    holdUntil(pos_);
     // A setup cut off by a read failure is not one.
     if (failed_ || (!seenHeader_ && !currentHasText_)) return false;
     text = std::move(current_);

@@ -142,6 +142,9 @@ TEST(SetupTextReader, StreamSplitsAsTheWholeText) {
         "\r\n[A, 1]\r\n[empty low slot]\r\n\r\n[B, 2]\nY\n[C, 3]",
         "[A, 1]\n" + longLine + "\n[B, 2]\n" + longLine + "[C, 3]\n",
         std::string(65535, ' ') + "\n[A, 1]\n" + std::string(65530, 'y') + "\n[B, 2]",
+        "[A, 1]\n" + std::string(65520, 'z') + "\nshort\nlines\nacross\nthe\nedge\n[B, 2]\nY\n",
+        // A header's blanks and bracket on both sides of the edge; brackets inside lines.
+        "[A, 1]\n" + std::string(65526, 'w') + "\n \t[B, 2]\nZ [x, y]\n[empty low slot]\n[C, 3]",
     };
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input.substr(0, 40));
@@ -153,6 +156,12 @@ TEST(SetupTextReader, StreamSplitsAsTheWholeText) {
         for (std::string part; reader.next(part);) streamed.push_back(part);
         EXPECT_EQ(streamed, whole);
         EXPECT_FALSE(reader.failed());
+        // From a first header on, the setups are the input cut, every byte kept once.
+        if (input.starts_with('[')) {
+            std::string joined;
+            for (const std::string& part : streamed) joined += part;
+            EXPECT_EQ(joined, input);
+        }
     }
 }
 

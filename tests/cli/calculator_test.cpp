@@ -432,6 +432,11 @@ TEST(SplitSetupTexts, StartsAtEveryHeaderLine) {
     EXPECT_EQ(parts[1], "[B, 2]\nY\n");
     EXPECT_EQ(splitSetupTexts("junk\n[A, 1]\n").size(), 2u);
     EXPECT_TRUE(splitSetupTexts("  \r\n").empty());
+    // A header may follow blanks; a bracket inside a line or a bracketed line without a comma starts none.
+    const auto more = splitSetupTexts("[A, 1]\nX [b, c]\n[empty low slot]\n \t\r[B, 2]\r\nY");
+    ASSERT_EQ(more.size(), 2u);
+    EXPECT_EQ(more[0], "[A, 1]\nX [b, c]\n[empty low slot]\n");
+    EXPECT_EQ(more[1], " \t\r[B, 2]\r\nY");
 }
 
 }  // namespace

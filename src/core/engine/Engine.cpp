@@ -216,6 +216,11 @@ struct EngineRun {
     std::array<std::uint8_t, kSlotCount> same{};
     std::array<std::uint8_t, kSlotCount> workedSlots{};
     std::size_t workedCount = 0;
+    // Per worked slot holding a module: the first worked slot of that module,
+    // and the next one after it (kNoSlot: none), in slot order.
+    static constexpr std::uint8_t kNoSlot = 0xff;
+    std::array<std::uint8_t, kSlotCount> firstOfModule{};
+    std::array<std::uint8_t, kSlotCount> nextOfModule{};
 
     EngineRun(TCalcContext& context, RunScratch& s)
         : c(context),
@@ -288,10 +293,10 @@ struct EngineRun {
         // The worked slots by module: an open table on the module's address
         // leads to the first, and each leads to the next of that module.
         constexpr std::size_t kTable = 2 * kSlotCount;
-        constexpr std::uint8_t kNone = 0xff;
+        constexpr std::uint8_t kNone = kNoSlot;
         std::array<std::uint8_t, kTable> first;
         first.fill(kNone);
-        std::array<std::uint8_t, kSlotCount> next;
+        std::array<std::uint8_t, kSlotCount>& next = nextOfModule;
         workedCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             same[i] = static_cast<std::uint8_t>(i);
@@ -313,6 +318,7 @@ struct EngineRun {
             if (same[i] != i) continue;
             *link = static_cast<std::uint8_t>(i);
             next[i] = kNone;
+            firstOfModule[i] = first[h];
             workedSlots[workedCount++] = static_cast<std::uint8_t>(i);
         }
     }
@@ -524,20 +530,18 @@ struct EngineRun {
     // same module fitted several times) takes that slot's result.
     void modulesFromOwnSources() {
         std::array<std::size_t, kSlotCount> sameAs{};  // the slot whose result a slot takes (itself: its own)
-        std::array<std::size_t, kSlotCount> own{};     // the slots that compute their own
-        std::size_t ownCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             sameAs[i] = i;
             const TModuleCopy& m = c.moduleCopies[i];
             if (m.module == nullptr || !worked(i)) continue;
-            for (std::size_t n = 0; n < ownCount; ++n) {
-                const std::size_t j = own[n];
-                if (c.moduleCopies[j].module == m.module && SameEntries(c.moduleCopies[j].entries, m.entries)) {
+            // The first earlier worked slot of the same module that computes
+            // its own and has the same entries.
+            for (std::size_t j = firstOfModule[i]; j != i; j = nextOfModule[j]) {
+                if (sameAs[j] == j && SameEntries(c.moduleCopies[j].entries, m.entries)) {
                     sameAs[i] = j;
                     break;
                 }
             }
-            if (sameAs[i] == i) own[ownCount++] = i;
         }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             TModuleCopy& m = c.moduleCopies[i];
@@ -809,6 +813,13 @@ struct EngineRun {
     // ---- step 14: effect groups onto modules and charges ----
 
     void applyGroups() {
+        // The worked slots holding a charge, in slot order: the charges a
+        // group aimed at items may reach.
+        std::array<std::uint8_t, kSlotCount> chargeSlots;
+        std::size_t chargeCount = 0;
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            if (c.chargeCopies[i].charge != nullptr && worked(i)) chargeSlots[chargeCount++] = static_cast<std::uint8_t>(i);
+        }
         for (TEffectGroup* g = c.groups.head(); g != nullptr; g = g->next) {
             if (g->strongest != 1.0f) {
                 StackAdd(g->chain, g->strongest);
@@ -862,9 +873,9 @@ struct EngineRun {
                 for (const std::size_t i : workedModules()) onModule(i, c.moduleCopies[i]);
             }
             if (!isShipTargets(g->targets)) {
-                for (std::size_t i = 0; i < kSlotCount; ++i) {
-                    TChargeCopy& ch = c.chargeCopies[i];
-                    if (ch.charge == nullptr || !worked(i) || !TargetsMatch(ch.charge->groups, g->targets)) continue;
+                for (std::size_t n = 0; n < chargeCount; ++n) {
+                    TChargeCopy& ch = c.chargeCopies[chargeSlots[n]];
+                    if (!TargetsMatch(ch.charge->groups, g->targets)) continue;
                     for (auto& t : ch.entries) {
                         if (t.attribute == g->attribute) t.value = toF(t.value * factor);
                     }

@@ -253,11 +253,20 @@ void repairFigures(TCalcContext& c, const ModuleReadings& r) {
     // Each active module's repair amounts, activation cost and cycle time.
     const std::array<bool, kSlotCount>& active = r.active;
     const std::array<std::array<float, 5>, kSlotCount>& values = r.repair;
+    // The active slots with a repair amount of any kind, in slot order.
+    std::array<std::uint8_t, kSlotCount> repairing;
+    std::size_t repairingCount = 0;
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (active[i] && (values[i][kArmor] != 0.0f || values[i][kShield] != 0.0f || values[i][kHull] != 0.0f)) {
+            repairing[repairingCount++] = static_cast<std::uint8_t>(i);
+        }
+    }
     TRepairAllocator alloc;
     auto allocate = [&](int kind, float& sustained, float& peak) {
         AllocReset(alloc);
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
-            if (!active[i] || values[i][kind] == 0.0f) continue;
+        for (std::size_t n = 0; n < repairingCount; ++n) {
+            const std::size_t i = repairing[n];
+            if (values[i][kind] == 0.0f) continue;
             AllocAdd(alloc, values[i][kind], values[i][kCost], values[i][kCycle]);
         }
         addTo(sustained, AllocSustained(alloc, avail));
@@ -310,6 +319,15 @@ void runHeat(const TCalcContext& c, std::array<float, kSlotCount>& heat, THeatTr
     const AttributeKeywords& kw = c.data().keywords();
     const TSetup& setup = *c.setup;
     heat.fill(0.0f);
+    // Only an overloaded module in a rack gives heat: without one the run
+    // below leaves every slot at 0, and only a trace needs its steps.
+    if (trace == nullptr &&
+        std::none_of(setup.slots.begin(), setup.slots.end(), [](const TSlot& slot) {
+            return slot.moduleState == ModuleState::Overloaded && slot.module != nullptr &&
+                   slot.slotKind >= SlotKind::Low && slot.slotKind <= SlotKind::High;
+        })) {
+        return;
+    }
 
     const std::int32_t N = roundValue(toF(static_cast<LD>(c.shipAttribute(kw.lowSlots)) +
                                           c.shipAttribute(kw.medSlots) + c.shipAttribute(kw.hiSlots)));

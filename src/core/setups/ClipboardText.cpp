@@ -1,5 +1,8 @@
 #include "core/setups/ClipboardText.h"
 
+#include <cstring>
+#include <memory>
+
 #include "core/itemdb/ItemDatabase.h"
 #include "core/setups/ItemNames.h"
 #include "core/setups/SetupNames.h"
@@ -35,11 +38,25 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-std::size_t lineEndAt(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') return i;
+// The place of the last " x" in a line (rfind's answer). Lines seldom hold
+// an 'x', so each is found by memchr and only those are checked.
+std::size_t lastCountMark(std::string_view line) {
+    std::size_t mark = std::string_view::npos;
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    for (const char* from = begin + (line.empty() ? 0 : 1); from < end;) {
+        const auto* x = static_cast<const char*>(std::memchr(from, 'x', static_cast<std::size_t>(end - from)));
+        if (x == nullptr) break;
+        if (x[-1] == ' ') mark = static_cast<std::size_t>(x - 1 - begin);
+        from = x + 1;
     }
-    return std::string_view::npos;
+    return mark;
+}
+
+std::size_t lineEndAt(std::string_view text) {
+    std::string_view line;
+    TextLineReader(text).next(line);
+    return line.size() < text.size() ? line.size() : std::string_view::npos;
 }
 
 struct Header {
@@ -176,7 +193,7 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         std::string_view line = trimBlanks(rawLine);
         if (line.empty()) continue;
 
-        std::size_t mark = line.rfind(" x");
+        std::size_t mark = lastCountMark(line);
         if (mark != std::string_view::npos) {
             if (const TDrone* drone = findDrone(context, line.substr(0, mark))) {
                 std::string_view countText = line.substr(mark + 2);
@@ -209,7 +226,8 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         if (marker) continue;
 
         bool offline = false;
-        if (line.size() >= 9 && sameTextIgnoreCase(line.substr(line.size() - 9), " /OFFLINE")) {
+        if (line.size() >= 9 && (line.back() == 'E' || line.back() == 'e') &&
+            sameTextIgnoreCase(line.substr(line.size() - 9), " /OFFLINE")) {
             line.remove_suffix(9);
             offline = true;
         }
@@ -242,7 +260,8 @@ ClipboardImport ImportSetupText(TSetupCache& store, const SetupsContext& context
         }
     }
 
-    TSetup* setup = store.createSetup(UniqueImportName(store, &ship, setupName), ship, context.keywords);
+    // The imported layout replaces every slot, so the ship's own is not made first.
+    TSetup* setup = store.append(std::make_unique<TSetup>(UniqueImportName(store, &ship, setupName), &ship));
     result.changes = items.layOut(*setup, context.charges, context.keywords, context.moduleTable);
     for (const auto& d : drones) setup->drones.push_back(d);
     setup->modified = true;

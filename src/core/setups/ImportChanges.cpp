@@ -74,9 +74,8 @@ std::string ImportChangesMessage(std::span<const ImportedSetupChanges> setups) {
 }
 
 void ImportedItems::addModule(const TSlot& entry, std::string_view unknownCharge) {
-    if (items_.empty()) items_.reserve(kSlotCount);
     if (entries_.empty()) entries_.reserve(kSlotCount);
-    items_.push_back(Item{entries_.size(), ImportChange::Kind::UnknownCharge, SlotKind::None, std::string(unknownCharge)});
+    if (!unknownCharge.empty()) unknownCharges_.push_back(UnknownCharge{entries_.size(), std::string(unknownCharge)});
     entries_.push_back(entry);
 }
 
@@ -86,11 +85,11 @@ void ImportedItems::addEmptySlot(SlotKind slotKind) {
 }
 
 void ImportedItems::addUnknown(ImportChange::Kind kind, std::string_view name) {
-    items_.push_back(Item{kNoEntry, kind, SlotKind::None, std::string(name)});
+    known_.push_back(KnownChange{entries_.size(), kind, SlotKind::None, std::string(name)});
 }
 
 void ImportedItems::addSurplus(const TModule& module) {
-    items_.push_back(Item{kNoEntry, ImportChange::Kind::SurplusModule, module.slotKind, module.name});
+    known_.push_back(KnownChange{entries_.size(), ImportChange::Kind::SurplusModule, module.slotKind, module.name});
 }
 
 std::vector<ImportChange> ImportedItems::layOut(TSetup& setup, const TChargeDatabase& charges,
@@ -103,33 +102,43 @@ std::vector<ImportChange> ImportedItems::layOut(TSetup& setup, const TChargeData
     places.resize(entries_.size(), -1);
     setup.loadDefaultCharges(charges, keywords, table);
     std::vector<ImportChange> changes;
-    for (const Item& item : items_) {
-        if (item.entry == kNoEntry) {
+    std::size_t nextKnown = 0, nextCharge = 0;
+    auto knownBefore = [&](std::size_t entry) {
+        for (; nextKnown < known_.size() && known_[nextKnown].entriesBefore <= entry; ++nextKnown) {
+            const KnownChange& known = known_[nextKnown];
             ImportChange change;
-            change.kind = item.kind;
-            change.name = item.name;
-            change.slotKind = item.slotKind;
+            change.kind = known.kind;
+            change.name = known.name;
+            change.slotKind = known.slotKind;
             changes.push_back(std::move(change));
-            continue;
         }
-        const TSlot& entry = entries_[item.entry];
-        const int place = places[item.entry];
+    };
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        knownBefore(e);
+        const TSlot& entry = entries_[e];
+        const UnknownCharge* unknownCharge = nullptr;
+        if (nextCharge < unknownCharges_.size() && unknownCharges_[nextCharge].entry == e) {
+            unknownCharge = &unknownCharges_[nextCharge++];
+        }
+        if (entry.module == nullptr) continue;  // an empty-slot marker
+        const int place = places[e];
         if (place < 0) {
             ImportChange surplus;
             surplus.kind = ImportChange::Kind::SurplusModule;
-            surplus.name = entry.module != nullptr ? entry.module->name : std::string();
+            surplus.name = entry.module->name;
             surplus.slotKind = entry.slotKind;
             changes.push_back(std::move(surplus));
-        } else if (!item.name.empty()) {
+        } else if (unknownCharge != nullptr) {
             const TSlot& slot = setup.slots[static_cast<std::size_t>(place)];
             ImportChange charge;
             charge.kind = ImportChange::Kind::UnknownCharge;
-            charge.name = item.name;
-            charge.module = entry.module != nullptr ? entry.module->name : std::string();
+            charge.name = unknownCharge->name;
+            charge.module = entry.module->name;
             if (slot.charge != nullptr) charge.replacement = slot.charge->name;
             changes.push_back(std::move(charge));
         }
     }
+    knownBefore(entries_.size());
     return changes;
 }
 

@@ -47,7 +47,8 @@ std::string ShownImportName(std::string_view name);
 // import rules, and what that left out or changed.
 class ImportedItems {
 public:
-    // A module entry; `unknownCharge` is the charge name given when no charge of that name exists.
+    // A module entry (its module set); `unknownCharge` is the charge name
+    // given when no charge of that name exists.
     void addModule(const TSlot& entry, std::string_view unknownCharge = {});
     // An empty-slot marker of the clipboard text.
     void addEmptySlot(SlotKind slotKind);
@@ -63,18 +64,23 @@ public:
                                      const ModuleImportTable* table = nullptr) const;
 
 private:
-    // An item that may become a change: a module entry (a change only when
-    // it is left out or its charge is unknown) or a change known at once.
-    // Kept small, as an import adds one per module.
-    struct Item {
-        std::size_t entry = kNoEntry;  // index into entries_, or kNoEntry for a change known at once
+    // A change known at once, met after the first `entriesBefore` entries.
+    // A module entry becomes a change only when it is left out or its charge
+    // is unknown, which the layout tells; an import adds one per module, so
+    // it keeps nothing more than its entry.
+    struct KnownChange {
+        std::size_t entriesBefore = 0;
         ImportChange::Kind kind = ImportChange::Kind::UnknownModule;
         SlotKind slotKind = SlotKind::None;
-        std::string name;  // a change's name; for an entry, the unknown charge's name (empty: none)
+        std::string name;
     };
-    static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+    struct UnknownCharge {
+        std::size_t entry = 0;
+        std::string name;
+    };
     std::vector<TSlot> entries_;
-    std::vector<Item> items_;
+    std::vector<KnownChange> known_;
+    std::vector<UnknownCharge> unknownCharges_;  // in entry order
 };
 
 }  // namespace zentyr

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "core/itemdb/ItemDatabase.h"
 #include "core/util/Text.h"
@@ -45,10 +50,16 @@ std::uint64_t foldedWord(std::uint64_t word) {
 // short word's is fixed: equal names still give equal words).
 std::uint64_t wordAt(std::string_view text, std::size_t at) {
     std::uint64_t word = 0;
-    if (text.size() - at >= 8) {
+    const std::size_t left = text.size() - at;
+    if (left >= 8) {
         std::memcpy(&word, text.data() + at, 8);
+    } else if (std::endian::native == std::endian::little && text.size() >= 8 && left > 0) {
+        // The text's last eight bytes, shifted down past those before `at`:
+        // the same word as the loop below gives, from one load.
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        word >>= 8 * (8 - left);
     } else {
-        for (std::size_t b = 0; at + b < text.size(); ++b) {
+        for (std::size_t b = 0; b < left; ++b) {
             word |= std::uint64_t{static_cast<unsigned char>(text[at + b])} << (8 * b);
         }
     }
@@ -62,6 +73,25 @@ std::uint64_t FoldedNameHash(std::string_view name) {
     // multiply: a name costs a few multiplies, not one per byte.
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
     std::size_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Sixteen plain ASCII bytes folded at once, then mixed in as the two
+    // words the loop below would take: the same hash, with fewer steps.
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= name.size(); i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data() + i));
+        if (_mm_movemask_epi8(bytes) != 0) break;  // an 8-bit letter: word by word
+        const __m128i small = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+        bytes = _mm_sub_epi8(bytes, _mm_and_si128(small, caseBit));
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+        const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+        h = (h ^ low) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+        h = (h ^ high) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+#endif
     for (; i + 8 <= name.size(); i += 8) {
         h = (h ^ foldedWord(wordAt(name, i))) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;

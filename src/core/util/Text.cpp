@@ -1,8 +1,13 @@
 #include "core/util/Text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zentyr {
 
@@ -151,19 +156,49 @@ std::vector<std::string_view> splitCrLfLines(std::string_view text) {
     return lines;
 }
 
+namespace {
+
+// Where the line from `from` ends: the place of the first CR or LF at or
+// after `from`, or the text's size.
+std::size_t lineEndFrom(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a mask of the bytes equal to CR or LF.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+        if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
+    }
+#endif
+    // Eight bytes at a time up to the word holding the line end. A byte's
+    // mark is exact up to the first zero byte of a word (a false one needs a
+    // borrow from a zero below it), so on a little-endian machine the lowest
+    // mark is the line end.
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    auto zeroBytes = [](std::uint64_t v) { return (v - kEveryByte) & ~v & kHighBits; };
+    for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t ends = zeroBytes(word ^ (kEveryByte * '\n')) | zeroBytes(word ^ (kEveryByte * '\r'));
+        if (ends != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return i + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+            }
+            break;
+        }
+    }
+    while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+    return i;
+}
+
+}  // namespace
+
 bool TextLineReader::next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     const std::size_t start = pos_;
-    std::size_t i = start;
-    // Eight bytes at a time up to the word holding the line end.
-    constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    auto hasZeroByte = [](std::uint64_t v) { return ((v - kEveryByte) & ~v & kHighBits) != 0; };
-    for (std::uint64_t word; i + 8 <= text_.size(); i += 8) {
-        std::memcpy(&word, text_.data() + i, 8);
-        if (hasZeroByte(word ^ (kEveryByte * '\n')) || hasZeroByte(word ^ (kEveryByte * '\r'))) break;
-    }
-    while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n') ++i;
+    std::size_t i = lineEndFrom(text_, start);
     line = text_.substr(start, i - start);
     if (i < text_.size()) {
         if (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;

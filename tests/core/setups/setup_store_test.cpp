@@ -185,6 +185,18 @@ TEST(ItemNameIndex, AnswersLikeTheDatabaseScans) {
     ItemNameIndex signNames(w.ships, signs, w.charges);
     EXPECT_EQ(signNames.module("MARK `Z{"), &signs.modules()[0]);
     EXPECT_EQ(signNames.module("mark @z["), &signs.modules()[1]);
+    // The same past sixteen bytes, where plain ASCII folds sixteen at a time.
+    for (const char* prefix : {"", "\xE9"}) {
+        SCOPED_TRACE(prefix);
+        TModuleDatabase longSigns({test::SetupsWorld::module(std::string(prefix) + "Mark `z{ of the long names", SlotKind::Rig, {}),
+                                   test::SetupsWorld::module(std::string(prefix) + "Mark @Z[ of the long names", SlotKind::Rig, {})},
+                                  {});
+        ItemNameIndex longNames(w.ships, longSigns, w.charges);
+        EXPECT_EQ(longNames.module(std::string(prefix) + "MARK `Z{ OF THE LONG NAMES"), &longSigns.modules()[0]);
+        EXPECT_EQ(longNames.module(std::string(prefix) + "mark @z[ of the long names"), &longSigns.modules()[1]);
+        EXPECT_EQ(FoldedNameHash(std::string(prefix) + "Mark `z{ of the long names"),
+                  FoldedNameHash(std::string(prefix) + "MARK `Z{ OF THE LONG NAMES"));
+    }
     // Every name of the world, as written and in either case.
     for (const TModule& m : w.modules.modules()) {
         EXPECT_EQ(names.module(m.name), w.modules.moduleByName(m.name)) << m.name;
