@@ -271,8 +271,9 @@ TEST_F(SetupWindowGuiTest, NoSlotCellIsCutWithTheHeatColumnAndTheSecondaryListOp
 TEST_F(SetupWindowGuiTest, EveryPanelControlNameIsOneWidget) {
     TForm_Setups* w = importExample(*window, prompter, "Kestrin - Brawler.txt");
     ASSERT_NE(w, nullptr);
-    for (const char* name : kPanelControlNames) {
-        EXPECT_EQ(w->findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1) << name;
+    for (std::string_view name : kPanelControlNames) {
+        EXPECT_EQ(w->findChildren<QWidget*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))).size(), 1)
+            << name;
     }
 }
 
