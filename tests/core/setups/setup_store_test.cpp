@@ -197,6 +197,19 @@ TEST(ItemNameIndex, AnswersLikeTheDatabaseScans) {
         EXPECT_EQ(FoldedNameHash(std::string(prefix) + "Mark `z{ of the long names"),
                   FoldedNameHash(std::string(prefix) + "MARK `Z{ OF THE LONG NAMES"));
     }
+    // Long names alike in their first forty bytes differ by their tail, as
+    // written and folded; a tail off by one byte finds nothing.
+    const std::string stem = "Long Named Heavy Capacitor Battery of the ";
+    TModuleDatabase tails({test::SetupsWorld::module(stem + "First Kind", SlotKind::Medium, {}),
+                           test::SetupsWorld::module(stem + "First Kinds", SlotKind::Medium, {}),
+                           test::SetupsWorld::module(stem + "Other Kind", SlotKind::Medium, {})},
+                          {});
+    ItemNameIndex tailNames(w.ships, tails, w.charges);
+    EXPECT_EQ(tailNames.module(stem + "First Kind"), &tails.modules()[0]);
+    EXPECT_EQ(tailNames.module(stem + "First Kinds"), &tails.modules()[1]);
+    EXPECT_EQ(tailNames.module(upperText(stem + "Other Kind")), &tails.modules()[2]);
+    EXPECT_EQ(tailNames.module(stem + "First Kine"), nullptr);
+    EXPECT_EQ(tailNames.module(stem + "Other Kin"), nullptr);
     // Every name of the world, as written and in either case.
     for (const TModule& m : w.modules.modules()) {
         EXPECT_EQ(names.module(m.name), w.modules.moduleByName(m.name)) << m.name;
