@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "core/characters/SkillDatabase.h"
 #include "core/engine/CalcContext.h"
@@ -157,7 +159,7 @@ struct ImplantOnItems {
 // The layout of a ship's attribute list: each identifier's places in it
 // (the first, then each next one; -1: none), which places skills act on and
 // where the mass is. It depends only on the ship's identifiers and the skill
-// index, so a thread keeps the last one it made.
+// index, so a thread keeps the ones it made, by ship.
 struct ShipPlan {
     const TShip* ship = nullptr;
     std::uint64_t index = 0;   // the serial of the index it was made with
@@ -191,8 +193,13 @@ struct RunScratch {
     std::vector<std::uint32_t> acting;       // entry positions the module modifier step acts with
     std::vector<SlotContribution> given;     // what each worked slot gave to the ship attributes
     std::vector<ImplantOnItems> implantOnItems;
-    ShipPlan plan;
+    // The plans by ship (checked against the ship's identifiers before use)
+    // and the one of this run.
+    std::unordered_map<const TShip*, std::unique_ptr<ShipPlan>> plans;
+    ShipPlan* plan = nullptr;
 };
+// More ships than this in one thread's plans start the collection anew.
+constexpr std::size_t kKeptShipPlans = 1024;
 
 }  // namespace
 
@@ -887,7 +894,7 @@ struct EngineRun {
     // ---- step 15: ship attributes ----
 
     void push(std::int32_t a, Op op, float v, float s = 1.0f) {
-        const std::vector<std::int32_t>& place = scratch.plan.place;
+        const std::vector<std::int32_t>& place = scratch.plan->place;
         if (a < 0 || static_cast<std::size_t>(a) >= place.size()) return;
         const auto i = static_cast<std::size_t>(a);
         if (place[i] < 0) return;  // not a base attribute of this ship
@@ -1045,11 +1052,18 @@ struct EngineRun {
         }
     }
 
-    // The thread's ship plan for this ship, made again when the ship, its
-    // identifiers or the index differ; the context keeps a copy of the
-    // places for its lookups after the run.
+    // The thread's ship plan for this ship, made again when its identifiers
+    // or the index differ; the context keeps a copy of the places for its
+    // lookups after the run.
     const ShipPlan& planShip(const TShip& ship) {
-        ShipPlan& plan = scratch.plan;
+        auto& plans = scratch.plans;
+        auto found = plans.find(&ship);
+        if (found == plans.end()) {
+            if (plans.size() >= kKeptShipPlans) plans.clear();
+            found = plans.emplace(&ship, std::make_unique<ShipPlan>()).first;
+        }
+        scratch.plan = found->second.get();
+        ShipPlan& plan = *scratch.plan;
         const std::vector<TShipAttribute>& list = ship.attributes;
         bool same = plan.ship == &ship && plan.index == index.serial() && plan.ids.size() == list.size();
         if (same) {
@@ -1270,7 +1284,7 @@ struct EngineRun {
                 const LD v = e.value;
                 if (isShipTargets(e.targets)) {
                     // Every place of the attribute (a base list may name one twice).
-                    const ShipPlan& plan = scratch.plan;
+                    const ShipPlan& plan = *scratch.plan;
                     if (e.attribute < 0 || static_cast<std::size_t>(e.attribute) >= plan.place.size()) {
                         continue;
                     }
