@@ -256,6 +256,17 @@ struct TProjectedEffect {
 // skills at all), the resolved keywords and the attribute-name table (for
 // lookups by keyword). Holds the lookup indexes built at first use.
 
+// Where a module's modifier entries (kind not Plain) are, in entry order:
+// those aimed at items and those aimed at the ship, as places in
+// TEngineData::entryPlaces. Most entries are plain values, which the steps
+// that act with modifiers pass over.
+struct TModuleDigest {
+    std::uint32_t itemFrom = 0, itemCount = 0;
+    std::uint32_t shipFrom = 0, shipCount = 0;
+    bool fleetKinds = false;  // an entry of kind StrongestLink, StrongestModifierLink or StrongestRescale
+    bool addsSlots = false;   // an added-slots modifier (kAddedSlotsKind) of the low, med or high slot count
+};
+
 class TEngineData {
 public:
     TEngineData(const TSkillDatabase* skills, const AttributeKeywords& keywords,
@@ -288,12 +299,51 @@ public:
         return figureRoles_[static_cast<std::size_t>(id)];
     }
 
+    // Notes where the modifier entries of each module are, once, so that a
+    // run visits only those of a noted module (a module not noted is read
+    // whole). The modules must not change or move while this data is used.
+    template <typename Modules>
+    void noteModules(const Modules& modules) {
+        std::vector<const TModule*> all;
+        for (const TModule& m : modules) all.push_back(&m);
+        noteModules(std::span<const TModule* const>(all));
+    }
+    void noteModules(std::span<const TModule* const> modules);
+    bool modulesNoted() const { return !digestPlaces_.empty(); }
+    // A noted module's digest, else null.
+    const TModuleDigest* moduleDigest(const TModule* module) const {
+        if (digestPlaces_.empty()) return nullptr;
+        for (std::size_t at = digestSlot(module);; at = (at + 1) & digestMask_) {
+            const DigestPlace& place = digestPlaces_[at];
+            if (place.module == module) return &place.digest;
+            if (place.module == nullptr) return nullptr;
+        }
+    }
+    std::span<const std::uint32_t> itemModifierPlaces(const TModuleDigest& d) const {
+        return {entryPlaces_.data() + d.itemFrom, d.itemCount};
+    }
+    std::span<const std::uint32_t> shipModifierPlaces(const TModuleDigest& d) const {
+        return {entryPlaces_.data() + d.shipFrom, d.shipCount};
+    }
+
 private:
     const TSkillDatabase* skills_;
     AttributeKeywords keywords_;
     std::vector<std::uint16_t> figureRoles_;  // by attribute identifier
     const TNameTable* attributeNames_;
     std::unique_ptr<TEngineIndex> index_;
+    // The noted modules by address, open-addressed.
+    struct DigestPlace {
+        const TModule* module = nullptr;
+        TModuleDigest digest;
+    };
+    std::size_t digestSlot(const TModule* module) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(module) >> 3) * 0x9E3779B97F4A7C15ull >>
+                                        32) & digestMask_;
+    }
+    std::vector<DigestPlace> digestPlaces_;
+    std::size_t digestMask_ = 0;
+    std::vector<std::uint32_t> entryPlaces_;
 };
 
 // ---------------------------------------------------------------------------

@@ -67,6 +67,44 @@ TEngineData::TEngineData(const TSkillDatabase* skills, const AttributeKeywords& 
 
 TEngineData::~TEngineData() = default;
 
+void TEngineData::noteModules(std::span<const TModule* const> modules) {
+    digestPlaces_.clear();
+    entryPlaces_.clear();
+    std::size_t size = 16;
+    while (size < 2 * modules.size()) size *= 2;
+    digestPlaces_.assign(size, DigestPlace{});
+    digestMask_ = size - 1;
+    const AttributeKeywords& kw = keywords_;
+    std::vector<std::uint32_t> shipPlaces;
+    for (const TModule* m : modules) {
+        if (m == nullptr) continue;
+        std::size_t at = digestSlot(m);
+        while (digestPlaces_[at].module != nullptr && digestPlaces_[at].module != m) at = (at + 1) & digestMask_;
+        if (digestPlaces_[at].module == m) continue;
+        // One pass: the places aimed at items go straight into the list,
+        // those aimed at the ship after them.
+        TModuleDigest d;
+        d.itemFrom = static_cast<std::uint32_t>(entryPlaces_.size());
+        shipPlaces.clear();
+        const auto& entries = m->entries;
+        for (std::size_t n = 0; n < entries.size(); ++n) {
+            const TItemAttribute& e = entries[n];
+            if (e.kind == ModifierKind::Plain) continue;
+            if (e.kind >= ModifierKind::StrongestLink && e.kind <= ModifierKind::StrongestRescale) d.fleetKinds = true;
+            if (e.kind == kAddedSlotsKind && e.attribute >= 0 &&
+                (e.attribute == kw.lowSlots || e.attribute == kw.medSlots || e.attribute == kw.hiSlots)) {
+                d.addsSlots = true;
+            }
+            (e.targets[0] == 0 ? shipPlaces : entryPlaces_).push_back(static_cast<std::uint32_t>(n));
+        }
+        d.itemCount = static_cast<std::uint32_t>(entryPlaces_.size()) - d.itemFrom;
+        d.shipFrom = static_cast<std::uint32_t>(entryPlaces_.size());
+        d.shipCount = static_cast<std::uint32_t>(shipPlaces.size());
+        entryPlaces_.insert(entryPlaces_.end(), shipPlaces.begin(), shipPlaces.end());
+        digestPlaces_[at] = DigestPlace{m, d};
+    }
+}
+
 // --- the context ---
 
 TCalcContext::TCalcContext(const TEngineData& data, TSetup* setup_, const TCharacter* character_)

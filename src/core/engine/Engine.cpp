@@ -228,6 +228,9 @@ struct EngineRun {
     static constexpr std::uint8_t kNoSlot = 0xff;
     std::array<std::uint8_t, kSlotCount> firstOfModule{};
     std::array<std::uint8_t, kSlotCount> nextOfModule{};
+    // Per slot holding a module: where its modifier entries are, when the
+    // engine data noted its module (else null: its entries are read whole).
+    std::array<const TModuleDigest*, kSlotCount> digests{};
 
     EngineRun(TCalcContext& context, RunScratch& s)
         : c(context),
@@ -267,6 +270,7 @@ struct EngineRun {
             m.module = slot.module;
             if (slot.module != nullptr) {
                 m.entries.assign(slot.module->entries.begin(), slot.module->entries.end());
+                digests[i] = data.moduleDigest(slot.module);
             } else {
                 m.entries.clear();
             }
@@ -654,6 +658,18 @@ struct EngineRun {
                 continue;
             }
             actingFrom[src] = static_cast<std::uint32_t>(acting.size());
+            if (const TModuleDigest* d = digests[src]) {
+                // The same entries as the loop below acts with: modifiers aimed at items.
+                if (d->fleetKinds) c.shipHasFleetBonuses = true;
+                for (const std::uint32_t n : data.itemModifierPlaces(*d)) {
+                    const TItemAttribute& entry = entries[n];
+                    if (!itemConditionPasses(entry.condition, st)) continue;
+                    acting.push_back(n);
+                    moduleModifierOntoItems(entry);
+                }
+                actingEnd[src] = static_cast<std::uint32_t>(acting.size());
+                continue;
+            }
             for (std::size_t n = 0; n < entries.size(); ++n) {
                 const TItemAttribute& entry = entries[n];
                 if (entry.kind >= StrongestLink && entry.kind <= StrongestRescale) c.shipHasFleetBonuses = true;
@@ -1024,8 +1040,12 @@ struct EngineRun {
                 continue;
             }
             givenFrom[i] = static_cast<std::uint32_t>(given.size());
-            for (const auto& e : m.entries) {
-                // Plain entries (most of them) contribute nothing.
+            const TModuleDigest* d = digests[i];
+            const std::size_t modifierCount = d != nullptr ? d->shipCount : m.entries.size();
+            for (std::size_t x = 0; x < modifierCount; ++x) {
+                // Plain entries (most of them) contribute nothing; a noted
+                // module's list names only its modifiers aimed at the ship.
+                const TItemAttribute& e = m.entries[d != nullptr ? data.shipModifierPlaces(*d)[x] : x];
                 if (isPlain(e) || !isShipTargets(e.targets) || !shipConditionPasses(e.condition, st)) continue;
                 // The kinds are named for what they do to other items' modifier entries;
                 // aimed at the ship, several mean something else, and this is the one
@@ -1365,7 +1385,14 @@ struct EngineRun {
         // The relayout depends only on the ship and the places' kinds and
         // modules, and leaves a layout it would not change again.
         if (c.layoutMemo.ship != nullptr && c.layoutMemo == layoutOf(setup)) return;
-        RelayoutSlots(setup, kw);
+        // A noted module without an added-slots modifier need not be read.
+        std::array<bool, kSlotCount> mayAddSlots;
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            const TModule* module = setup.slots[i].module;
+            const TModuleDigest* d = module != nullptr ? data.moduleDigest(module) : nullptr;
+            mayAddSlots[i] = d == nullptr || d->addsSlots;
+        }
+        RelayoutSlots(setup, kw, mayAddSlots);
         c.layoutMemo = layoutOf(setup);
     }
 

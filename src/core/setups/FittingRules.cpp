@@ -120,7 +120,9 @@ bool CanFit(const TSetup& setup, const TModule* module, int targetSlot, int seco
     return false;
 }
 
-void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords) {
+namespace {
+
+void relayout(TSetup& setup, const AttributeKeywords& keywords, const std::array<bool, kSlotCount>* mayAddSlots) {
     if (setup.ship == nullptr) return;
     const std::array<std::int32_t, 3> ids = {keywords.lowSlots, keywords.medSlots, keywords.hiSlots};
     std::array<std::int64_t, 3> target{};
@@ -128,8 +130,9 @@ void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords) {
     std::array<std::int64_t, 3> current{};
     std::array<std::int64_t, 3> fitted{};
     std::int64_t others = 0;  // rig and subsystem places
-    for (const auto& slot : setup.slots) {
-        if (slot.module != nullptr) {
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const TSlot& slot = setup.slots[i];
+        if (slot.module != nullptr && (mayAddSlots == nullptr || (*mayAddSlots)[i])) {
             // The first added-slots modifier of each count, in one pass over the entries.
             std::array<bool, 3> found{};
             for (const TItemAttribute& e : slot.module->entries) {
@@ -195,6 +198,14 @@ void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords) {
         }
     }
     setup.slots = fresh;
+}
+
+}  // namespace
+
+void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords) { relayout(setup, keywords, nullptr); }
+
+void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords, const std::array<bool, kSlotCount>& mayAddSlots) {
+    relayout(setup, keywords, &mayAddSlots);
 }
 
 }  // namespace zentyr

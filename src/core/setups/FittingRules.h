@@ -32,5 +32,8 @@ bool CanFit(const TSetup& setup, const TModule* module, int targetSlot, int seco
 // the places would exceed 32 the surplus empty slots are dropped (high, then
 // med, then low).
 void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords);
+// The same where the caller knows the places whose module has no added-slots
+// modifier (false); their modules' entries are not read.
+void RelayoutSlots(TSetup& setup, const AttributeKeywords& keywords, const std::array<bool, kSlotCount>& mayAddSlots);
 
 }  // namespace zentyr

@@ -426,6 +426,33 @@ TEST(Recalculate, MessagesAreCollectedPerRun) {
     EXPECT_EQ(c.messages.size(), 2u);
 }
 
+// The engine data may note where the modules' modifiers are (the batch
+// calculator does): the slot layout and the results stay those of a run that
+// reads every entry.
+TEST(Recalculate, NotedModulesGiveTheSameLayoutAndResults) {
+    for (const bool noted : {false, true}) {
+        SCOPED_TRACE(noted ? "noted" : "not noted");
+        EngineWorld w(2, 2, 2);
+        w.shipAttr(kAttrX, 10);
+        // Two more high slots, and modifiers on the ship and on other modules.
+        const TModule& expander = w.module({entry(kAttrY, 5), entry(w.kw.hiSlots, 2, AddOrMultiply),
+                                            entry(kAttrX, 1.5f, Percent), entry(kAttrY, 2, Percent, Online, key(10))});
+        // An AddOrMultiply of another attribute adds no slot.
+        const TModule& plain = w.module({entry(kAttrY, 4), entry(kAttrX, 3, AddOrMultiply)});
+        auto& c = w.build();
+        if (noted) w.data->noteModules(w.modules);
+        w.fit(0, expander);
+        w.fit(1, plain);
+        Recalculate(c);
+        int high = 0;
+        for (const TSlot& s : w.setup->slots) high += s.slotKind == SlotKind::High ? 1 : 0;
+        EXPECT_EQ(high, 4);
+        EXPECT_FLOAT_EQ(w.shipValue(kAttrX), 19.5f);  // (10 + 3) * 1.5
+        EXPECT_FLOAT_EQ(c.moduleCopies[0].attribute(kAttrY), 10);
+        EXPECT_FLOAT_EQ(c.moduleCopies[1].attribute(kAttrY), 8);
+    }
+}
+
 TEST(Recalculate, TwoRunsGiveTheSameBits) {
     EngineWorld w;
     w.shipAttr(kAttrX, 0.37f);

@@ -74,11 +74,14 @@ std::uint64_t digestOf(const TCalcContext& c) {
 // The generated universe and its fits.
 class Fits {
 public:
-    explicit Fits(int count) : w_(8, 8, 8) {
+    // noteModules: the engine data notes where the modules' modifier entries
+    // are (the batch calculator's way), else the runs read every entry.
+    Fits(int count, bool noteModules) : w_(8, 8, 8) {
         makeShip();
         makeSkills();
         makeItems();
         w_.build();
+        if (noteModules) w_.data->noteModules(w_.modules);
         for (int n = 0; n < count; ++n) makeFit(n);
     }
     const std::deque<std::unique_ptr<TCalcContext>>& contexts() const { return contexts_; }
@@ -353,12 +356,15 @@ constexpr std::uint64_t kStored[] = {
 
 TEST(EngineResults, EveryValueOfEveryFitMatchesTheStoredTable) {
     constexpr int kFits = static_cast<int>(std::size(kStored));
-    Fits fits(kFits);
     const bool print = std::getenv("ZENTYR_PRINT_ENGINE_RESULTS") != nullptr;
-    for (int n = 0; n < kFits; ++n) {
-        const std::uint64_t digest = digestOf(*fits.contexts()[static_cast<std::size_t>(n)]);
-        if (print) std::printf("    0x%016llxull,\n", static_cast<unsigned long long>(digest));
-        EXPECT_EQ(digest, kStored[n]) << "fit " << n;
+    for (const bool noted : {false, true}) {
+        SCOPED_TRACE(noted ? "modules noted" : "modules not noted");
+        Fits fits(kFits, noted);
+        for (int n = 0; n < kFits; ++n) {
+            const std::uint64_t digest = digestOf(*fits.contexts()[static_cast<std::size_t>(n)]);
+            if (print && !noted) std::printf("    0x%016llxull,\n", static_cast<unsigned long long>(digest));
+            EXPECT_EQ(digest, kStored[n]) << "fit " << n;
+        }
     }
 }
 
