@@ -110,18 +110,6 @@ bool FoldedNameEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Equal bytes are the usual case (the name as the data writes it): the kept
-// copy answers for the first bytes, and only a longer name reads the rest.
-bool ItemNameIndex::Table::Place::holds(std::uint64_t h, std::string_view n) const {
-    if (hash != h || size != n.size()) return false;
-    const std::size_t first = std::min<std::size_t>(size, kKept);
-    if (std::memcmp(kept, n.data(), first) == 0 &&
-        std::memcmp(name + first, n.data() + first, size - first) == 0) {
-        return true;
-    }
-    return FoldedNameEqual(fullName(), n);
-}
-
 template <typename Records>
 void ItemNameIndex::Table::fill(const Records& records) {
     std::size_t size = 16;
@@ -133,14 +121,10 @@ void ItemNameIndex::Table::fill(const Records& records) {
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             Place& place = places_[at];
             if (place.record == nullptr) {
-                place.hash = hash;
-                place.record = &r;
-                place.name = r.name.data();
-                place.size = static_cast<std::uint32_t>(r.name.size());
-                std::memcpy(place.kept, r.name.data(), std::min(r.name.size(), kKept));
+                place = Place{hash, r.name, &r};
                 break;
             }
-            if (place.holds(hash, r.name)) break;  // the first of equal names stays
+            if (place.hash == hash && FoldedNameEqual(place.name, r.name)) break;  // the first of equal names stays
         }
     }
 }
@@ -151,7 +135,7 @@ const void* ItemNameIndex::Table::find(std::string_view name) const {
     for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
         const Place& place = places_[at];
         if (place.record == nullptr) return nullptr;
-        if (place.holds(hash, name)) return place.record;
+        if (place.hash == hash && FoldedNameEqual(place.name, name)) return place.record;
     }
 }
 

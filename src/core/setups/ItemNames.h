@@ -41,18 +41,10 @@ private:
         const void* find(std::string_view name) const;
 
     private:
-        // One cache line: a name of up to kKept bytes is compared with the
-        // copy kept here, without reading the record's own name, which a
-        // lookup would otherwise wait on.
-        static constexpr std::size_t kKept = 36;
-        struct alignas(64) Place {
+        struct Place {
             std::uint64_t hash = 0;
+            std::string_view name;
             const void* record = nullptr;
-            const char* name = nullptr;
-            std::uint32_t size = 0;
-            char kept[kKept] = {};
-            std::string_view fullName() const { return {name, size}; }
-            bool holds(std::uint64_t h, std::string_view n) const;
         };
         std::vector<Place> places_;
         std::size_t mask_ = 0;
