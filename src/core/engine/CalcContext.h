@@ -257,12 +257,14 @@ struct TProjectedEffect {
 // lookups by keyword). Holds the lookup indexes built at first use.
 
 // Where a module's modifier entries (kind not Plain) are, in entry order:
-// those aimed at items and those aimed at the ship, as places in
-// TEngineData::entryPlaces. Most entries are plain values, which the steps
-// that act with modifiers pass over.
+// those aimed at items and those aimed at the ship, and its plain entries
+// that the figures read, as places in TEngineData's list of entry places.
+// The steps that act with modifiers pass over the plain entries (most of
+// them), the figures over those of other attributes.
 struct TModuleDigest {
     std::uint32_t itemFrom = 0, itemCount = 0;
     std::uint32_t shipFrom = 0, shipCount = 0;
+    std::uint32_t roleFrom = 0, roleCount = 0;  // plain entries the figures read (figureRole not 0)
     bool fleetKinds = false;  // an entry of kind StrongestLink, StrongestModifierLink or StrongestRescale
     bool addsSlots = false;   // an added-slots modifier (kAddedSlotsKind) of the low, med or high slot count
 };
@@ -324,6 +326,9 @@ public:
     }
     std::span<const std::uint32_t> shipModifierPlaces(const TModuleDigest& d) const {
         return {entryPlaces_.data() + d.shipFrom, d.shipCount};
+    }
+    std::span<const std::uint32_t> figureEntryPlaces(const TModuleDigest& d) const {
+        return {entryPlaces_.data() + d.roleFrom, d.roleCount};
     }
 
 private:

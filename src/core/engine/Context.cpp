@@ -75,21 +75,25 @@ void TEngineData::noteModules(std::span<const TModule* const> modules) {
     digestPlaces_.assign(size, DigestPlace{});
     digestMask_ = size - 1;
     const AttributeKeywords& kw = keywords_;
-    std::vector<std::uint32_t> shipPlaces;
+    std::vector<std::uint32_t> shipPlaces, rolePlaces;
     for (const TModule* m : modules) {
         if (m == nullptr) continue;
         std::size_t at = digestSlot(m);
         while (digestPlaces_[at].module != nullptr && digestPlaces_[at].module != m) at = (at + 1) & digestMask_;
         if (digestPlaces_[at].module == m) continue;
         // One pass: the places aimed at items go straight into the list,
-        // those aimed at the ship after them.
+        // those aimed at the ship and those the figures read after them.
         TModuleDigest d;
         d.itemFrom = static_cast<std::uint32_t>(entryPlaces_.size());
         shipPlaces.clear();
+        rolePlaces.clear();
         const auto& entries = m->entries;
         for (std::size_t n = 0; n < entries.size(); ++n) {
             const TItemAttribute& e = entries[n];
-            if (e.kind == ModifierKind::Plain) continue;
+            if (e.kind == ModifierKind::Plain) {
+                if (figureRole(e.attribute) != 0) rolePlaces.push_back(static_cast<std::uint32_t>(n));
+                continue;
+            }
             if (e.kind >= ModifierKind::StrongestLink && e.kind <= ModifierKind::StrongestRescale) d.fleetKinds = true;
             if (e.kind == kAddedSlotsKind && e.attribute >= 0 &&
                 (e.attribute == kw.lowSlots || e.attribute == kw.medSlots || e.attribute == kw.hiSlots)) {
@@ -101,6 +105,9 @@ void TEngineData::noteModules(std::span<const TModule* const> modules) {
         d.shipFrom = static_cast<std::uint32_t>(entryPlaces_.size());
         d.shipCount = static_cast<std::uint32_t>(shipPlaces.size());
         entryPlaces_.insert(entryPlaces_.end(), shipPlaces.begin(), shipPlaces.end());
+        d.roleFrom = static_cast<std::uint32_t>(entryPlaces_.size());
+        d.roleCount = static_cast<std::uint32_t>(rolePlaces.size());
+        entryPlaces_.insert(entryPlaces_.end(), rolePlaces.begin(), rolePlaces.end());
         digestPlaces_[at] = DigestPlace{m, d};
     }
 }

@@ -75,10 +75,10 @@ void readModules(const TCalcContext& c, ModuleReadings& r, const std::array<std:
         bool repairer = false;
         std::array<float, 5>& firsts = r.repair[i];
         std::uint16_t seen = 0;  // the repair roles whose first entry was read
-        for (const auto& e : m.entries) {
-            if (e.kind != ModifierKind::Plain) continue;
+        auto read = [&](const TItemAttribute& e) {
+            if (e.kind != ModifierKind::Plain) return;
             const std::uint16_t role = data.figureRole(e.attribute);
-            if (role == 0) continue;
+            if (role == 0) return;
             if (role & TEngineData::kRoleDamage) D = toF(static_cast<LD>(D) + e.value);
             const float v = e.value;
             T = (role & TEngineData::kRoleDuration) ? v : T;
@@ -94,6 +94,12 @@ void readModules(const TCalcContext& c, ModuleReadings& r, const std::array<std:
                 }
                 seen |= first;
             }
+        };
+        // A noted module names the entries read, in entry order.
+        if (const TModuleDigest* d = data.moduleDigest(m.module)) {
+            for (const std::uint32_t n : data.figureEntryPlaces(*d)) read(m.entries[n]);
+        } else {
+            for (const auto& e : m.entries) read(e);
         }
         r.offense[i] = ModuleReadings::Offense{D, T, DM, A, K, Y, repairer};
     }
