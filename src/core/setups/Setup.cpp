@@ -215,8 +215,13 @@ std::array<TSlot, kSlotCount> LayoutImportedSlots(const TShip& ship, std::span<c
                                                   const AttributeKeywords& keywords, std::vector<int>* places,
                                                   const ModuleImportTable* table) {
     if (places != nullptr) places->assign(entries.size(), -1);
-    // Each entry's slot modifiers, found once for every settling round.
-    std::vector<SlotCountModifiers> modifiers(entries.size());
+    // Each entry's slot modifiers, found once for every settling round (an
+    // import holds at most 32 entries: on the stack).
+    std::array<SlotCountModifiers, kSlotCount> few{};
+    std::vector<SlotCountModifiers> many;
+    if (entries.size() > few.size()) many.resize(entries.size());
+    const std::span<SlotCountModifiers> modifiers =
+        many.empty() ? std::span<SlotCountModifiers>(few.data(), entries.size()) : std::span<SlotCountModifiers>(many);
     for (std::size_t e = 0; e < entries.size(); ++e) {
         if (entries[e].module == nullptr) continue;
         const SlotCountModifiers* known = table != nullptr ? table->slotModifiers(*entries[e].module) : nullptr;
