@@ -11,10 +11,24 @@ namespace zentyr {
 namespace {
 
 constexpr int kCapacitorSteps = 3601;
-// The steps simulateCapacitor takes before it asks for a lower bound on the
-// rest: about what the bound itself costs, so that neither a run that soon
-// empties nor one that outlasts the hour pays more than twice its least.
-constexpr int kStepsBeforeBound = 64;
+
+constexpr double kUnitRoundoff = 0x1p-53;  // of double
+constexpr double kArgumentError = 2.01 * kUnitRoundoff;  // of 1 - y * y
+
+// The error of the computed root where the exact argument is at least `arg`.
+double capacitorRootError(double arg) {
+    const double spread = arg > 0.0 ? std::min(std::sqrt(kArgumentError), kArgumentError / std::sqrt(arg))
+                                    : std::sqrt(kArgumentError);
+    return spread * 1.01 + 1.01 * kUnitRoundoff;
+}
+
+// The least a computed step grows y by anywhere in [0, 1) (see
+// capacitorStepsAtLeast); 0 or less when the level need not fall at every
+// step.
+double capacitorLeastStep(double k, double drift) {
+    const double base = 8.0 * kUnitRoundoff * (1.0 + k - drift);
+    return -drift - 0.5 * k - base - k * capacitorRootError(0.0);
+}
 
 // A lower bound on the number of steps of simulateCapacitor's recurrence
 //   y' = (y - drift) - k * y * sqrt(max(0, 1 - y * y))
@@ -30,27 +44,21 @@ constexpr int kStepsBeforeBound = 64;
 // (where a step from below a can land at most), so at least
 // (b - max(a, reach)) / grow of them are needed to leave it.
 double capacitorStepsAtLeast(double from, double k, double drift) {
-    constexpr double u = 0x1p-53;  // the unit roundoff of double
+    constexpr double u = kUnitRoundoff;
     constexpr int kPieces = 256;
     if (!(from >= 0.0 && from < 1.0) || !(k > 0.0 && k <= 1.0) || !(drift < 0.0) || !std::isfinite(drift)) return 0;
-    const double argError = 2.01 * u;  // of 1 - y * y
     const double base = 8.0 * u * (1.0 + k - drift);
-    auto rootError = [&](double arg) {  // of the root where the exact argument is at least arg
-        const double spread = arg > 0.0 ? std::min(std::sqrt(argError), argError / std::sqrt(arg))
-                                        : std::sqrt(argError);
-        return spread * 1.01 + 1.01 * u;
-    };
-    const double least = -drift - 0.5 * k - base - k * rootError(0.0);
+    const double least = capacitorLeastStep(k, drift);
     if (!(least > 0.0)) return 0;
     double total = 0.0, reach = from;
     double a = from;
     double ha = a * std::sqrt(std::max(0.0, 1.0 - a * a));
-    double ea = rootError(1.0 - a * a);
+    double ea = capacitorRootError(1.0 - a * a);
     for (int i = 1; i <= kPieces; ++i) {
         const double b = i == kPieces ? 1.0 : from + (1.0 - from) * i / kPieces;
         const double arg = 1.0 - b * b;
         const double hb = b * std::sqrt(std::max(0.0, arg));
-        const double eb = rootError(arg);
+        const double eb = capacitorRootError(arg);
         const double low = std::max(0.0, std::min(ha - ea, hb - eb) - 4.0 * u);
         const double grow = (-drift - k * low + base + k * eb) * (1.0 + 8.0 * u);
         const double start = std::max(a, reach);
@@ -99,14 +107,16 @@ int simulateCapacitor(double capacity, double rechargeTime, double use, double g
     // which keeps the chain of dependent operations per step short.
     const double k = 5.0 / rechargeTime;
     const double drift = net / capacity;
+    // A drain too slow to empty the capacitor within the hour needs no steps.
+    // The bound costs about as much as a hundred steps, and every piece of it
+    // counts at most its width over the least step, so it cannot reach the
+    // hour, and is not asked, where that least step is well above 1/3601.
+    const double least = capacitorLeastStep(k, drift);
+    if (least > 0.0 && least * kCapacitorSteps < 1.01 && capacitorStepsAtLeast(0.0, k, drift) >= kCapacitorSteps) {
+        return kCapacitorSteps;
+    }
     double y = 0.0;
     for (int n = 1; n <= kCapacitorSteps; ++n) {
-        // A drain too slow to empty the capacitor within the hour needs no
-        // more steps. The bound costs about as much as kStepsBeforeBound
-        // steps, so it is only asked once those have not emptied it
-        // (the steps done so far cannot change its answer: the count it
-        // bounds is that of the whole run).
-        if (n == kStepsBeforeBound && capacitorStepsAtLeast(0.0, k, drift) >= kCapacitorSteps) return kCapacitorSteps;
         const double next = capacitorStep(y, k, drift);
         if (next >= 1.0) return n;
         if (next == y) return kCapacitorSteps;  // settled: nothing changes any more

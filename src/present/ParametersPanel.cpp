@@ -100,9 +100,35 @@ std::string shipDescriptionHint(std::string_view description) {
 
 namespace {
 
-std::string fmt(double value, int decimals) { return formatTrimmed(value, decimals); }
+// A number in a panel text: fixed notation with `decimals` decimals, trimmed.
+struct Number {
+    double value;
+    int decimals;
+};
+Number num(double value, int decimals) { return {value, decimals}; }
 
-std::string percent1(double fraction) { return fmt(fraction * 100.0, 1) + "%"; }
+void appendPart(std::string& out, std::string_view part) { out += part; }
+void appendPart(std::string& out, Number number) { appendTrimmed(out, number.value, number.decimals); }
+std::size_t partSize(std::string_view part) { return part.size(); }
+std::size_t partSize(Number) { return 8; }
+
+// The parts appended one after the other.
+template <typename... Parts>
+void append(std::string& out, const Parts&... parts) {
+    (appendPart(out, parts), ...);
+}
+
+// The parts joined into one text, its room taken once for a long one.
+template <typename... Parts>
+std::string join(const Parts&... parts) {
+    std::string out;
+    const std::size_t size = (partSize(parts) + ...);
+    if (size > 15) out.reserve(size + 8);
+    append(out, parts...);
+    return out;
+}
+
+std::string percent1(double fraction) { return join(num(fraction * 100.0, 1), "%"); }
 
 TPanelItem& item(TPanelView& view, PanelControl control) { return view.item(control); }
 
@@ -120,7 +146,7 @@ void resource(TPanelView& view, bool cpu, double used, double output, const TPan
     const PanelControl bar = cpu ? controls::ProgressBar_CPU : controls::ProgressBar_Powergrid;
     const PanelControl imp = cpu ? controls::Label_CPUImp : controls::Label_PGImp;
     TPanelItem& text = item(view, label);
-    text.text = fmt(used, 2) + " / " + fmt(output, 2);
+    text.text = join(num(used, 2), " / ", num(output, 2));
     text.colour = used > output ? TTextColour::Red : TTextColour::Normal;
     item(view, bar).value = resourceBarPosition(used, output);
     int percent = 0;
@@ -141,16 +167,16 @@ void layer(TPanelView& view, const std::array<PanelControl, 4>& labels, const TR
 
 void capacitor(TPanelView& view, const TPanelFacts& f) {
     const double C = f.ship.capacitor, T = f.ship.capRecharge;
-    setLabel(view, controls::Label_Capacitor, ": " + fmt(C, 0));
-    std::string hint = "Capacitor: " + fmt(C, 1) + "\r\nRecharge time: " + fmt(T, 1) + " s";
+    setLabel(view, controls::Label_Capacitor, join(": ", num(C, 0)));
+    std::string hint = join("Capacitor: ", num(C, 1), "\r\nRecharge time: ", num(T, 1), " s");
     const long double minutes = std::trunc(static_cast<long double>(T) / 60.0L);
     if (minutes > 0) {
-        hint += " (" + fmt(static_cast<double>(minutes), 0) + "m " +
-                fmt(static_cast<double>(T - 60.0L * minutes), 0) + "s)";
+        append(hint, " (", num(static_cast<double>(minutes), 0), "m ", num(static_cast<double>(T - 60.0L * minutes), 0),
+               "s)");
     }
     setHint(view, {controls::Image_Capacitor, controls::Label_Capacitor}, std::move(hint));
-    setLabel(view, controls::Label_CapConsumption, "- " + fmt(f.figures.capUse, 1));
-    setLabel(view, controls::Label_CapAddition, "+" + fmt(capacitorPeakRecharge(C, T) + f.figures.capGain, 1));
+    setLabel(view, controls::Label_CapConsumption, join("- ", num(f.figures.capUse, 1)));
+    setLabel(view, controls::Label_CapAddition, join("+", num(capacitorPeakRecharge(C, T) + f.figures.capGain, 1)));
     setLabel(view, controls::GroupBox_Capacitor,
              capacitorCaption(capacitorStability(C, T, f.figures.capUse, f.figures.capGain)));
 }
@@ -163,28 +189,28 @@ void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previou
     if (g.totalDps != 0) {
         caption.text = "Firepower";
         image.icon = 17;
-        setLabel(view, controls::Label_DPS, ": " + fmt(g.totalDps, 0));
-        hint = "Total DPS: " + fmt(g.totalDps, 1);
-        if (g.turretDps > 0) hint += "\r\nTurret DPS: " + fmt(g.turretDps, 1);
-        if (g.missileDps > 0) hint += "\r\nMissiles DPS: " + fmt(g.missileDps, 1);
-        if (g.droneDps > 0) hint += "\r\nDrone DPS: " + fmt(g.droneDps, 1);
+        setLabel(view, controls::Label_DPS, join(": ", num(g.totalDps, 0)));
+        hint = join("Total DPS: ", num(g.totalDps, 1));
+        if (g.turretDps > 0) append(hint, "\r\nTurret DPS: ", num(g.turretDps, 1));
+        if (g.missileDps > 0) append(hint, "\r\nMissiles DPS: ", num(g.missileDps, 1));
+        if (g.droneDps > 0) append(hint, "\r\nDrone DPS: ", num(g.droneDps, 1));
         std::string volley = ": 0";
         if (g.turretVolley != 0) {
-            volley = ": " + fmt(g.turretVolley, 0);
+            volley = join(": ", num(g.turretVolley, 0));
         } else if (g.missileVolley != 0) {
-            volley = ": " + fmt(g.missileVolley, 0);
+            volley = join(": ", num(g.missileVolley, 0));
         } else if (g.plainVolley != 0) {
-            volley = ": " + fmt(g.plainVolley, 0);
+            volley = join(": ", num(g.plainVolley, 0));
         }
         setLabel(view, controls::Label_Volley, volley);
     } else if (g.miningTotal != 0) {
         caption.text = "Ore Yield";
         view.firepowerShowsYield = true;
         image.icon = 23;
-        setLabel(view, controls::Label_DPS, ": " + fmt(g.miningTotal, 0));
-        hint = "Total yield per minute: " + fmt(g.miningTotal, 1);
-        if (g.miningModules > 0) hint += "\r\nMiners yield per minute: " + fmt(g.miningModules, 1);
-        if (g.miningDrones > 0) hint += "\r\nDrone yield per minute: " + fmt(g.miningDrones, 1);
+        setLabel(view, controls::Label_DPS, join(": ", num(g.miningTotal, 0)));
+        hint = join("Total yield per minute: ", num(g.miningTotal, 1));
+        if (g.miningModules > 0) append(hint, "\r\nMiners yield per minute: ", num(g.miningModules, 1));
+        if (g.miningDrones > 0) append(hint, "\r\nDrone yield per minute: ", num(g.miningDrones, 1));
         setLabel(view, controls::Label_Volley, ": N/A");
     } else {
         const TPanelItem* oldCaption = previous ? previous->find(controls::GroupBox_Firepower) : nullptr;
@@ -200,17 +226,17 @@ void firepower(TPanelView& view, const TPanelFacts& f, const TPanelView* previou
 
 void targeting(TPanelView& view, const TPanelFacts& f) {
     setLabel(view, controls::GroupBox_Targeting,
-             f.figures.jamChance > 0 ? "Targeting (Jammed: " + fmt(f.figures.jamChance * 100.0, 1) + "%)"
+             f.figures.jamChance > 0 ? join("Targeting (Jammed: ", num(f.figures.jamChance * 100.0, 1), "%)")
                                      : "Targeting");
-    setLabel(view, controls::Label_LockRange, ": " + fmt(std::min(f.ship.targetingRange / 1000.0, 249.0), 2) + " km");
+    setLabel(view, controls::Label_LockRange, join(": ", num(std::min(f.ship.targetingRange / 1000.0, 249.0), 2), " km"));
     std::string scan;
     view.scanShowsLockTime = f.lockSignature != 0 || f.lockTargetSignature.has_value();
     if (f.lockSignature != 0) {
-        scan = ": " + fmt(lockTime(f.ship.scanResolution, f.lockSignature), 1) + " s";
+        scan = join(": ", num(lockTime(f.ship.scanResolution, f.lockSignature), 1), " s");
     } else if (f.lockTargetSignature) {
-        scan = ": " + fmt(lockTime(f.ship.scanResolution, *f.lockTargetSignature), 1) + " s";
+        scan = join(": ", num(lockTime(f.ship.scanResolution, *f.lockTargetSignature), 1), " s");
     } else {
-        scan = ": " + fmt(f.ship.scanResolution, 1) + " mm";
+        scan = join(": ", num(f.ship.scanResolution, 1), " mm");
     }
     setLabel(view, controls::Label_ScanResolution, scan);
     setHint(view, {controls::Image_ScanRes, controls::Label_ScanResolution},
@@ -218,7 +244,7 @@ void targeting(TPanelView& view, const TPanelFacts& f) {
     setLabel(view, controls::Label_TargetCount,
              ": " + std::to_string(targetCount(f.ship.maxTargets, f.hasCharacter ? f.targetingSkillLevels : 0)));
     const double strength = f.figures.sensorStrength;
-    setLabel(view, controls::Label_SensorStrength, ": " + fmt(strength, strength < 100 ? 1 : 0));
+    setLabel(view, controls::Label_SensorStrength, join(": ", num(strength, strength < 100 ? 1 : 0)));
 }
 
 void defence(TPanelView& view, const TPanelFacts& f, double shieldAvg, double armorAvg, double structureAvg) {
@@ -233,24 +259,24 @@ void defence(TPanelView& view, const TPanelFacts& f, double shieldAvg, double ar
     image.icon = shown == TDefenceLayer::Shield ? 13 : 14;
     image.hint = defenceEfficiencyTitle(shown) + " (right-click to set damage type ratio)";
     view.defenceLayer = shown;
-    setLabel(view, controls::Label_SustainableTank, ": " + fmt(sustained[i], 0));
-    setLabel(view, controls::Label_ReinforcedTank, ": " + fmt(reinforced[i], 0));
+    setLabel(view, controls::Label_SustainableTank, join(": ", num(sustained[i], 0)));
+    setLabel(view, controls::Label_ReinforcedTank, join(": ", num(reinforced[i], 0)));
 }
 
 void mobility(TPanelView& view, const TPanelFacts& f) {
     const double speed = f.ship.speed;
     setLabel(view, controls::Label_Speed,
-             speed < 9999.5 ? ": " + fmt(speed, 0) + " m/s" : ": " + fmt(speed / 1000.0, 1) + " km/s");
-    setHint(view, {controls::Image_Speed, controls::Label_Speed}, "Speed: " + fmt(speed, 0) + " m/s");
+             speed < 9999.5 ? join(": ", num(speed, 0), " m/s") : join(": ", num(speed / 1000.0, 1), " km/s"));
+    setHint(view, {controls::Image_Speed, controls::Label_Speed}, join("Speed: ", num(speed, 0), " m/s"));
     const double align = alignTime(f.ship.agility, f.ship.mass, f.ship.advancedAgility, f.ship.advancedCapitalAgility);
-    setLabel(view, controls::Label_AlignTime, ": " + fmt(align, align < 99.5 ? 1 : 0) + " s");
+    setLabel(view, controls::Label_AlignTime, join(": ", num(align, align < 99.5 ? 1 : 0), " s"));
     const double warp = f.ship.warpSpeed * 3.0;
-    setLabel(view, controls::Label_WarpSpeed, ": " + fmt(warp, 1) + " au/s");
+    setLabel(view, controls::Label_WarpSpeed, join(": ", num(warp, 1), " au/s"));
     const long double distance =
         static_cast<long double>(f.ship.capacitor) / (static_cast<long double>(f.ship.warpCapacitorNeed) * f.ship.mass);
     setHint(view, {controls::Image_WarpSpeed, controls::Label_WarpSpeed},
-            "Warp speed: " + fmt(warp, 3) + " au/s\r\nMax warp distance: " + fmt(static_cast<double>(distance), 1) +
-                " au");
+            join("Warp speed: ", num(warp, 3), " au/s\r\nMax warp distance: ", num(static_cast<double>(distance), 1),
+                 " au"));
 }
 
 }  // namespace
@@ -263,25 +289,25 @@ TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous
     marker.colour = f.hasCharacter && !f.unmetRequirements ? TTextColour::Green : TTextColour::Red;
     marker.hint = f.unmetRequirements ? f.requirementsText : "";
 
-    setLabel(view, controls::Label_Turrets, ": " + fmt(s.turrets, 0));
-    setLabel(view, controls::Label_Launchers, ": " + fmt(s.launchers, 0));
+    setLabel(view, controls::Label_Turrets, join(": ", num(s.turrets, 0)));
+    setLabel(view, controls::Label_Launchers, join(": ", num(s.launchers, 0)));
     TPanelItem& calibration = item(view, controls::Label_Calibration);
-    calibration.text = ": " + fmt(s.calibration, 0);
+    calibration.text = join(": ", num(s.calibration, 0));
     calibration.colour = s.calibration < 0 ? TTextColour::Red : TTextColour::Normal;
 
     resource(view, true, f.cpuUsed, s.cpu, f);
     resource(view, false, f.powerUsed, s.power, f);
 
     TPanelItem& drones = item(view, controls::Label_Drones);
-    drones.text = "Dronebay: " + fmt(f.droneVolumeUsed, 2) + " / " + fmt(s.droneBay, 2) + " m3";
+    drones.text = join("Dronebay: ", num(f.droneVolumeUsed, 2), " / ", num(s.droneBay, 2), " m3");
     drones.colour = f.droneVolumeUsed > s.droneBay ? TTextColour::Red : TTextColour::Normal;
     TPanelItem& bandwidth = item(view, controls::Label_Bandwidth);
-    bandwidth.text = fmt(f.bandwidthUsed, 2) + " / " + fmt(s.droneBandwidth, 2);
+    bandwidth.text = join(num(f.bandwidthUsed, 2), " / ", num(s.droneBandwidth, 2));
     bandwidth.colour = f.bandwidthUsed > s.droneBandwidth ? TTextColour::Red : TTextColour::Normal;
     item(view, controls::ProgressBar_Drones).value = bandwidthBarPosition(f.bandwidthUsed, s.droneBandwidth);
     setHint(view, {controls::Label_Bandwidth, controls::ProgressBar_Drones, controls::Image_Drones},
-            "Used bandwidth / Available bandwidth\r\nDrone control range: " +
-                std::to_string(roundToInt(s.droneRange)) + " m");
+            join("Used bandwidth / Available bandwidth\r\nDrone control range: ", std::to_string(roundToInt(s.droneRange)),
+                 " m"));
 
     const double shieldAvg = averageResistance(s.shieldResists, f.profile);
     const double armorAvg = averageResistance(s.armorResists, f.profile);
@@ -290,27 +316,27 @@ TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous
     const double armorEhp = effectiveHitPoints(s.armor, armorAvg);
     const double structureEhp = effectiveHitPoints(s.structure, structureAvg);
 
-    setLabel(view, controls::Label_Shield, ": " + fmt(s.shield, 0));
+    setLabel(view, controls::Label_Shield, join(": ", num(s.shield, 0)));
     layer(view, controls::Label_ShieldResists, s.shieldResists);
     setHint(view, {controls::Image_Shield, controls::Label_Shield},
-            "Shield capacity: " + fmt(s.shield, 1) + " hp\r\nRecharge time: " + fmt(s.shieldRecharge, 1) +
-                " s\r\nPeak self-recharge: " + fmt(2.5 * s.shield / s.shieldRecharge, 2) +
-                " hp/s\r\nShield effective HP: " + fmt(shieldEhp, 0));
+            join("Shield capacity: ", num(s.shield, 1), " hp\r\nRecharge time: ", num(s.shieldRecharge, 1),
+                 " s\r\nPeak self-recharge: ", num(2.5 * s.shield / s.shieldRecharge, 2), " hp/s\r\nShield effective HP: ",
+                 num(shieldEhp, 0)));
 
-    setLabel(view, controls::Label_Armor, ": " + fmt(s.armor, 0));
+    setLabel(view, controls::Label_Armor, join(": ", num(s.armor, 0)));
     layer(view, controls::Label_ArmorResists, s.armorResists);
     setHint(view, {controls::Image_Armor, controls::Label_Armor},
-            "Armor: " + fmt(s.armor, 1) + " hp\r\nArmor effective HP: " + fmt(armorEhp, 0));
+            join("Armor: ", num(s.armor, 1), " hp\r\nArmor effective HP: ", num(armorEhp, 0)));
 
-    setLabel(view, controls::Label_Structure, ": " + fmt(s.structure, 0));
+    setLabel(view, controls::Label_Structure, join(": ", num(s.structure, 0)));
     const TResists& r = s.structureResists;
     setHint(view, {controls::Image_Structure, controls::Label_Structure},
-            "Structure: " + fmt(s.structure, 1) + " hp\r\nResist EM: " + fmt(r[0] * 100.0, 1) +
-                "%\r\nResist Thermal: " + fmt(r[1] * 100.0, 1) + "%\r\nResist Kinetic: " + fmt(r[2] * 100.0, 1) +
-                "%\r\nResist Explosive: " + fmt(r[3] * 100.0, 1) + "%\r\nStructure effective HP: " +
-                fmt(structureEhp, 0));
+            join("Structure: ", num(s.structure, 1), " hp\r\nResist EM: ", num(r[0] * 100.0, 1),
+                 "%\r\nResist Thermal: ", num(r[1] * 100.0, 1), "%\r\nResist Kinetic: ", num(r[2] * 100.0, 1),
+                 "%\r\nResist Explosive: ", num(r[3] * 100.0, 1), "%\r\nStructure effective HP: ",
+                 num(structureEhp, 0)));
     setLabel(view, controls::GroupBox_Hitpoints,
-             "Hitpoints (Effective HP: " + groupDigits(fmt(shieldEhp + armorEhp + structureEhp, 0)) + ")");
+             join("Hitpoints (Effective HP: ", groupDigits(formatTrimmed(shieldEhp + armorEhp + structureEhp, 0)), ")"));
 
     capacitor(view, f);
     firepower(view, f, previous);
@@ -318,8 +344,8 @@ TPanelView BuildParametersPanel(const TPanelFacts& f, const TPanelView* previous
     defence(view, f, shieldAvg, armorAvg, structureAvg);
     mobility(view, f);
 
-    setLabel(view, controls::Label_Signature, "Signature: " + fmt(s.signatureRadius, 2) + " m2");
-    setLabel(view, controls::Label_Cargohold, "Cargohold: " + fmt(s.cargo, 0) + " m3");
+    setLabel(view, controls::Label_Signature, join("Signature: ", num(s.signatureRadius, 2), " m2"));
+    setLabel(view, controls::Label_Cargohold, join("Cargohold: ", num(s.cargo, 0), " m3"));
     setLabel(view, controls::Label_Price, "Price: " + groupDigits(std::to_string(f.price)) + " isk");
     setLabel(view, controls::Label_FleetCom, commanderText(f.fleet, "FC - ", "Fleet Commander - right click to set"));
     setLabel(view, controls::Label_WingCom, commanderText(f.wing, "WC - ", "Wing Commander - right click to set"));

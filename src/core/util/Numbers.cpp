@@ -102,7 +102,7 @@ std::string formatFixed(double value, int decimals) {
     return fixedAnyDecimals(value, decimals);
 }
 
-std::string formatTrimmed(double value, int decimals) {
+void appendTrimmed(std::string& out, double value, int decimals) {
     char buffer[32];
     if (const char* end = fixedFewDecimals(buffer, value, decimals)) {
         if (decimals > 0) {
@@ -110,7 +110,8 @@ std::string formatTrimmed(double value, int decimals) {
             if (end[-1] == '.') --end;
         }
         // Zero's sign went with the rounding; "-0" cannot come out here.
-        return std::string(buffer, static_cast<std::size_t>(end - buffer));
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        return;
     }
     std::string text = fixedAnyDecimals(value, decimals);
     if (text.find('.') != std::string::npos) {
@@ -118,6 +119,12 @@ std::string formatTrimmed(double value, int decimals) {
         if (!text.empty() && text.back() == '.') text.pop_back();
     }
     if (text == "-0") text = "0";
+    out += text;
+}
+
+std::string formatTrimmed(double value, int decimals) {
+    std::string text;
+    appendTrimmed(text, value, decimals);
     return text;
 }
 

@@ -19,6 +19,8 @@ std::int64_t roundToInt(long double value);
 // decimal point removed: 12.50 -> "12.5", 3.0 -> "3". A result that is zero
 // carries no minus sign.
 std::string formatTrimmed(double value, int decimals);
+// The same text appended to `out`.
+void appendTrimmed(std::string& out, double value, int decimals);
 // Fixed notation with exactly `decimals` decimals.
 std::string formatFixed(double value, int decimals);
 // Groups the integer digits of a number text by "," in threes from the right:
