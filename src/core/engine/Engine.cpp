@@ -540,11 +540,12 @@ struct EngineRun {
     // slot whose module and entries equal an earlier slot's before them (the
     // same module fitted several times) takes that slot's result.
     void modulesFromOwnSources() {
+        // Only worked slots holding a module take part (the others take their
+        // class's entries at the end), in slot order.
         std::array<std::size_t, kSlotCount> sameAs{};  // the slot whose result a slot takes (itself: its own)
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
+        for (const std::size_t i : workedModules()) {
             sameAs[i] = i;
             const TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr || !worked(i)) continue;
             // The first earlier worked slot of the same module that computes
             // its own and has the same entries.
             for (std::size_t j = firstOfModule[i]; j != i; j = nextOfModule[j]) {
@@ -554,19 +555,16 @@ struct EngineRun {
                 }
             }
         }
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
+        for (const std::size_t i : workedModules()) {
             TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr) continue;
-            if (!worked(i)) continue;  // takes its class's entries at the end
             if (sameAs[i] == i) {
                 skillsAndImplantsOntoModule(i, m);
             } else {
                 m.entries = c.moduleCopies[sameAs[i]].entries;
             }
         }
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
+        for (const std::size_t i : workedModules()) {
             TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr || !worked(i)) continue;
             chargeOntoModule(c.chargeCopies[i], m);
             if (setup.slots[i].moduleState == ModuleState::Overloaded) overloadOntoOwnEntries(m);
         }
