@@ -371,10 +371,10 @@ struct EngineRun {
     void chargesFromSkillsAndImplants() {
         std::array<std::size_t, kSlotCount> done{};  // the slots computed so far
         std::size_t doneCount = 0;
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
-            if (c.moduleCopies[i].module == nullptr || c.chargeCopies[i].charge == nullptr) continue;
+        // The others of a class take their class's entries at the end.
+        for (const std::size_t i : workedModules()) {
             TChargeCopy& ch = c.chargeCopies[i];
-            if (!worked(i)) continue;  // takes its class's entries at the end
+            if (ch.charge == nullptr) continue;
             std::size_t n = 0;
             while (n < doneCount && c.chargeCopies[done[n]].charge != ch.charge) ++n;
             if (n < doneCount) {
