@@ -223,6 +223,8 @@ struct EngineRun {
     std::array<std::uint8_t, kSlotCount> same{};
     std::array<std::uint8_t, kSlotCount> workedSlots{};
     std::size_t workedCount = 0;
+    std::array<std::uint8_t, kSlotCount> fittedSlots{};  // every slot holding a module, in slot order
+    std::size_t fittedCount = 0;
     // Per worked slot holding a module: the first worked slot of that module,
     // and the next one after it (kNoSlot: none), in slot order.
     static constexpr std::uint8_t kNoSlot = 0xff;
@@ -309,10 +311,12 @@ struct EngineRun {
         first.fill(kNone);
         std::array<std::uint8_t, kSlotCount>& next = nextOfModule;
         workedCount = 0;
+        fittedCount = 0;
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             same[i] = static_cast<std::uint8_t>(i);
             const TModule* module = c.moduleCopies[i].module;
             if (module == nullptr) continue;
+            fittedSlots[fittedCount++] = static_cast<std::uint8_t>(i);
             std::size_t h = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(module) >> 4) *
                                                      0x9E3779B97F4A7C15ull >> 58) % kTable;
             while (first[h] != kNone && c.moduleCopies[first[h]].module != module) h = (h + 1) % kTable;
@@ -335,6 +339,8 @@ struct EngineRun {
     }
     // The worked slots holding a module, in slot order.
     std::span<const std::uint8_t> workedModules() const { return {workedSlots.data(), workedCount}; }
+    // Every slot holding a module, in slot order.
+    std::span<const std::uint8_t> fittedModules() const { return {fittedSlots.data(), fittedCount}; }
     bool worked(std::size_t i) const { return same[i] == i; }
 
     void copyClassEntries() {
@@ -644,8 +650,7 @@ struct EngineRun {
         std::vector<std::uint32_t>& acting = scratch.acting;
         acting.clear();
         std::array<std::uint32_t, kSlotCount> actingFrom{}, actingEnd{};
-        for (std::size_t src = 0; src < kSlotCount; ++src) {
-            if (c.moduleCopies[src].module == nullptr) continue;
+        for (const std::size_t src : fittedModules()) {
             const ModuleState st = setup.slots[src].moduleState;
             if (st == ModuleState::Offline) continue;
             const std::vector<TItemAttribute>& entries = c.moduleCopies[same[src]].entries;
@@ -1025,9 +1030,8 @@ struct EngineRun {
             given.push_back({a, Contribution{op, v, s}});
             push(a, op, v, s);
         };
-        for (std::size_t i = 0; i < kSlotCount; ++i) {
+        for (const std::size_t i : fittedModules()) {
             const TModuleCopy& m = c.moduleCopies[i];
-            if (m.module == nullptr) continue;
             const ModuleState st = setup.slots[i].moduleState;
             if (st == ModuleState::Offline) continue;
             if (!worked(i)) {
