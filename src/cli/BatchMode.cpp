@@ -200,12 +200,6 @@ int batchSetups(const CalcOptions& options, const CalcData& data, const RunEnvir
         more = readBlock(reader, texts);
         if (!texts.empty()) readAhead.push_back(std::move(texts));
     }
-    // Noting where the modules' modifier entries are costs about what a few
-    // hundred setups' runs save by it: a batch past its first block notes
-    // them, before any thread runs.
-    if ((more || readAhead.size() > 1) && !data.engine->modulesNoted()) {
-        data.engine->noteModules(data.modules.modules());
-    }
     const unsigned threads = more ? jobs : static_cast<unsigned>(std::max<std::size_t>(1, readAhead.size()));
     const int status = threads > 1 ? runInThreads(threads, options, data, env, readAhead, more, reader, out, err)
                                    : runInOneThread(options, data, env, readAhead, more, reader, out, err);

@@ -116,7 +116,12 @@ int runCalculatorOn(const CalcOptions& options, const CalcData& data, std::strin
 std::unique_ptr<CalcData> loadCalcData(const CalcOptions& options, ModeStreams& streams) {
     const std::filesystem::path dataDir = options.dataDir ? *options.dataDir : streams.defaultDataDir;
     try {
-        return CalcData::load(dataDir);
+        std::unique_ptr<CalcData> data = CalcData::load(dataDir);
+        // A batch runs the engine on many setups: noting once where each
+        // module's modifier entries are (about what a few hundred runs save)
+        // lets every run visit only those.
+        if (options.batch) data->engine->noteModules(data->modules.modules());
+        return data;
     } catch (const std::exception& e) {
         streams.err << "zentyr-calc: cannot load the data files of " << dataDir.string() << ": " << e.what() << "\n";
         return nullptr;

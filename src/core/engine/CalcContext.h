@@ -311,7 +311,6 @@ public:
         noteModules(std::span<const TModule* const>(all));
     }
     void noteModules(std::span<const TModule* const> modules);
-    bool modulesNoted() const { return !digestPlaces_.empty(); }
     // A noted module's digest, else null.
     const TModuleDigest* moduleDigest(const TModule* module) const {
         if (digestPlaces_.empty()) return nullptr;
