@@ -53,6 +53,7 @@ struct BatchFixture {
             dataDir = tempDir / "Data";
         }
         data = cli::CalcData::load(dataDir);
+        data->prepareForBatch();  // as the program readies its data for --batch
         batch = makeBatch();
         if (const char* file = std::getenv("ZENTYR_BENCH_SETUPS")) writeFileAtomic(file, batch);
     }

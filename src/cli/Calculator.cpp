@@ -117,10 +117,7 @@ std::unique_ptr<CalcData> loadCalcData(const CalcOptions& options, ModeStreams& 
     const std::filesystem::path dataDir = options.dataDir ? *options.dataDir : streams.defaultDataDir;
     try {
         std::unique_ptr<CalcData> data = CalcData::load(dataDir);
-        // A batch runs the engine on many setups: noting once where each
-        // module's modifier entries are (about what a few hundred runs save)
-        // lets every run visit only those.
-        if (options.batch) data->engine->noteModules(data->modules.modules());
+        if (options.batch) data->prepareForBatch();
         return data;
     } catch (const std::exception& e) {
         streams.err << "zentyr-calc: cannot load the data files of " << dataDir.string() << ": " << e.what() << "\n";

@@ -135,6 +135,10 @@ struct CalcData {
     // Boosters.dat, Charges.dat, Modules.dat, Drones.dat and Ships.dat of the
     // folder. Raises FileError naming the file that failed.
     static std::unique_ptr<CalcData> load(const std::filesystem::path& dataDir);
+    // Readies the data for running the engine on many setups: notes once
+    // where each module's modifier entries are (about what a few hundred runs
+    // save), so that every run visits only those. Before any thread runs.
+    void prepareForBatch();
 };
 
 // The whole program: parses, loads, reads the input, writes the result.

@@ -51,6 +51,8 @@ std::unique_ptr<CalcData> CalcData::load(const std::filesystem::path& dataDir) {
     return data;
 }
 
+void CalcData::prepareForBatch() { engine->noteModules(modules.modules()); }
+
 // ---------------------------------------------------------------------------
 // Input
 
