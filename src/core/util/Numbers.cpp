@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 
@@ -26,6 +27,9 @@ std::int64_t roundToInt(long double value) {
 
 namespace {
 
+// 10^0 to 10^12, exact in double.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+
 // Fixed notation of a value with few decimals, without the general
 // conversion: the value times 10^decimals is exact in the 64-bit long double
 // significand (53 bits of the double and at most 7 of 5^3), so rounding it
@@ -38,10 +42,9 @@ namespace {
 char* fixedFewDecimals(char* buffer, double value, int decimals) {
     static_assert(std::numeric_limits<long double>::digits >= 64);
     static constexpr long double kScale[] = {1.0L, 10.0L, 100.0L, 1000.0L};
-    static constexpr double kScaleDouble[] = {1.0, 10.0, 100.0, 1000.0};
     const double absolute = std::fabs(value);
     if (decimals < 0 || decimals > 3 || !(absolute < 1e15)) return nullptr;
-    const double product = absolute * kScaleDouble[decimals];
+    const double product = absolute * kPowersOfTen[decimals];
     // Adding 2^52 rounds to a whole number, halves to even (product < 2^51).
     const double nearest = (product + 0x1p52) - 0x1p52;
     std::uint64_t magnitude;
@@ -377,8 +380,7 @@ char* writeScaledDecimal(char* p, bool negative, std::uint64_t n, int decimals) 
 // narrower below), and values below 0.001, whose shortest text may be in
 // exponent form.
 char* shortestFraction(char* p, float value) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    constexpr int kMostDecimals = 12;
+    constexpr int kMostDecimals = static_cast<int>(std::size(kPowersOfTen)) - 1;
     const double magnitude = std::fabs(static_cast<double>(value));
     if (!(magnitude >= 0.001 && magnitude < 16777216.0)) return nullptr;
     std::uint32_t bits;
@@ -390,15 +392,15 @@ char* shortestFraction(char* p, float value) {
     double half;
     std::memcpy(&half, &halfBits, sizeof half);
     for (int k = 1; k <= kMostDecimals; ++k) {
-        const double scaled = magnitude * kTens[k];
+        const double scaled = magnitude * kPowersOfTen[k];
         if (scaled >= 0x1p52) return nullptr;
         // Adding 2^52 rounds to a whole number, halves to even.
         const double nearest = (scaled + 0x1p52) - 0x1p52;
-        const double off = std::fabs(nearest - scaled), bound = half * kTens[k];
+        const double off = std::fabs(nearest - scaled), bound = half * kPowersOfTen[k];
         if (off > bound) continue;
         if (off == bound || off == 0.5) return nullptr;
         // Three zeros after the point: the exponent form may be shorter.
-        if (k >= 3 && nearest < kTens[k - 3]) return nullptr;
+        if (k >= 3 && nearest < kPowersOfTen[k - 3]) return nullptr;
         return writeScaledDecimal(p, value < 0, static_cast<std::uint64_t>(nearest), k);
     }
     return nullptr;
