@@ -58,20 +58,18 @@ void CalcData::prepareForBatch() { engine->noteModules(modules.modules()); }
 
 namespace {
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::string_view trimmed(std::string_view line) {
     // A loop, not find_first_not_of: that tests each character with a library call.
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
     return line;
 }
 
 bool isHeaderLine(std::string_view line) {
     // Most lines start with a letter, which no header does.
-    if (!line.empty() && line.front() != '[' && line.front() != ' ' && line.front() != '\t' &&
-        line.front() != '\r' && line.front() != '\n') {
-        return false;
-    }
+    if (!line.empty() && line.front() != '[' && !isBlank(line.front())) return false;
     line = trimmed(line);
     return line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
            line.find(',') != std::string_view::npos;
